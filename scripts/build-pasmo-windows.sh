@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds a Windows pasmo.exe from Debian's own pasmo source package, for the end-to-end
+# tests under wine. Usage: build-pasmo-windows.sh OUTPUT_DIR
+# The result is OUTPUT_DIR/pasmo.exe; a second call finds it there and does nothing.
+# The source package is fetched through a private apt set-up inside OUTPUT_DIR (its own
+# deb-src list, package lists and cache), so the system's apt configuration is untouched.
+set -euo pipefail
+
+out_dir=${1:?usage: build-pasmo-windows.sh OUTPUT_DIR}
+mkdir -p "$out_dir"
+out_dir=$(cd "$out_dir" && pwd)
+result="$out_dir/pasmo.exe"
+if [[ -s "$result" ]]; then
+  exit 0
+fi
+
+compiler=x86_64-w64-mingw32-g++-posix
+for needed in "$compiler" apt-get dpkg-source; do
+  if ! command -v "$needed" >/dev/null; then
+    echo "build-pasmo-windows.sh: $needed is missing (packages mingw-w64, dpkg-dev)" >&2
+    exit 1
+  fi
+done
+
+system_sources=/etc/apt/sources.list.d/debian.sources
+if [[ ! -r "$system_sources" ]]; then
+  echo "build-pasmo-windows.sh: $system_sources not found" >&2
+  exit 1
+fi
+
+apt_dir="$out_dir/apt"
+mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+# The same archive, suites and keys as the system's list, as source entries.
+sed -e 's/^Types:.*/Types: deb-src/' "$system_sources" >"$apt_dir/sources.list.d/debian-src.sources"
+apt_options=(
+  -o "Dir::Etc::SourceList=/dev/null"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "Debug::NoLocking=1"
+  -o "APT::Sandbox::User=root"
+)
+
+if ! ls "$apt_dir"/lists/*Sources* >/dev/null 2>&1; then
+  apt-get "${apt_options[@]}" -qq update
+fi
+
+source_dir="$out_dir/source"
+rm -rf "$source_dir"
+mkdir -p "$source_dir"
+(cd "$source_dir" && apt-get "${apt_options[@]}" -qq source pasmo >/dev/null)
+tree=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d -name 'pasmo-*' | head -n 1)
+if [[ -z "$tree" ]]; then
+  echo "build-pasmo-windows.sh: apt-get source pasmo gave no source tree" >&2
+  exit 1
+fi
+
+# Pasmo is a handful of C++ files; the one value its configure script provides is VERSION,
+# taken here from the package's changelog, so no cross configure is needed.
+(
+  cd "$tree"
+  sources=$(ls *.cpp)
+  "$compiler" -std=gnu++98 -O2 -w -static -DVERSION="\"$(sed -n 's/^pasmo (\([^-)]*\).*/\1/p' debian/changelog | head -n 1)\"" \
+    -o "$result.partial" $sources
+)
+mv "$result.partial" "$result"
+echo "built $result"
