@@ -1,0 +1,103 @@
+#include "zx7/format.h"
+#include "zx7/zx7.h"
+
+namespace zx7 {
+namespace {
+
+using namespace format;
+
+struct Truncated {};
+
+// Mirrors the writer: a bit is taken from the current flag byte, and when that is used up
+// the next stream byte becomes the flag byte.
+class StreamReader {
+ public:
+  explicit StreamReader(std::span<const std::uint8_t> stream) : stream_(stream) {}
+
+  std::uint8_t byte() {
+    if (position_ >= stream_.size()) throw Truncated{};
+    return stream_[position_++];
+  }
+
+  bool bit() {
+    if (mask_ == 0) {
+      flags_ = byte();
+      mask_ = 0x80;
+    }
+    const bool value = (flags_ & mask_) != 0;
+    mask_ >>= 1;
+    return value;
+  }
+
+  std::size_t position() const { return position_; }
+
+ private:
+  std::span<const std::uint8_t> stream_;
+  std::size_t position_ = 0;
+  std::uint8_t flags_ = 0;
+  std::uint8_t mask_ = 0;
+};
+
+}  // namespace
+
+UnpackResult decompress(std::span<const std::uint8_t> stream) {
+  UnpackResult result;
+  StreamReader reader(stream);
+  try {
+    result.bytes.push_back(reader.byte());
+    for (;;) {
+      if (!reader.bit()) {
+        result.bytes.push_back(reader.byte());
+        continue;
+      }
+      int zeros = 0;
+      while (!reader.bit()) ++zeros;
+      if (zeros >= endMarkerZeros) break;
+      std::uint32_t value = 1;
+      for (int b = 0; b < zeros; ++b) value = (value << 1) | (reader.bit() ? 1 : 0);
+      const std::uint32_t length = value + 1;
+
+      const std::size_t distanceOffset = reader.position();
+      std::uint32_t offset = reader.byte();
+      if ((offset & longDistanceFlag) != 0) {
+        std::uint32_t high = 0;
+        for (int b = 0; b < longDistanceHighBits; ++b) high = (high << 1) | (reader.bit() ? 1 : 0);
+        offset = (offset & 0x7F) + (high << 7) + maxShortDistance;
+      }
+      const std::size_t distance = offset + 1;
+      if (distance > result.bytes.size()) {
+        result.error = UnpackError::distanceBeforeStart;
+        result.errorOffset = distanceOffset;
+        return result;
+      }
+      for (std::uint32_t n = 0; n < length; ++n) {
+        result.bytes.push_back(result.bytes[result.bytes.size() - distance]);
+      }
+    }
+  } catch (const Truncated&) {
+    result.error = UnpackError::truncated;
+    result.errorOffset = stream.size();
+    return result;
+  }
+  if (reader.position() != stream.size()) {
+    result.error = UnpackError::bytesAfterEnd;
+    result.errorOffset = reader.position();
+  }
+  return result;
+}
+
+std::string_view describe(UnpackError error) {
+  switch (error) {
+    case UnpackError::none:
+      return "no error";
+    case UnpackError::truncated:
+      return "truncated stream";
+    case UnpackError::bytesAfterEnd:
+      return "bytes after the end marker";
+    case UnpackError::distanceBeforeStart:
+      return "match distance before the start of the output";
+  }
+  return "unknown error";
+}
+
+}  // namespace zx7

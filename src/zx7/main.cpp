@@ -1,0 +1,170 @@
+// The zx7 command: the only part of zx7 that touches files. Everything it writes goes to a
+// temporary file beside the target first and is renamed into place once complete, so a
+// failed run never leaves a partial output behind.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zx7/zx7.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* usageText =
+    "usage: zx7 [-f] INPUT [OUTPUT]      pack INPUT into OUTPUT (default: INPUT.zx7)\n"
+    "       zx7 -d [-f] INPUT [OUTPUT]   unpack INPUT into OUTPUT (default: INPUT less .zx7)\n"
+    "       zx7 --help                   show this text\n"
+    "  -f  overwrite OUTPUT if it exists\n";
+
+constexpr std::string_view packedSuffix = ".zx7";
+
+struct Failure {
+  std::string message;
+};
+
+struct Options {
+  bool help = false;
+  bool unpack = false;
+  bool force = false;
+  std::vector<std::string> paths;
+};
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  bool onlyPaths = false;
+  for (int n = 1; n < argc; ++n) {
+    const std::string arg = argv[n];
+    if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.paths.push_back(arg);
+    } else if (arg == "--") {
+      onlyPaths = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "-d") {
+      options.unpack = true;
+    } else if (arg == "-f") {
+      options.force = true;
+    } else {
+      throw Failure{"unknown option " + arg + " (see zx7 --help)"};
+    }
+  }
+  if (options.help) return options;
+  if (options.paths.empty()) throw Failure{"no input file given (see zx7 --help)"};
+  if (options.paths.size() > 2) throw Failure{"too many file names (see zx7 --help)"};
+  return options;
+}
+
+std::string outputPath(const Options& options) {
+  if (options.paths.size() == 2) return options.paths[1];
+  const std::string& input = options.paths[0];
+  if (!options.unpack) return input + std::string(packedSuffix);
+  if (input.size() > packedSuffix.size() && input.ends_with(packedSuffix)) {
+    return input.substr(0, input.size() - packedSuffix.size());
+  }
+  throw Failure{input + " does not end in .zx7: name the output file"};
+}
+
+std::vector<std::uint8_t> readInput(const std::string& path, std::size_t sizeLimit) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) throw Failure{"cannot read " + path + ": no such file"};
+  if (fs::is_directory(status)) throw Failure{"cannot read " + path + ": it is a folder"};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure{"cannot read " + path};
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw Failure{"cannot read " + path};
+  if (size == 0) throw Failure{path + " is empty"};
+  if (static_cast<std::uintmax_t>(size) > sizeLimit) {
+    throw Failure{path + " is larger than " + std::to_string(sizeLimit >> 20) + " MiB"};
+  }
+  in.seekg(0);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (!in) throw Failure{"cannot read " + path};
+  return bytes;
+}
+
+// A name beside `path` that nothing uses yet.
+std::string temporaryPath(const std::string& path) {
+  std::random_device random;
+  for (;;) {
+    const std::string candidate = path + ".tmp" + std::to_string(random() % 1000000);
+    std::error_code error;
+    if (!fs::exists(candidate, error) && !error) return candidate;
+  }
+}
+
+void writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, bool force) {
+  std::error_code error;
+  if (!force && fs::exists(path, error)) {
+    throw Failure{path + " already exists (use -f to overwrite it)"};
+  }
+  const std::string temporary = temporaryPath(path);
+  bool written = false;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (out) {
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+      out.close();
+      written = !out.fail();
+    }
+  }
+  if (written) fs::rename(temporary, path, error);
+  if (!written || error) {
+    fs::remove(temporary, error);
+    throw Failure{"cannot write " + path};
+  }
+}
+
+int run(int argc, char** argv) {
+  const Options options = parseOptions(argc, argv);
+  if (options.help) {
+    std::fputs(usageText, stdout);
+    return 0;
+  }
+  const std::string& inputPath = options.paths[0];
+  const std::string output = outputPath(options);
+  std::error_code error;
+  if (!options.force && fs::exists(output, error)) {
+    throw Failure{output + " already exists (use -f to overwrite it)"};
+  }
+  std::vector<std::uint8_t> input =
+      readInput(inputPath, options.unpack ? SIZE_MAX : zx7::maxInputSize);
+  std::vector<std::uint8_t> result;
+  if (options.unpack) {
+    zx7::UnpackResult unpacked = zx7::decompress(input);
+    if (unpacked.error != zx7::UnpackError::none) {
+      throw Failure{"cannot unpack " + inputPath + ": " + std::string(describe(unpacked.error)) +
+                    " at byte " + std::to_string(unpacked.errorOffset)};
+    }
+    result = std::move(unpacked.bytes);
+  } else {
+    result = zx7::compress(input);
+  }
+  writeOutput(output, result, options.force);
+  std::printf("%s (%zu bytes) %s into %s (%zu bytes)\n", inputPath.c_str(), input.size(),
+              options.unpack ? "unpacked" : "packed", output.c_str(), result.size());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "zx7: %s\n", failure.message.c_str());
+  } catch (const std::exception& exception) {
+    std::fprintf(stderr, "zx7: %s\n", exception.what());
+  }
+  return 1;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace zx7 {
+
+// The largest input compress() accepts; the parser indexes positions in 32 bits and keeps
+// about 20 bytes of state per input byte.
+inline constexpr std::size_t maxInputSize = std::size_t{16} << 20;
+
+// Returns a forward ZX7 stream that unpacks to exactly `input`, and no valid stream for the
+// same input is shorter. Throws std::invalid_argument when `input` is empty or larger than
+// maxInputSize. Takes time close to linear in the input size.
+std::vector<std::uint8_t> compress(std::span<const std::uint8_t> input);
+
+enum class UnpackError {
+  none,
+  truncated,            // the stream ends before its end marker is complete
+  bytesAfterEnd,        // stream bytes follow the end marker
+  distanceBeforeStart,  // a match reaches back before the first output byte
+};
+
+struct UnpackResult {
+  std::vector<std::uint8_t> bytes;  // what was unpacked before any error
+  UnpackError error = UnpackError::none;
+  std::size_t errorOffset = 0;  // stream offset at which the error was found
+};
+
+// Unpacks a forward ZX7 stream. Never throws on bad data: the result names the first fault.
+UnpackResult decompress(std::span<const std::uint8_t> stream);
+
+// A short lower-case description of `error` for messages, e.g. "truncated stream".
+std::string_view describe(UnpackError error);
+
+}  // namespace zx7
