@@ -1,0 +1,28 @@
+#include "asmgen/include_writer.h"
+
+#include "driver/run.h"
+
+std::string includeFileText(const std::string& titleText, const std::vector<std::string>& body) {
+  std::string text = ";" + titleText + "\r\n";
+  for (const std::string& line : body) text += line + "\r\n";
+  return text;
+}
+
+std::unique_ptr<platform::OutputFile> replaceIncludeFile(const BuildState& state,
+                                                         const std::string& name) {
+  const std::string path = state.inAsm(name);
+  platform::removeFile(path);
+  return platform::createFile(path, platform::CreateMode::createOrTruncate);
+}
+
+void writeIncludeFile(BuildState& state, const std::string& name,
+                      const std::vector<std::string>& body, IncludeReport report) {
+  auto file = replaceIncludeFile(state, name);
+  if (!file) fatalExit(state, "ERROR!! Could not save asm\\" + name);
+  const std::string text = includeFileText(state.titleText, body);
+  const bool written = file->write(text.data(), text.size());
+  if (!file->close() || !written) fatalExit(state, "ERROR!! Could not write asm\\" + name);
+  if (report == IncludeReport::generatingLine) {
+    state.console->printLine("Generating asm \t\t: OK !! - Saved " + name);
+  }
+}

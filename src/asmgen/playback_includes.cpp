@@ -1,0 +1,37 @@
+#include "asmgen/playback_includes.h"
+
+#include "asmgen/include_writer.h"
+
+std::vector<std::string> musicPlaybackAsmLines(int songCount) {
+  std::vector<std::string> lines;
+  std::string destination = "MUSICSTART";
+  for (int n = 1; n <= songCount; ++n) {
+    if (n > 1) destination += "+MUSLEN" + std::to_string(n - 1);
+    lines.push_back("mus" + std::to_string(n) + ":");
+    lines.push_back("call msetup");
+    lines.push_back("ld hl," + destination);
+    lines.push_back("ld (49153),hl");
+    lines.push_back("call 49152");
+    lines.push_back("ret");
+  }
+  lines.emplace_back();
+  return lines;
+}
+
+std::vector<std::string> irIncludeAsmLines(int songCount) {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= songCount; ++n) {
+    lines.push_back("cp " + std::to_string(n));
+    lines.push_back("call z,mus" + std::to_string(n));
+  }
+  lines.resize(6 * songCount + 1);
+  return lines;
+}
+
+void writeMusicPlaybackAsm(BuildState& state, int songCount) {
+  writeIncludeFile(state, "musicplayback.asm", musicPlaybackAsmLines(songCount));
+}
+
+void writeIrIncludeAsm(BuildState& state, int songCount) {
+  writeIncludeFile(state, "irinclude.asm", irIncludeAsmLines(songCount));
+}

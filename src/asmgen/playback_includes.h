@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/build_state.h"
+
+std::vector<std::string> musicPlaybackAsmLines(int songCount);
+std::vector<std::string> irIncludeAsmLines(int songCount);
+
+void writeMusicPlaybackAsm(BuildState& state, int songCount);
+void writeIrIncludeAsm(BuildState& state, int songCount);

@@ -1,0 +1,48 @@
+#include "asmgen/song_includes.h"
+
+#include "asmgen/include_writer.h"
+#include "platform/files.h"
+
+std::string songDestination(int songNumber) {
+  std::string expression = "MUSICSTART";
+  for (int k = 1; k < songNumber; ++k) expression += "+MUSLEN" + std::to_string(k);
+  return expression;
+}
+
+std::string twoDigit(int songNumber) {
+  std::string digits = std::to_string(songNumber);
+  return digits.size() < 2 ? "0" + digits : digits;
+}
+
+std::vector<std::string> musicAsmLines(int songCount) {
+  const std::string bin = std::string("..") + platform::pathSeparator() + "bin" +
+                          platform::pathSeparator();
+  std::vector<std::string> lines;
+  for (int n = 1; n <= songCount; ++n) {
+    lines.push_back("musicbin" + std::to_string(n) + ":");
+    lines.push_back("incbin \"" + bin + "music" + twoDigit(n) + ".pt3.zx7\"");
+  }
+  lines.resize(6 * songCount + 1);
+  return lines;
+}
+
+std::vector<std::string> musicDepacksAsmLines(int songCount) {
+  std::vector<std::string> lines;
+  std::string destination = "MUSICSTART";
+  for (int n = 1; n <= songCount; ++n) {
+    if (n > 1) destination += "+MUSLEN" + std::to_string(n - 1);
+    lines.push_back("ld hl,musicbin" + std::to_string(n));
+    lines.push_back("ld de," + destination);
+    lines.push_back("call zx7bin");
+  }
+  lines.emplace_back();
+  return lines;
+}
+
+void writeMusicAsm(BuildState& state, int songCount) {
+  writeIncludeFile(state, "music.asm", musicAsmLines(songCount));
+}
+
+void writeMusicDepacksAsm(BuildState& state, int songCount) {
+  writeIncludeFile(state, "musicdepacks.asm", musicDepacksAsmLines(songCount));
+}

@@ -1,0 +1,26 @@
+#include "driver/build_state.h"
+
+#include "driver/settings.h"
+#include "platform/files.h"
+
+BuildState BuildState::startUp(Console& console) {
+  BuildState state;
+  state.tapeBuffer.assign(bufferEntries, 0);
+  state.basicBuffer.assign(bufferEntries, 0);
+  state.titleText = settings::titleText;
+  state.basicMode = 0;
+  state.varAddress = 32041;
+  state.screenPresent = 0;
+  state.noCleanup = 0;
+  state.verbose = 0;
+  state.gameTapePath = std::string("..") + platform::pathSeparator() + "game.tap";
+  state.finishedTapeName = "out_finished.tap";
+  state.console = &console;
+  return state;
+}
+
+std::string BuildState::inBase(const std::string& name) const { return baseDir + name; }
+
+std::string BuildState::inAsm(const std::string& name) const {
+  return baseDir + "asm" + platform::pathSeparator() + name;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/console.h"
+
+// The one record of shared state for a run. Stages read and write its fields directly.
+struct BuildState {
+  static constexpr std::size_t bufferEntries = 65537;
+
+  std::string titleText;
+  std::string baseDir;  // absolute, always ends in the path separator
+  int basicMode = 0;
+  int noCleanup = 0;
+  int verbose = 0;
+  int screenPresent = 0;
+  int varAddress = 0;
+  std::string gameTapePath;
+  std::string finishedTapeName;
+  int songCount = 0;
+  std::vector<std::int32_t> tapeBuffer;
+  std::vector<std::uint8_t> basicBuffer;
+  int tapeLength = 0;
+  int basicLength = 0;
+
+  // Loader statement texts, filled by readLoaderStatements.
+  std::string setupStatement;
+  std::string pokeStatement;
+  std::string loadCodeStatement;
+  std::string startMusicStatement;
+
+  // The command-line parameters (after the program name) that parseOptions reads.
+  std::vector<std::string> parameters;
+
+  // Set by every error line and by fatalExit: the run then ends with exit code 1.
+  bool errorReported = false;
+
+  // Where every stage reports. Owned by the driver (or a test).
+  Console* console = nullptr;
+
+  // Start-up values: every field as a new run has it before the banner.
+  static BuildState startUp(Console& console);
+
+  // The path of a file in baseDir, and of one in baseDir's asm folder.
+  std::string inBase(const std::string& name) const;
+  std::string inAsm(const std::string& name) const;
+};

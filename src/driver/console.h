@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Console colours: Windows console attribute values on black.
+namespace colour {
+constexpr int grey = 7;
+constexpr int lightBlue = 9;
+constexpr int lightGreen = 10;
+constexpr int lightCyan = 11;
+constexpr int lightRed = 12;
+constexpr int yellow = 14;
+constexpr int white = 15;
+}  // namespace colour
+
+// Where a run reports. The driver owns the real one; tests record what was said.
+class Console {
+ public:
+  virtual ~Console() = default;
+  // The text and a line end, then a flush.
+  virtual void printLine(std::string_view text) = 0;
+  // The text alone, no line end, no flush.
+  virtual void printText(std::string_view text) = 0;
+  // A colour of 16 or more is ignored.
+  virtual void setColour(int colour) = 0;
+  virtual void pauseFor(int milliseconds) = 0;
+};

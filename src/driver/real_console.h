@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+#include "driver/console.h"
+#include "platform/console.h"
+
+// The console of the running process.
+class RealConsole final : public Console {
+ public:
+  RealConsole();
+  void printLine(std::string_view text) override;
+  void printText(std::string_view text) override;
+  void setColour(int colour) override;
+  void pauseFor(int milliseconds) override;
+
+ private:
+  std::unique_ptr<platform::ConsoleDevice> device_;
+};

@@ -1,0 +1,77 @@
+#include "inputs/options.h"
+
+#include <string>
+
+#include "asmgen/include_writer.h"
+#include "platform/system.h"
+
+namespace {
+
+// ASCII only: a locale's lower-casing must not change which option a parameter names.
+std::string asciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// On Windows an option word counts anywhere in the parameter, as it always has. Every POSIX
+// path holds "/", so there it counts only as the whole parameter or followed by ":" or "=".
+bool namesOption(const std::string& lowered, const std::string& word) {
+  if (platform::usesWindowsConventions()) return lowered.find(word) != std::string::npos;
+  if (lowered == word) return true;
+  return lowered.size() > word.size() && lowered.compare(0, word.size(), word) == 0 &&
+         (lowered[word.size()] == ':' || lowered[word.size()] == '=');
+}
+
+// A path from the command line keeps its case on POSIX; a "\" in it is read as "/" so that
+// paths written for Windows work unchanged.
+std::string pathFromParameter(std::string text) {
+  if (!platform::usesWindowsConventions()) {
+    for (char& c : text) {
+      if (c == '\\') c = '/';
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void parseOptions(BuildState& state) {
+  Console& console = *state.console;
+  std::string varmLine = "VARM\t\tequ \t" + std::to_string(state.varAddress);
+  std::string basicModeLine = "BASICMODE EQU 0";
+
+  for (const std::string& parameter : state.parameters) {
+    const std::string lowered = asciiLower(parameter);
+    if (lowered == "/b") {
+      basicModeLine = "BASICMODE EQU 1";
+      state.basicMode = 1;
+      console.setColour(colour::yellow);
+      console.printLine(" !! Basic Mode Found, using JP 56 on return! !!");
+      console.setColour(colour::lightGreen);
+    }
+    if (lowered == "/nc") state.noCleanup = 1;
+    if (lowered == "/v") state.verbose = 1;
+    if (namesOption(lowered, "/tap")) {
+      state.gameTapePath = pathFromParameter(parameter.size() > 5 ? parameter.substr(5) : "");
+    } else if (endsWith(lowered, ".tap")) {
+      state.gameTapePath = pathFromParameter(parameter);
+    }
+    if (namesOption(lowered, "/var")) {
+      const unsigned char last = static_cast<unsigned char>(lowered.back());
+      if (last >= 'a' && last <= 'u') {
+        state.varAddress = 32029 + (last - 'a');
+        varmLine = "VARM\t\tequ \t" + std::to_string(state.varAddress);
+      }
+    }
+  }
+
+  writeIncludeFile(state, "variable.asm", {varmLine, basicModeLine}, IncludeReport::none);
+  console.printLine(std::string("Variable to use \t: ") +
+                    static_cast<char>(state.varAddress - 31932));
+}

@@ -1,0 +1,68 @@
+#include <errno.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace platform {
+
+int ansiCodeForAttribute(int attribute) {
+  if (attribute == 7) return 0;
+  const int blue = attribute & 1;
+  const int green = (attribute >> 1) & 1;
+  const int red = (attribute >> 2) & 1;
+  const int bright = (attribute >> 3) & 1;
+  return (bright ? 90 : 30) + red + 2 * green + 4 * blue;
+}
+
+namespace {
+
+void writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a closed or broken output is not worth ending the build for
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+class PosixConsole final : public ConsoleDevice {
+ public:
+  PosixConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {}
+  ~PosixConsole() override { flush(); }
+
+  void write(std::string_view utf8) override {
+    pending_.append(utf8);
+    if (pending_.size() >= 4096) flush();
+  }
+  void flush() override {
+    writeAll(STDOUT_FILENO, pending_.data(), pending_.size());
+    pending_.clear();
+  }
+  void setAttribute(int attribute) override {
+    if (!terminal_) return;
+    pending_ += "\x1b[" + std::to_string(ansiCodeForAttribute(attribute)) + "m";
+  }
+
+ private:
+  bool terminal_;
+  std::string pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleDevice> openStandardOutput() { return std::make_unique<PosixConsole>(); }
+
+void sleepMilliseconds(int milliseconds) {
+  if (milliseconds <= 0) return;
+  timespec wanted{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&wanted, &wanted) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
+
+#include "platform/posix/open_files.h"
+#include "platform/system.h"
+
+namespace platform {
+
+bool usesWindowsConventions() { return false; }
+
+std::vector<std::string> commandLineParameters(int argc, char** argv, CommandLineSplitter) {
+  std::vector<std::string> parameters;
+  for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+  return parameters;
+}
+
+namespace {
+extern "C" void onTermination(int signalNumber) {
+  openfiles::flushAndCloseAll();
+  ::_exit(128 + signalNumber);
+}
+}  // namespace
+
+void installTerminationHandler() {
+  struct sigaction action {};
+  action.sa_handler = onTermination;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGHUP);
+  sigaddset(&action.sa_mask, SIGTERM);
+  ::sigaction(SIGHUP, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  // A closed output pipe must not kill the build halfway through writing a tape.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+void exitProcess(int code) {
+  openfiles::flushAndCloseAll();
+  std::_Exit(code);
+}
+
+std::string executableDirectory() {
+  std::string path;
+#ifdef __APPLE__
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  path.resize(size);
+  if (_NSGetExecutablePath(path.data(), &size) != 0) return {};
+  path.resize(std::char_traits<char>::length(path.c_str()));
+#else
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0) return {};
+  path.assign(buffer, static_cast<std::size_t>(n));
+#endif
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string narrowToUtf8(const std::string& bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+bool fileExecutable(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string findOnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return fileExecutable(name) ? name : std::string();
+  const char* path = std::getenv("PATH");
+  std::string list = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string dir = list.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (fileExecutable(candidate)) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Which command-line and path conventions apply (Windows: the command line is one text that
+// the program splits and lower-cases; POSIX: argv as the shell split it).
+bool usesWindowsConventions();
+
+// The parameters after the program's own name, as UTF-8. On Windows: the whole command line
+// split by `splitter` with its first element dropped, each lower-cased. On POSIX: argv[1..].
+using CommandLineSplitter = std::vector<std::string> (*)(const std::string& commandLine);
+std::vector<std::string> commandLineParameters(int argc, char** argv, CommandLineSplitter splitter);
+
+// Flushes and closes the open output files and ends the process when the console goes away
+// (SIGHUP/SIGTERM on POSIX, exit status 128 + signal; a console control handler on Windows).
+// Also keeps a broken output pipe from killing the process.
+void installTerminationHandler();
+
+// Ends the process now with `code`; open output files are closed first.
+[[noreturn]] void exitProcess(int code);
+
+// The running program's own folder, ending in the path separator (empty if unknown).
+std::string executableDirectory();
+
+// True for a regular file this process may execute.
+bool fileExecutable(const std::string& path);
+
+// The full path of a program found on the search path, or empty.
+std::string findOnPath(const std::string& name);
+
+// Bytes in the system's narrow code page (Latin-1 on POSIX) as UTF-8.
+std::string narrowToUtf8(const std::string& bytes);
+
+}  // namespace platform

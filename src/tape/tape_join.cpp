@@ -1,0 +1,5 @@
+#include "tape/tape_join.h"
+
+void makeScreenTape(BuildState&) {}
+void makeCodeTape(BuildState&) {}
+void joinTapes(BuildState&) {}

@@ -1,0 +1,3 @@
+#include "tools/assembly.h"
+
+void assemblePlayer(BuildState&) {}

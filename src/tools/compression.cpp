@@ -1,0 +1,3 @@
+#include "tools/compression.h"
+
+void compressSongs(BuildState&, int) {}

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "asmgen/include_writer.h"
+#include "asmgen/playback_includes.h"
+#include "asmgen/song_includes.h"
+#include "driver/run.h"
+#include "support/recording_console.h"
+#include "support/work_folder.h"
+
+namespace {
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "|";
+  return text;
+}
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(IncludeFiles, BodiesForOneSong) {
+  EXPECT_EQ(joined(musicAsmLines(1)),
+            "musicbin1:|incbin \"../bin/music01.pt3.zx7\"|" + repeat("|", 5));
+  EXPECT_EQ(joined(musicDepacksAsmLines(1)), "ld hl,musicbin1|ld de,MUSICSTART|call zx7bin||");
+  EXPECT_EQ(joined(musicPlaybackAsmLines(1)),
+            "mus1:|call msetup|ld hl,MUSICSTART|ld (49153),hl|call 49152|ret||");
+  EXPECT_EQ(joined(irIncludeAsmLines(1)), "cp 1|call z,mus1|" + repeat("|", 5));
+}
+
+TEST(IncludeFiles, BodiesForTwoAndThreeSongs) {
+  EXPECT_EQ(joined(musicAsmLines(2)),
+            "musicbin1:|incbin \"../bin/music01.pt3.zx7\"|musicbin2:|"
+            "incbin \"../bin/music02.pt3.zx7\"|" +
+                repeat("|", 9));
+  EXPECT_EQ(joined(musicPlaybackAsmLines(2)),
+            "mus1:|call msetup|ld hl,MUSICSTART|ld (49153),hl|call 49152|ret|"
+            "mus2:|call msetup|ld hl,MUSICSTART+MUSLEN1|ld (49153),hl|call 49152|ret||");
+  EXPECT_EQ(joined(irIncludeAsmLines(2)), "cp 1|call z,mus1|cp 2|call z,mus2|" + repeat("|", 9));
+  EXPECT_EQ(joined(musicDepacksAsmLines(3)),
+            "ld hl,musicbin1|ld de,MUSICSTART|call zx7bin|"
+            "ld hl,musicbin2|ld de,MUSICSTART+MUSLEN1|call zx7bin|"
+            "ld hl,musicbin3|ld de,MUSICSTART+MUSLEN1+MUSLEN2|call zx7bin||");
+}
+
+TEST(IncludeFiles, LineCountsHoldForEverySongCount) {
+  for (int n : {1, 2, 3, 10, 42, 99}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(musicAsmLines(n).size(), 6u * n + 1);
+    EXPECT_EQ(musicPlaybackAsmLines(n).size(), 6u * n + 1);
+    EXPECT_EQ(irIncludeAsmLines(n).size(), 6u * n + 1);
+    EXPECT_EQ(musicDepacksAsmLines(n).size(), 3u * n + 1);
+  }
+}
+
+TEST(IncludeFiles, TenSongs) {
+  const auto depacks = musicDepacksAsmLines(10);
+  ASSERT_EQ(depacks.size(), 31u);
+  EXPECT_EQ(depacks[28], "ld de," + songDestination(10));
+  EXPECT_EQ(songDestination(10),
+            "MUSICSTART+MUSLEN1+MUSLEN2+MUSLEN3+MUSLEN4+MUSLEN5+MUSLEN6+MUSLEN7+MUSLEN8+MUSLEN9");
+  const auto playback = musicPlaybackAsmLines(10);
+  EXPECT_EQ(playback[56], "ld hl," + songDestination(10));
+  const auto music = musicAsmLines(10);
+  EXPECT_EQ(music[16], "musicbin9:");
+  EXPECT_EQ(music[17], "incbin \"../bin/music09.pt3.zx7\"");
+  EXPECT_EQ(music[18], "musicbin10:");
+  EXPECT_EQ(music[19], "incbin \"../bin/music10.pt3.zx7\"");
+  const auto ir = irIncludeAsmLines(10);
+  EXPECT_EQ(ir[18], "cp 10");
+  EXPECT_EQ(ir[19], "call z,mus10");
+  EXPECT_EQ(ir.size() - 20, 41u);
+}
+
+TEST(IncludeFiles, FortyTwoSongsEndWithTheLastBlock) {
+  const auto playback = musicPlaybackAsmLines(42);
+  EXPECT_EQ(playback[246], "mus42:");
+  EXPECT_EQ(playback[248], "ld hl," + songDestination(42));
+  EXPECT_EQ(playback[252], "");
+  const auto music = musicAsmLines(42);
+  EXPECT_EQ(music[83], "incbin \"../bin/music42.pt3.zx7\"");
+}
+
+TEST(IncludeFileWriter, WritesHeaderAndCrLfLinesAndReports) {
+  WorkFolder work;
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  state.baseDir = work.path();
+  work.write("asm/music.asm", std::string(5000, 'x'));  // an older, longer file
+  writeIncludeFile(state, "music.asm", {"a", "", "b"});
+  EXPECT_EQ(work.read("asm/music.asm"),
+            ";Cadenzor Quillmere 2017 v1.8\r\na\r\n\r\nb\r\n");
+  EXPECT_EQ(console.transcript(), "Generating asm \t\t: OK !! - Saved music.asm\n");
+}
+
+TEST(IncludeFileWriter, CreateFailureEndsTheRun) {
+  WorkFolder work(false);  // no asm folder
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  state.baseDir = work.path();
+  EXPECT_THROW(writeIncludeFile(state, "irinclude.asm", {"x"}), RunEnded);
+  EXPECT_EQ(console.transcript(), "{12}ERROR!! Could not save asm\\irinclude.asm\n{7}<pause 2000>");
+  EXPECT_TRUE(state.errorReported);
+}
+
+}  // namespace
