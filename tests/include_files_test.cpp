@@ -106,3 +106,15 @@ TEST(IncludeFileWriter, CreateFailureEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+TEST(BuildStatePaths, RelativePathsResolveFromTheAsmFolderLexically) {
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  state.baseDir = "/work/x/";
+  EXPECT_EQ(state.resolveFromAsm("../game.tap"), "/work/x/game.tap");
+  EXPECT_EQ(state.resolveFromAsm("other.tap"), "/work/x/asm/other.tap");
+  EXPECT_EQ(state.resolveFromAsm("../../y/g.tap"), "/work/y/g.tap");
+  EXPECT_EQ(state.resolveFromAsm("/abs/g.tap"), "/abs/g.tap");
+}
+}  // namespace

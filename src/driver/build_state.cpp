@@ -1,5 +1,7 @@
 #include "driver/build_state.h"
 
+#include <filesystem>
+
 #include "driver/settings.h"
 #include "platform/files.h"
 
@@ -23,4 +25,11 @@ std::string BuildState::inBase(const std::string& name) const { return baseDir +
 
 std::string BuildState::inAsm(const std::string& name) const {
   return baseDir + "asm" + platform::pathSeparator() + name;
+}
+
+std::string BuildState::resolveFromAsm(const std::string& path) const {
+  std::filesystem::path given(path);
+  if (given.is_absolute() || path.empty()) return path;
+  std::filesystem::path joined = std::filesystem::path("asm") / given;
+  return baseDir + joined.lexically_normal().string();
 }

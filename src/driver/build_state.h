@@ -46,4 +46,7 @@ struct BuildState {
   // The path of a file in baseDir, and of one in baseDir's asm folder.
   std::string inBase(const std::string& name) const;
   std::string inAsm(const std::string& name) const;
+  // A path as the user wrote it, relative to the asm folder (such as "../game.tap"), as an
+  // absolute path built from baseDir without following a symlinked asm folder.
+  std::string resolveFromAsm(const std::string& path) const;
 };
