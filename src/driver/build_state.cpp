@@ -30,6 +30,5 @@ std::string BuildState::inAsm(const std::string& name) const {
 std::string BuildState::resolveFromAsm(const std::string& path) const {
   std::filesystem::path given(path);
   if (given.is_absolute() || path.empty()) return path;
-  std::filesystem::path joined = std::filesystem::path("asm") / given;
-  return baseDir + joined.lexically_normal().string();
+  return (std::filesystem::path(baseDir) / "asm" / given).lexically_normal().string();
 }
