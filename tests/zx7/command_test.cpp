@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "test_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string hexBytes(std::initializer_list<int> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct Outcome {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+// Each test works in a fresh folder, removed when the test passes and left for inspection
+// (its path is printed) when it fails.
+class Command : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("zx7_command_" + std::string(info->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      std::cerr << "test folder left at " << dir_.string() << "\n";
+    } else {
+      fs::remove_all(dir_);
+    }
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Runs the command with the arguments as given; "@" in an argument stands for the folder.
+  Outcome run(const std::vector<std::string>& args) const {
+    std::string command = "\"" ZX7_COMMAND "\"";
+    for (std::string arg : args) {
+      for (std::size_t at; (at = arg.find('@')) != std::string::npos;) {
+        arg.replace(at, 1, dir_.string());
+      }
+      command += " \"" + arg + "\"";
+    }
+    const fs::path out = dir_ / "stdout.txt";
+    const fs::path err = dir_ / "stderr.txt";
+    command += " >\"" + out.string() + "\" 2>\"" + err.string() + "\"";
+    const int status = std::system(command.c_str());
+    // POSIX shells return the exit code in the second byte, Windows returns it as it is.
+    Outcome outcome{status >= 256 ? status >> 8 : status, readFile(out), readFile(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+  }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+using Files = std::vector<std::string>;
+
+TEST_F(Command, PacksBesideTheInputAndUnpacksAgain) {
+  const std::string song = "hello hello hello hello world\n";
+  writeFile(dir_ / "song.pt3", song);
+  Outcome packed = run({"@/song.pt3"});
+  EXPECT_EQ(packed.exitCode, 0);
+  EXPECT_EQ(packed.out,
+            path("song.pt3") + " (30 bytes) packed into " + path("song.pt3.zx7") + " (18 bytes)\n");
+  EXPECT_EQ(packed.err, "");
+  EXPECT_EQ(readFile(dir_ / "song.pt3.zx7"),
+            hexBytes({0x68, 0x04, 0x65, 0x6c, 0x6c, 0x6f, 0x20, 0x22, 0x05, 0x77, 0x04, 0x6f, 0x72,
+                      0x6c, 0x64, 0x0a, 0x00, 0x02}));
+
+  fs::rename(dir_ / "song.pt3", dir_ / "original.pt3");
+  Outcome unpacked = run({"-d", "@/song.pt3.zx7"});
+  EXPECT_EQ(unpacked.exitCode, 0);
+  EXPECT_EQ(unpacked.out, path("song.pt3.zx7") + " (18 bytes) unpacked into " + path("song.pt3") +
+                              " (30 bytes)\n");
+  EXPECT_EQ(readFile(dir_ / "song.pt3"), song);
+  EXPECT_EQ(files(), (Files{"original.pt3", "song.pt3", "song.pt3.zx7"}));
+}
+
+TEST_F(Command, WritesTheNamedOutputAndRoundTripsMusicLikeData) {
+  const std::vector<std::uint8_t> music = zx7test::musicLike(20000, 3);
+  writeFile(dir_ / "in.bin", std::string(music.begin(), music.end()));
+  EXPECT_EQ(run({"@/in.bin", "@/packed"}).exitCode, 0);
+  EXPECT_EQ(run({"-d", "@/packed", "@/out.bin"}).exitCode, 0);
+  EXPECT_EQ(readFile(dir_ / "out.bin"), readFile(dir_ / "in.bin"));
+  EXPECT_EQ(files(), (Files{"in.bin", "out.bin", "packed"}));
+}
+
+TEST_F(Command, RefusesToOverwriteWithoutForce) {
+  writeFile(dir_ / "a.bin", "AAAA");
+  writeFile(dir_ / "a.bin.zx7", "keep me");
+  const Outcome refused = run({"@/a.bin"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            "zx7: " + path("a.bin.zx7") + " already exists (use -f to overwrite it)\n");
+  EXPECT_EQ(readFile(dir_ / "a.bin.zx7"), "keep me");
+
+  const Outcome forced = run({"-f", "@/a.bin"});
+  EXPECT_EQ(forced.exitCode, 0);
+  EXPECT_EQ(readFile(dir_ / "a.bin.zx7"), hexBytes({0x41, 0xa8, 0x00, 0x00, 0x04}));
+  EXPECT_EQ(files(), (Files{"a.bin", "a.bin.zx7"}));
+}
+
+TEST_F(Command, HelpPrintsTheUsage) {
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out,
+            "usage: zx7 [-f] INPUT [OUTPUT]      pack INPUT into OUTPUT (default: INPUT.zx7)\n"
+            "       zx7 -d [-f] INPUT [OUTPUT]   unpack INPUT into OUTPUT (default: INPUT less "
+            ".zx7)\n"
+            "       zx7 --help                   show this text\n"
+            "  -f  overwrite OUTPUT if it exists\n");
+  EXPECT_EQ(help.err, "");
+}
+
+struct Failing {
+  const char* name;
+  std::vector<std::string> args;
+  std::string err;  // "@" stands for the folder
+};
+
+class CommandFails : public Command, public testing::WithParamInterface<Failing> {};
+
+// Every case starts from a folder with "text" (5 bytes), "empty" (0 bytes), "cut.zx7" (a
+// stream that stops early), "long.zx7" (a byte after the end marker) and "far.zx7" (a match
+// before the start), and must leave exactly those files behind.
+TEST_P(CommandFails, WithOneLineAndNoOutput) {
+  writeFile(dir_ / "text", "hello");
+  writeFile(dir_ / "empty", "");
+  writeFile(dir_ / "cut.zx7", hexBytes({0x41, 0x80, 0x00}));
+  writeFile(dir_ / "long.zx7", hexBytes({0x41, 0x80, 0x00, 0x40, 0x00}));
+  writeFile(dir_ / "far.zx7", hexBytes({0x41, 0xc0, 0x01}));
+  const Files before = files();
+
+  const Outcome outcome = run(GetParam().args);
+  std::string expected = GetParam().err;
+  for (std::size_t at; (at = expected.find('@')) != std::string::npos;) {
+    expected.replace(at, 1, dir_.string());
+  }
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, expected);
+  EXPECT_EQ(files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandFails,
+    testing::Values(
+        Failing{"NoArguments", {}, "zx7: no input file given (see zx7 --help)\n"},
+        Failing{"BadOption", {"-x", "@/text"}, "zx7: unknown option -x (see zx7 --help)\n"},
+        Failing{"TooManyNames",
+                {"@/text", "@/a", "@/b"},
+                "zx7: too many file names (see zx7 --help)\n"},
+        Failing{"MissingInput", {"@/nothing"}, "zx7: cannot read @/nothing: no such file\n"},
+        Failing{"FolderAsInput", {"@", "@/out"}, "zx7: cannot read @: it is a folder\n"},
+        Failing{"EmptyInput", {"@/empty"}, "zx7: @/empty is empty\n"},
+        Failing{"OutputInMissingFolder",
+                {"@/text", "@/missing/text.zx7"},
+                "zx7: cannot write @/missing/text.zx7\n"},
+        Failing{"OutputIsAFolder", {"-f", "@/text", "@"}, "zx7: cannot write @\n"},
+        Failing{"TruncatedStream",
+                {"-d", "@/cut.zx7"},
+                "zx7: cannot unpack @/cut.zx7: truncated stream at byte 3\n"},
+        Failing{"BytesAfterEnd",
+                {"-d", "@/long.zx7"},
+                "zx7: cannot unpack @/long.zx7: bytes after the end marker at byte 4\n"},
+        Failing{"DistanceBeforeStart",
+                {"-d", "@/far.zx7"},
+                "zx7: cannot unpack @/far.zx7: match distance before the start of the output "
+                "at byte 2\n"},
+        Failing{"UnpackNeedsOutputName",
+                {"-d", "@/text"},
+                "zx7: @/text does not end in .zx7: name the output file\n"}),
+    [](const testing::TestParamInfo<Failing>& info) { return info.param.name; });
+
+}  // namespace
