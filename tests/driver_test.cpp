@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "driver/run.h"
+#include "platform/console.h"
+#include "support/recording_console.h"
+#include "support/work_folder.h"
+
+namespace {
+
+const std::string banner =
+    "{15}Cadenzor Quillmere 2017 v1.8\n{14}https://cadenzor.example.org/download\n"
+    "https://groups.example.org/cadenzor-users\n\n{10}";
+
+TEST(Driver, StartUpValues) {
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  EXPECT_EQ(state.titleText, "Cadenzor Quillmere 2017 v1.8");
+  EXPECT_EQ(state.varAddress, 32041);
+  EXPECT_EQ(state.gameTapePath, "../game.tap");
+  EXPECT_EQ(state.finishedTapeName, "out_finished.tap");
+  EXPECT_EQ(state.tapeBuffer.size(), 65537u);
+  EXPECT_EQ(state.basicBuffer.size(), 65537u);
+  EXPECT_EQ(state.basicMode + state.noCleanup + state.verbose + state.screenPresent, 0);
+}
+
+TEST(Driver, MissingAsmFolderEndsBeforeAnyStage) {
+  WorkFolder work(false);
+  CurrentDirectory inside(work.path());
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  EXPECT_EQ(runBuild(state), 1);
+  EXPECT_EQ(console.transcript(),
+            banner + "{12}ERROR!! Could not find asm folder in " + work.path() + "\n{7}<pause 2000>");
+}
+
+TEST(Driver, FatalExitIsRedThenGreyWithTwoSecondPause) {
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  EXPECT_THROW(fatalExit(state, "boom"), RunEnded);
+  EXPECT_EQ(console.transcript(), "{12}boom\n{7}<pause 2000>");
+  EXPECT_TRUE(state.errorReported);
+}
+
+TEST(Driver, ErrorLineGoesOnButMarksTheRun) {
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  errorLine(state, "careful");
+  EXPECT_EQ(console.transcript(), "{12}careful\n{7}");
+  EXPECT_TRUE(state.errorReported);
+}
+
+TEST(Driver, ColourAttributesMapToAnsiCodesByTheirBits) {
+  const std::pair<int, int> table[] = {{9, 94},  {10, 92}, {11, 96}, {12, 91}, {14, 93},
+                                       {15, 97}, {7, 0},   {1, 34},  {4, 31},  {8, 90}};
+  for (auto [attribute, code] : table) {
+    EXPECT_EQ(platform::ansiCodeForAttribute(attribute), code) << attribute;
+  }
+}
+
+// Runs the built program in `work` with its output through a pipe (not a terminal).
+CommandResult runTool(const WorkFolder& work, const std::string& arguments = "") {
+  return runCommand("cd " + shellQuote(work.path()) + " && " + shellQuote(CADENZOR_BINARY) + " " +
+                    arguments + " 2>&1");
+}
+
+TEST(DriverEndToEnd, NoSongsGivesPlainTextAndExitCodeOne) {
+  WorkFolder work;
+  const CommandResult result = runTool(work, "/var:c");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output,
+            "Cadenzor Quillmere 2017 v1.8\nhttps://cadenzor.example.org/download\n"
+            "https://groups.example.org/cadenzor-users\n\nVariable to use \t: c\n"
+            "Looking for PT3 files\t: \n\n\nERROR!! Could not find any pt3 files in bin folder!\n");
+  EXPECT_TRUE(work.exists("asm/variable.asm"));
+}
+
+TEST(DriverEndToEnd, TerminalGetsAnsiColours) {
+  WorkFolder work(false);
+  const CommandResult result = runCommand("cd " + shellQuote(work.path()) +
+                                          " && script -qec " + shellQuote(CADENZOR_BINARY) +
+                                          " /dev/null");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.output.find("\x1b[97mCadenzor Quillmere 2017 v1.8"), std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("\x1b[91mERROR!! Could not find asm folder in "), std::string::npos);
+  EXPECT_NE(result.output.find("\x1b[0m"), std::string::npos);
+}
+
+TEST(DriverEndToEnd, ClosedOutputPipeDoesNotKillTheRun) {
+  WorkFolder work;
+  work.write("bin/music01.pt3", "x");
+  // The reader goes away at once; the run still writes all include files.
+  const CommandResult result = runCommand("cd " + shellQuote(work.path()) + " && (" +
+                                          shellQuote(CADENZOR_BINARY) + " | true); echo done");
+  EXPECT_EQ(result.output, "done\n");
+  EXPECT_TRUE(work.exists("asm/music.asm"));
+  EXPECT_TRUE(work.exists("asm/irinclude.asm"));
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "driver/run.h"
+#include "inputs/songs.h"
+#include "support/recording_console.h"
+#include "support/work_folder.h"
+
+namespace {
+
+const std::string heading = "Looking for PT3 files\t: \n\n{14}";
+
+struct SongRun {
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  int result = 0;
+  bool ended = false;
+
+  explicit SongRun(const WorkFolder& work) {
+    state.baseDir = work.path();
+    try {
+      result = findSongs(state);
+    } catch (const RunEnded&) {
+      ended = true;
+    }
+  }
+};
+
+std::string songFile(int size) { return std::string(static_cast<std::size_t>(size), 'x'); }
+
+TEST(Songs, TwoSongsAreListedSummedAndWritten) {
+  WorkFolder work;
+  work.write("bin/music02.pt3", songFile(3000));
+  work.write("bin/music01.pt3", songFile(2000));
+  work.write("bin/readme.txt", "not a song");
+  SongRun run(work);
+  ASSERT_FALSE(run.ended);
+  EXPECT_EQ(run.result, 2);
+  EXPECT_EQ(run.console.transcript(),
+            heading +
+                "1 > \t[PT3] music01.pt3 (Size: 2000 Bytes )\n"
+                "2 > \t[PT3] music02.pt3 (Size: 3000 Bytes )\n"
+                "\n"
+                "{10}Total songs found\t: 2\n"
+                "Total size \t\t: 5000 Bytes\n"
+                "Mem Free\t\t: 9225 Bytes\n"
+                "Mem area\t\t: 51310 - 56310\n"
+                "Generating asm \t\t: OK !! - Saved musicsizes.asm\n");
+  EXPECT_EQ(work.read("asm/musicsizes.asm"),
+            ";Cadenzor Quillmere 2017 v1.8\r\nMUSLEN1\tequ 2000\nMUSLEN2\tequ 3000\n");
+  EXPECT_FALSE(run.state.errorReported);
+}
+
+TEST(Songs, ExactBudgetPasses) {
+  WorkFolder work;
+  work.write("bin/music01.pt3", songFile(14225));
+  SongRun run(work);
+  ASSERT_FALSE(run.ended);
+  EXPECT_NE(run.console.transcript().find("Mem Free\t\t: 0 Bytes\nMem area\t\t: 51310 - 65535\n"),
+            std::string::npos);
+}
+
+TEST(Songs, OverBudgetFailsWithGreenLinesAndLongPause) {
+  for (int size : {14226, 20000}) {
+    SCOPED_TRACE(size);
+    WorkFolder work;
+    work.write("bin/music01.pt3", songFile(size));
+    SongRun run(work);
+    EXPECT_TRUE(run.ended);
+    EXPECT_TRUE(run.state.errorReported);
+    const std::string freeFigure = std::to_string(14225 - size);
+    EXPECT_EQ(run.console.transcript(),
+              heading + "1 > \t[PT3] music01.pt3 (Size: " + std::to_string(size) +
+                  " Bytes )\n\n{10}Total songs found\t: 1\nTotal size \t\t: " +
+                  std::to_string(size) + " Bytes\nMem Free\t\t: " + freeFigure +
+                  " Bytes\nMem area\t\t: 51310 - " + std::to_string(51310 + size) +
+                  "\n ERROR !! - Size exceeds top of ram!! - This wont work!\n"
+                  " ERROR !! - Max size of all tracks is 14,224 bytes!\n"
+                  " ERROR !! - Quitting! \n<pause 4000>{7}<pause 2000>");
+    EXPECT_FALSE(work.exists("asm/musicsizes.asm"));
+  }
+}
+
+TEST(Songs, FolderNamedLikeASongIsListedButNotCounted) {
+  WorkFolder work;
+  work.write("bin/music01.pt3", songFile(10));
+  work.makeFolder("bin/music01x.pt3");
+  work.write("bin/music02.pt3", songFile(0));
+  SongRun run(work);
+  EXPECT_EQ(run.result, 2);
+  const std::string listing = heading +
+                              "1 > \t[PT3] music01.pt3 (Size: 10 Bytes )\n"
+                              "1 > \t[Directory] music01x.pt3\n"
+                              "2 > \t[PT3] music02.pt3 (Size: 0 Bytes )\n\n{10}";
+  EXPECT_EQ(run.console.transcript().substr(0, listing.size()), listing);
+  EXPECT_EQ(work.read("asm/musicsizes.asm"),
+            ";Cadenzor Quillmere 2017 v1.8\r\nMUSLEN1\tequ 10\nMUSLEN2\tequ 0\n");
+}
+
+TEST(Songs, NamesAreMatchedCaseSensitively) {
+  WorkFolder work;
+  work.write("bin/MUSIC01.PT3", songFile(10));
+  SongRun run(work);
+  EXPECT_TRUE(run.ended);
+}
+
+TEST(Songs, EmptyOrMissingBinFolderEndsTheRun) {
+  for (bool makeBin : {true, false}) {
+    WorkFolder work;
+    if (makeBin) work.makeFolder("bin");
+    SongRun run(work);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.console.transcript(),
+              heading + "\n{12}ERROR!! Could not find any pt3 files in bin folder!\n{7}<pause 2000>");
+  }
+}
+
+TEST(Songs, MoreThanNinetyNineSongsEndTheRun) {
+  WorkFolder work;
+  for (int n = 1; n <= 100; ++n) work.write("bin/song" + std::to_string(1000 + n) + ".pt3", "x");
+  SongRun run(work);
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(run.console.transcript().ends_with(
+      "\n\n{12}ERROR!! Too many pt3 files in bin folder (max 99)!\n{7}<pause 2000>"));
+}
+
+TEST(Songs, SizesFileThatCannotBeCreatedPrintsErrorAndGoesOn) {
+  WorkFolder work(false);
+  work.write("bin/music01.pt3", songFile(5));
+  SongRun run(work);
+  EXPECT_FALSE(run.ended);
+  EXPECT_EQ(run.result, 1);
+  EXPECT_TRUE(run.console.transcript().ends_with("Mem area\t\t: 51310 - 51315\nError!\n"));
+  EXPECT_TRUE(run.state.errorReported);
+}
+
+}  // namespace
