@@ -1,0 +1,272 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/win32/open_files_win32.h"
+#include "platform/win32/wide_text.h"
+
+namespace platform {
+
+using win32::narrow;
+using win32::widen;
+
+namespace win32 {
+namespace {
+constexpr int slotCount = 16;
+RegisteredFile* openFiles[slotCount] = {};
+SRWLOCK openFilesLock = SRWLOCK_INIT;
+}  // namespace
+
+void lockOpenFiles() { ::AcquireSRWLockExclusive(&openFilesLock); }
+void unlockOpenFiles() { ::ReleaseSRWLockExclusive(&openFilesLock); }
+
+void registerOpenFile(RegisteredFile* file) {
+  lockOpenFiles();
+  for (auto& slot : openFiles) {
+    if (slot == nullptr) {
+      slot = file;
+      break;
+    }
+  }
+  unlockOpenFiles();
+}
+
+void unregisterOpenFile(RegisteredFile* file) {
+  lockOpenFiles();
+  for (auto& slot : openFiles) {
+    if (slot == file) slot = nullptr;
+  }
+  unlockOpenFiles();
+}
+
+void flushAndCloseAllForExit() {
+  lockOpenFiles();
+  for (auto& slot : openFiles) {
+    if (slot != nullptr) slot->flushAndCloseForExit();
+    slot = nullptr;
+  }
+}
+}  // namespace win32
+
+char pathSeparator() { return '\\'; }
+
+std::string currentDirectory() {
+  const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return {};
+  std::wstring path(needed, L'\0');
+  const DWORD length = ::GetCurrentDirectoryW(needed, path.data());
+  if (length == 0 || length >= needed) return {};
+  path.resize(length);
+  return narrow(path);
+}
+
+bool changeDirectory(const std::string& path) {
+  return ::SetCurrentDirectoryW(widen(path).c_str()) != 0;
+}
+
+bool isDirectory(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+namespace {
+
+bool endsWithIgnoringAsciiCase(const std::string& name, const std::string& suffix) {
+  if (name.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), name.end() - suffix.size(), [](char a, char b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(a) == lower(b);
+  });
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& suffix) {
+  std::vector<DirectoryEntry> entries;
+  std::string pattern = directory;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  pattern += "*" + suffix;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW(widen(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  do {
+    DirectoryEntry entry;
+    entry.name = narrow(found.cFileName);
+    // A wild card also matches short 8.3 names ("*.pt3" finds "song.pt3x" through
+    // "SONG~1.PT3"); only names that really end in the suffix count.
+    if (entry.name == "." || entry.name == ".." || !endsWithIgnoringAsciiCase(entry.name, suffix)) {
+      continue;
+    }
+    entry.isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.size = entry.isDirectory ? 0
+                                   : (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) |
+                                         found.nFileSizeLow;
+    entries.push_back(entry);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+bool removeFile(const std::string& path) {
+  const std::wstring wide = widen(path);
+  ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return ::DeleteFileW(wide.c_str()) != 0;
+}
+
+bool removeFilePlain(const std::string& path) { return ::DeleteFileW(widen(path).c_str()) != 0; }
+
+std::int64_t fileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return -1;
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                   data.nFileSizeLow);
+}
+
+bool fileExists(const std::string& path) { return fileSize(path) >= 0; }
+
+namespace {
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
+                                                       std::uint64_t offset, std::size_t count) {
+  HANDLE file = ::CreateFileW(widen(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  LARGE_INTEGER size{};
+  LARGE_INTEGER start{};
+  start.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::GetFileSizeEx(file, &size) || !::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    ::CloseHandle(file);
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> bytes;
+  const std::uint64_t available =
+      static_cast<std::uint64_t>(size.QuadPart) > offset ? size.QuadPart - offset : 0;
+  bytes.reserve(std::min<std::uint64_t>(count, available));
+  std::array<std::uint8_t, 65536> chunk{};
+  while (bytes.size() < count) {
+    const DWORD want = static_cast<DWORD>(std::min(chunk.size(), count - bytes.size()));
+    DWORD got = 0;
+    if (!::ReadFile(file, chunk.data(), want, &got, nullptr)) {
+      ::CloseHandle(file);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+  }
+  ::CloseHandle(file);
+  return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
+  return readFileBytes(path, 0, SIZE_MAX);
+}
+
+bool renameReplacing(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+namespace {
+
+class Win32OutputFile final : public OutputFile, private win32::RegisteredFile {
+ public:
+  explicit Win32OutputFile(HANDLE file) : file_(file) { win32::registerOpenFile(this); }
+  ~Win32OutputFile() override { close(); }
+
+  bool write(const void* data, std::size_t size) override {
+    win32::lockOpenFiles();
+    if (file_ != INVALID_HANDLE_VALUE) {
+      const char* bytes = static_cast<const char*>(data);
+      while (size > 0) {
+        const std::size_t take = std::min(buffer_.size() - pending_, size);
+        std::memcpy(buffer_.data() + pending_, bytes, take);
+        pending_ += take;
+        bytes += take;
+        size -= take;
+        written_ += take;
+        if (pending_ == buffer_.size()) drain();
+      }
+    } else {
+      failed_ = true;
+    }
+    const bool ok = !failed_;
+    win32::unlockOpenFiles();
+    return ok;
+  }
+
+  bool close() override {
+    win32::lockOpenFiles();
+    const bool wasOpen = file_ != INVALID_HANDLE_VALUE;
+    if (wasOpen) closeNow();
+    const bool ok = !failed_;
+    win32::unlockOpenFiles();
+    if (wasOpen) win32::unregisterOpenFile(this);
+    return ok;
+  }
+
+  std::uint64_t bytesWritten() const override { return written_; }
+
+ private:
+  void flushAndCloseForExit() override {
+    if (file_ != INVALID_HANDLE_VALUE) closeNow();
+  }
+
+  void closeNow() {
+    drain();
+    if (!::CloseHandle(file_)) failed_ = true;
+    file_ = INVALID_HANDLE_VALUE;
+  }
+
+  void drain() {
+    std::size_t done = 0;
+    while (done < pending_) {
+      DWORD written = 0;
+      if (!::WriteFile(file_, buffer_.data() + done, static_cast<DWORD>(pending_ - done), &written,
+                       nullptr) ||
+          written == 0) {
+        failed_ = true;
+        break;
+      }
+      done += written;
+    }
+    pending_ = 0;
+  }
+
+  HANDLE file_;
+  std::array<char, 4096> buffer_{};
+  std::size_t pending_ = 0;
+  std::uint64_t written_ = 0;
+  bool failed_ = false;
+};
+
+HANDLE openForWriting(const std::wstring& path, CreateMode mode) {
+  if (mode == CreateMode::createKeepContents) {
+    return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return file;
+  // Where the file may be written but not read, replacing it fails; emptying it in place
+  // still works.
+  return ::CreateFileW(path.c_str(), GENERIC_WRITE, shareAll, nullptr, TRUNCATE_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> createFile(const std::string& path, CreateMode mode) {
+  HANDLE file = openForWriting(widen(path), mode);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32OutputFile>(file);
+}
+
+}  // namespace platform
