@@ -110,6 +110,13 @@ Row& Row::speed(int delay) {
   return marker(0x09, {lowByte(delay)});
 }
 
+Row& Row::inertMarker(int marker) {
+  require(marker == 0x06 || marker == 0x07 || (marker >= 0x0A && marker <= 0x0F),
+          "inert marker 06, 07, 0A-0F");
+  commands_.push_back(lowByte(marker));
+  return *this;
+}
+
 Row& Row::note(int note) {
   require(note >= 0 && note <= 95, "note 0-95");
   terminator_ = lowByte(0x50 + note);

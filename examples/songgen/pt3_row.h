@@ -28,6 +28,7 @@ class Row {
   Row& onOff(int on, int off);              // 05
   Row& envelopeSlide(int delay, int add);   // 08
   Row& speed(int delay);                    // 09
+  Row& inertMarker(int marker);             // 06, 07, 0A-0F: markers without parameters
   Row& note(int note);                      // 50-AF
   Row& off();                               // C0
   Row& rest();                              // D0

@@ -50,6 +50,7 @@ void Interpreter::decodeRow(Channel& channel) {
   bool rowEnded = false;
   while (!rowEnded) {
     const uint8_t code = next(channel);
+    statistics_.codes.set(code);
     if (code >= 0xF0) {
       channel.ornament = ornamentOffset(code - 0xF0);
       channel.sample = sampleOffset(next(channel) / 2);
@@ -230,13 +231,18 @@ void Interpreter::computeChannel(Channel& channel) {
 
   mixer_ = rotateRight(static_cast<uint8_t>(mixer_ | ((b1 >> 1) & 0x48)));
 
-  const uint8_t sampleLength = byteAt(channel.sample + 1);
-  channel.samplePosition = channel.samplePosition + 1 < sampleLength
-                               ? static_cast<uint8_t>(channel.samplePosition + 1)
-                               : byteAt(channel.sample);
-  channel.ornamentPosition = channel.ornamentPosition + 1 < ornamentLength(channel)
-                                 ? static_cast<uint8_t>(channel.ornamentPosition + 1)
-                                 : ornamentLoop(channel);
+  if (channel.samplePosition + 1 < byteAt(channel.sample + 1)) {
+    ++channel.samplePosition;
+  } else {
+    channel.samplePosition = byteAt(channel.sample);
+    statistics_.sampleLooped |= byteAt(channel.sample + 1) > 1;
+  }
+  if (channel.ornamentPosition + 1 < ornamentLength(channel)) {
+    ++channel.ornamentPosition;
+  } else {
+    channel.ornamentPosition = ornamentLoop(channel);
+    statistics_.ornamentLooped |= ornamentLength(channel) > 1;
+  }
   runOnOff(channel);
 }
 

@@ -1,5 +1,7 @@
 #include "pt3_interpreter.h"
 
+#include <algorithm>
+
 #include "pt3_layout.h"
 
 namespace pt3 {
@@ -64,6 +66,15 @@ int8_t Interpreter::ornamentStep(const Channel& channel) const {
 }
 
 void Interpreter::startNextPosition() {
+  if (position_ >= 0) {
+    statistics_.codes.set(0x00);
+    statistics_.longestPattern = std::max(statistics_.longestPattern, rowsInPosition_);
+    for (size_t c = 1; c < 3; ++c) {
+      statistics_.channelsAligned &=
+          channels_[c].rowCountdown == 1 && byteAt(channels_[c].stream) == 0;
+    }
+  }
+  rowsInPosition_ = 0;
   noiseBase_ = 0;
   ++position_;
   if (byteAt(positionListOffset + static_cast<size_t>(position_)) == positionListEnd) {
@@ -93,6 +104,7 @@ Registers Interpreter::playFrame() {
       decodeRow(channel);
     }
     rowDelayCountdown_ = delay_;
+    ++rowsInPosition_;
   }
   for (Channel& channel : channels_) {
     computeChannel(channel);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,6 +24,17 @@ inline constexpr Registers registerWidths{0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x
 // True when a and b agree on the chip: same R13 "written" state and equal kept bits.
 bool sameOnChip(const Registers& a, const Registers& b);
 
+// What a module made the player do so far, so that tests can tell what a set of modules
+// exercises.
+struct Statistics {
+  std::bitset<256> codes;  // channel byte codes decoded; 0x00 counts at a pattern end
+  int longestPattern = 0;  // most rows played in one position
+  bool sampleLooped = false;    // a sample position went back to its loop
+  bool ornamentLooped = false;  // an ornament position went back to its loop
+  // False once a pattern ended while channel B or C was not at its own end.
+  bool channelsAligned = true;
+};
+
 class Interpreter {
  public:
   // Initialises for the module; the first playFrame() starts position 0. Reads beyond
@@ -34,6 +46,8 @@ class Interpreter {
 
   // True once the song has passed its end and gone back to the loop position.
   bool hasLooped() const { return looped_; }
+
+  const Statistics& statistics() const { return statistics_; }
 
  private:
   struct Channel {
@@ -92,6 +106,8 @@ class Interpreter {
   NoteTable notes_{};
   VolumeTable volumes_{};
   std::array<Channel, 3> channels_{};
+  Statistics statistics_;
+  int rowsInPosition_ = 0;
   int position_ = -1;
   bool looped_ = false;
   uint8_t delay_ = 0;
