@@ -70,6 +70,10 @@ Parse parseOptimal(std::span<const std::uint8_t> input) {
 
   Parse parse;
   parse.bits = std::uint64_t{firstByteBits} + cost[size] + endMarkerBits;
+  cost = {};
+  std::size_t stepCount = 0;
+  for (std::uint32_t end = size; end > 1; end = from[end] & ~classBit) ++stepCount;
+  parse.steps.reserve(stepCount);
   for (std::uint32_t end = size; end > 1;) {
     const std::uint32_t start = from[end] & ~classBit;
     const int c = (from[end] & classBit) != 0 ? longDistance : shortDistance;

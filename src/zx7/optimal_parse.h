@@ -7,10 +7,11 @@
 namespace zx7 {
 
 // One element of the stream after the first byte: a literal (distance 0, length 1) or a
-// match of `length` bytes `distance` back.
+// match of `length` bytes `distance` back. Packed into four bytes: a parse of random data
+// has a step for nearly every input byte.
 struct Step {
-  std::uint32_t length = 1;
-  std::uint32_t distance = 0;
+  std::uint32_t length : 17 = 1;
+  std::uint32_t distance : 12 = 0;
 };
 
 struct Parse {
