@@ -3,19 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 WorkFolder::WorkFolder(bool withAsmFolder) {
-  std::string pattern = (fs::temp_directory_path() / "cadenzor-test-XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  if (made == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  path_ = std::string(made) + "/";
+  std::random_device random;
+  fs::path made;
+  for (int attempt = 0;; ++attempt) {
+    made = fs::temp_directory_path() / ("cadenzor-test-" + std::to_string(random()));
+    if (fs::create_directory(made)) break;
+    if (attempt > 100) throw std::runtime_error("cannot make a temporary folder");
+  }
+  path_ = made.string() + static_cast<char>(fs::path::preferred_separator);
   if (withAsmFolder) makeFolder("asm");
 }
 
@@ -62,26 +65,3 @@ CurrentDirectory::~CurrentDirectory() {
   fs::current_path(previous_, ignored);
 }
 
-CommandResult runCommand(const std::string& commandLine) {
-  CommandResult result;
-  FILE* pipe = ::popen(commandLine.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char chunk[4096];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.output.append(chunk, n);
-  int status = ::pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
-std::string shellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
