@@ -92,22 +92,22 @@ std::vector<std::uint8_t> readInput(const std::string& path, std::size_t sizeLim
   return bytes;
 }
 
-// A name beside `path` that nothing uses yet.
+// A name beside `path` that nothing uses yet, as far as can be seen; if the folder cannot
+// be looked into, creating the file there fails and reports the output as not writable.
 std::string temporaryPath(const std::string& path) {
   std::random_device random;
-  for (;;) {
-    const std::string candidate = path + ".tmp" + std::to_string(random() % 1000000);
+  std::string candidate;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    candidate = path + ".tmp" + std::to_string(random() % 1000000);
     std::error_code error;
-    if (!fs::exists(candidate, error) && !error) return candidate;
+    if (!fs::exists(candidate, error) || error) break;
   }
+  return candidate;
 }
 
-void writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes, bool force) {
-  std::error_code error;
-  if (!force && fs::exists(path, error)) {
-    throw Failure{path + " already exists (use -f to overwrite it)"};
-  }
+void writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const std::string temporary = temporaryPath(path);
+  std::error_code error;
   bool written = false;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -133,12 +133,12 @@ int run(int argc, char** argv) {
   }
   const std::string& inputPath = options.paths[0];
   const std::string output = outputPath(options);
+  const std::vector<std::uint8_t> input =
+      readInput(inputPath, options.unpack ? SIZE_MAX : zx7::maxInputSize);
   std::error_code error;
   if (!options.force && fs::exists(output, error)) {
     throw Failure{output + " already exists (use -f to overwrite it)"};
   }
-  std::vector<std::uint8_t> input =
-      readInput(inputPath, options.unpack ? SIZE_MAX : zx7::maxInputSize);
   std::vector<std::uint8_t> result;
   if (options.unpack) {
     zx7::UnpackResult unpacked = zx7::decompress(input);
@@ -150,7 +150,7 @@ int run(int argc, char** argv) {
   } else {
     result = zx7::compress(input);
   }
-  writeOutput(output, result, options.force);
+  writeOutput(output, result);
   std::printf("%s (%zu bytes) %s into %s (%zu bytes)\n", inputPath.c_str(), input.size(),
               options.unpack ? "unpacked" : "packed", output.c_str(), result.size());
   return 0;

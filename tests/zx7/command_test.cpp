@@ -154,14 +154,15 @@ struct Failing {
 class CommandFails : public Command, public testing::WithParamInterface<Failing> {};
 
 // Every case starts from a folder with "text" (5 bytes), "empty" (0 bytes), "cut.zx7" (a
-// stream that stops early), "long.zx7" (a byte after the end marker) and "far.zx7" (a match
-// before the start), and must leave exactly those files behind.
+// stream that stops early), "long.zx7" (a byte after the end marker), "far.zx7" (a match
+// before the start) and "good.zx7" (an "A"), and must leave exactly those files behind.
 TEST_P(CommandFails, WithOneLineAndNoOutput) {
   writeFile(dir_ / "text", "hello");
   writeFile(dir_ / "empty", "");
   writeFile(dir_ / "cut.zx7", hexBytes({0x41, 0x80, 0x00}));
   writeFile(dir_ / "long.zx7", hexBytes({0x41, 0x80, 0x00, 0x40, 0x00}));
   writeFile(dir_ / "far.zx7", hexBytes({0x41, 0xc0, 0x01}));
+  writeFile(dir_ / "good.zx7", hexBytes({0x41, 0x80, 0x00, 0x40}));
   const Files before = files();
 
   const Outcome outcome = run(GetParam().args);
@@ -200,6 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                 {"-d", "@/far.zx7"},
                 "zx7: cannot unpack @/far.zx7: match distance before the start of the output "
                 "at byte 2\n"},
+        Failing{"UnpackRefusesToOverwrite",
+                {"-d", "@/good.zx7", "@/text"},
+                "zx7: @/text already exists (use -f to overwrite it)\n"},
+        Failing{"MissingInputBeforeExistingOutput",
+                {"@/nothing", "@/text"},
+                "zx7: cannot read @/nothing: no such file\n"},
         Failing{"UnpackNeedsOutputName",
                 {"-d", "@/text"},
                 "zx7: @/text does not end in .zx7: name the output file\n"}),
