@@ -53,13 +53,15 @@ __attribute__((target("avx2"))) void equalityWordsAvx2(const std::uint8_t* here,
                                                        const std::uint8_t* there, std::size_t words,
                                                        std::uint64_t* out) {
   for (std::size_t w = 0; w < words; ++w, here += wordBits, there += wordBits) {
-    const auto mask = [&](int part) __attribute__((target("avx2"))) {
-      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + 32 * part));
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(there + 32 * part));
-      return static_cast<std::uint64_t>(
-          static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b))));
-    };
-    out[w] = mask(0) | mask(1) << 32;
+    const __m256i low =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(there)));
+    const __m256i high =
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(here + 32)),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(there + 32)));
+    out[w] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(low))) |
+             static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high)))
+                 << 32;
   }
 }
 #endif
