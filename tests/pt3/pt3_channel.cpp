@@ -49,6 +49,10 @@ void Interpreter::decodeRow(Channel& channel) {
   std::vector<uint8_t> markers;
   bool rowEnded = false;
   while (!rowEnded) {
+    if (channel.stream >= module_.size()) {
+      // A damaged module: past its end a row would never finish.
+      break;
+    }
     const uint8_t code = next(channel);
     statistics_.codes.set(code);
     if (code >= 0xF0) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int maxFramesToLoop = 100000;
+
 size_t word(const std::vector<uint8_t>& bytes, size_t at) {
   return bytes.at(at) | (bytes.at(at + 1) << 8);
 }
@@ -56,9 +58,10 @@ void expectWellFormed(const std::string& name, const std::vector<uint8_t>& bytes
             (std::vector<uint8_t>{0, 1, 0}));
 
   pt3::Interpreter interpreter(bytes);
-  while (!interpreter.hasLooped()) {
+  for (int frame = 0; frame < maxFramesToLoop && !interpreter.hasLooped(); ++frame) {
     interpreter.playFrame();
   }
+  EXPECT_TRUE(interpreter.hasLooped());
   EXPECT_TRUE(interpreter.statistics().channelsAligned);
 }
 
