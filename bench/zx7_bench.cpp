@@ -24,10 +24,10 @@ std::vector<std::uint8_t> abab(std::size_t size) {
   return bytes;
 }
 
-// The sample songs one after the other, repeated up to `size`; empty when they are absent.
-std::vector<std::uint8_t> realSongs(std::size_t size) {
+// The songs in `folder` one after the other, repeated up to `size`; empty when there are
+// none.
+std::vector<std::uint8_t> songsFrom(const std::filesystem::path& folder, std::size_t size) {
   std::vector<std::uint8_t> bytes;
-  const std::filesystem::path folder = ZX7_SHARED_DIR "/realworld/pt3";
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) return bytes;
   std::vector<std::filesystem::path> songs;
@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
   registerCase("Abab/48K", abab(size48K));
   registerCase("Random/48K", zx7test::randomBytes(size48K, 1));
   registerCase("MusicLike/48K", zx7test::musicLike(size48K, 1));
-  registerCase("RealSongs/48K", realSongs(size48K));
+  registerCase("RealSongs/48K", songsFrom(ZX7_SHARED_DIR "/realworld/pt3", size48K));
+  registerCase("ExampleSongs/48K", songsFrom(ZX7_SOURCE_DIR "/examples/demo/bin", size48K));
   registerCase("MusicLike/1M", zx7test::musicLike(1 << 20, 2), 3);
   registerCase("Zeros/16M", std::vector<std::uint8_t>(zx7::maxInputSize, 0), 1);
   registerCase("Random/16M", zx7test::randomBytes(zx7::maxInputSize, 3), 1);

@@ -99,19 +99,30 @@ TEST(Optimality, MusicLikeData) {
   }
 }
 
-TEST(Optimality, RealSongsWhenPresent) {
-  const std::filesystem::path folder = ZX7_SHARED_DIR "/realworld/pt3";
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no " << folder;
-  int checked = 0;
+// Every song of at most 5 KB in `folder`; none when the folder is absent.
+std::vector<std::filesystem::path> smallSongs(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> songs;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return songs;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".pt3" || entry.file_size() > 5200) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<std::uint8_t> song{std::istreambuf_iterator<char>(in), {}};
-    SCOPED_TRACE(entry.path().string());
-    expectOptimal(song);
-    ++checked;
+    if (entry.path().extension() == ".pt3" && entry.file_size() <= 5200) {
+      songs.push_back(entry.path());
+    }
   }
-  EXPECT_GT(checked, 0);
+  return songs;
+}
+
+TEST(Optimality, SongsWhenPresent) {
+  std::vector<std::filesystem::path> songs = smallSongs(ZX7_SHARED_DIR "/realworld/pt3");
+  const auto examples = smallSongs(ZX7_SOURCE_DIR "/examples/demo/bin");
+  songs.insert(songs.end(), examples.begin(), examples.end());
+  if (songs.empty()) GTEST_SKIP() << "no songs to read";
+  for (const auto& song : songs) {
+    std::ifstream in(song, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    SCOPED_TRACE(song.string());
+    expectOptimal(bytes);
+  }
 }
 
 // 199,999 bytes follow the first one. No match is longer than 65,536, so at least four
