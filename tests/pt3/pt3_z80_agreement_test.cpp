@@ -1,0 +1,66 @@
+// The example's Z80 player and this interpreter agree, frame by frame, on every
+// generated test module and on the example songs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "example_songs.h"
+#include "pt3_interpreter.h"
+#include "pt3_z80_run.h"
+#include "test_modules.h"
+
+namespace {
+
+constexpr int framesPerModule = 2000;
+
+struct NamedModule {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+std::vector<NamedModule> allModules() {
+  std::vector<NamedModule> modules;
+  for (pt3gen::GeneratedModule& module : pt3gen::testModules()) {
+    modules.push_back({module.name, std::move(module.bytes)});
+  }
+  int number = 1;
+  for (const pt3gen::Module& song : pt3gen::exampleSongs()) {
+    char name[16];
+    std::snprintf(name, sizeof name, "music%02d", number++);
+    modules.push_back({name, pt3gen::serialize(song)});
+  }
+  return modules;
+}
+
+std::string describe(const std::array<uint8_t, 14>& registers) {
+  std::string text;
+  char item[8];
+  for (uint8_t value : registers) {
+    std::snprintf(item, sizeof item, " %02X", value);
+    text += item;
+  }
+  return text;
+}
+
+class Z80Agreement : public testing::TestWithParam<NamedModule> {};
+
+TEST_P(Z80Agreement, EveryFrameIsTheSame) {
+  const NamedModule& module = GetParam();
+  const std::vector<z80test::AyFrame> z80 = z80test::playOnZ80(module.bytes, framesPerModule);
+  ASSERT_EQ(z80.size(), static_cast<size_t>(framesPerModule));
+  pt3::Interpreter interpreter(module.bytes);
+  for (int frame = 0; frame < framesPerModule; ++frame) {
+    const pt3::Registers expected = interpreter.playFrame();
+    ASSERT_TRUE(pt3::sameOnChip(expected, z80[static_cast<size_t>(frame)]))
+        << module.name << " frame " << frame << "\n  interpreter" << describe(expected)
+        << "\n  Z80 player " << describe(z80[static_cast<size_t>(frame)]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModules, Z80Agreement, testing::ValuesIn(allModules()),
+                         [](const testing::TestParamInfo<NamedModule>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
