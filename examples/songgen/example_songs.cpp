@@ -1,5 +1,6 @@
 #include "example_songs.h"
 
+#include <sstream>
 #include <string>
 
 #include "instruments.h"
@@ -11,10 +12,16 @@ namespace {
 enum SampleNumber { lead = 1, bass = 2, kick = 3, hat = 4, pad = 5, buzz = 6 };
 enum OrnamentNumber { plain = 0, major = 1, minor = 2, octave = 3 };
 
+constexpr int rowsPerChord = 8;
+constexpr int buzzShape = 8;  // repeating falling saw
+
 struct Chord {
   const char* root;  // bass note, e.g. "C-3"
   bool isMinor;
 };
+
+enum class Backing { arpeggio, echo };
+enum class Bass { plucked, buzz };
 
 std::string noteName(int note) {
   static const char* names[] = {"C-", "C#", "D-", "D#", "E-", "F-",
@@ -22,20 +29,40 @@ std::string noteName(int note) {
   return std::string(names[note % 12]) + static_cast<char>('1' + note / 12);
 }
 
-// Bass on the beat, a hat between, a kick on each chord's first beat.
-std::string rhythmLine(const std::vector<Chord>& chords) {
-  std::string text;
+// The tone period of a note in the PT table, for tuning the envelope to a bass note.
+int tonePeriod(int note) {
+  static constexpr int base[12] = {0xC22, 0xB73, 0xACF, 0xA33, 0x9A1, 0x917,
+                                   0x894, 0x819, 0x7A4, 0x737, 0x6CF, 0x66D};
+  const int k = note / 12;
+  const int twice = 2 * base[note % 12];
+  return (twice >> (k + 1)) + ((twice >> k) & 1);
+}
+
+// A kick on each chord's first beat, hats between, the bass on the third beat.
+ChannelRows rhythmRows(const std::vector<Chord>& chords, Bass style) {
+  ChannelRows rows;
   for (const Chord& chord : chords) {
     const int root = noteNumber(chord.root);
-    text += "C-4/" + std::to_string(kick) + " . C-6/" + std::to_string(hat) + " . " +
-            noteName(root) + "/" + std::to_string(bass) + " . C-6/" + std::to_string(hat) +
-            " . ";
+    ChannelRows bar(rowsPerChord);
+    const Row hatRow = Row().sample(hat).volume(10).note(noteNumber("C-6"));
+    if (style == Bass::buzz) {
+      // The saw envelope runs at the tone's frequency, so the buzz is in tune.
+      const auto period = static_cast<uint16_t>((tonePeriod(root) + 8) / 16);
+      bar[0] = Row().envelopeAndSample(buzzShape, period, buzz).volume(15).note(root);
+      bar[4] = Row().envelopeAndSample(buzzShape, period, buzz).note(root);
+    } else {
+      bar[0] = Row().envelopeOffAndSample(kick).volume(15).note(noteNumber("C-4"));
+      bar[4] = Row().sample(bass).volume(14).note(root);
+    }
+    bar[2] = hatRow;
+    bar[6] = hatRow;
+    rows.insert(rows.end(), bar.begin(), bar.end());
   }
-  return text;
+  return rows;
 }
 
 // One arpeggio per chord, an octave above the bass, quietly.
-std::string chordLine(const std::vector<Chord>& chords) {
+std::string arpeggioLine(const std::vector<Chord>& chords) {
   std::string text;
   for (const Chord& chord : chords) {
     const int root = noteNumber(chord.root) + 12;
@@ -45,12 +72,30 @@ std::string chordLine(const std::vector<Chord>& chords) {
   return text;
 }
 
+// The melody again, two rows late and softer.
+std::string echoLine(const std::string& melody) {
+  std::istringstream in(melody);
+  std::vector<std::string> tokens;
+  for (std::string token; in >> token;) {
+    if (token != "|") {
+      tokens.push_back(token);
+    }
+  }
+  std::string text = ". . ";
+  for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+    text += tokens[i] + " ";
+  }
+  return text;
+}
+
 Pattern makePattern(const std::string& melody, const std::vector<Chord>& chords,
-                    int melodyVolume = 13) {
+                    Backing backing = Backing::arpeggio, Bass bassStyle = Bass::plucked) {
   Pattern pattern;
-  pattern.channels[0] = compileChannel(melodyRows(melody, {lead, plain, melodyVolume}));
-  pattern.channels[1] = compileChannel(melodyRows(rhythmLine(chords), {bass, plain, 14}));
-  pattern.channels[2] = compileChannel(melodyRows(chordLine(chords), {pad, major, 9}));
+  pattern.channels[0] = compileChannel(melodyRows(melody, {lead, plain, 13}));
+  pattern.channels[1] = compileChannel(rhythmRows(chords, bassStyle));
+  pattern.channels[2] = backing == Backing::arpeggio
+                            ? compileChannel(melodyRows(arpeggioLine(chords), {pad, major, 9}))
+                            : compileChannel(melodyRows(echoLine(melody), {lead, plain, 8}));
   return pattern;
 }
 
@@ -60,20 +105,27 @@ void addInstruments(Module& module) {
   module.samples[kick] = kickSample();
   module.samples[hat] = hatSample();
   module.samples[pad] = padSample();
+  module.samples[buzz] = buzzSample();
   module.ornaments[major] = arpeggio({0, 4, 7}, 2);
   module.ornaments[minor] = arpeggio({0, 3, 7}, 2);
   module.ornaments[octave] = arpeggio({0, 12}, 2);
 }
 
-Module morningRun() {
+Module newSong(const char* title, char version, int delay) {
   Module song;
-  song.version = '5';
-  song.title = "Morning Run";
+  song.version = version;
+  song.title = title;
   song.author = "cadenzor example";
-  song.delay = 4;
+  song.delay = static_cast<uint8_t>(delay);
   addInstruments(song);
+  return song;
+}
+
+Module morningRun() {
+  Module song = newSong("Morning Run", '5', 4);
   const std::vector<Chord> verse{{"C-3", false}, {"G-2", false}, {"A-2", true}, {"F-2", false}};
-  const std::vector<Chord> ending{{"F-2", false}, {"G-2", false}, {"C-3", false}, {"C-3", false}};
+  const std::vector<Chord> bridge{{"A-2", true}, {"F-2", false}, {"C-3", false}, {"G-2", false}};
+  const std::vector<Chord> turn{{"D-3", true}, {"G-2", false}, {"C-3", false}, {"C-3", false}};
   song.patterns.push_back(makePattern(
       "E-5 . G-5 . C-6 . G-5 . | D-5 . G-5 . B-5 . G-5 . | "
       "C-5 . E-5 . A-5 . E-5 . | F-5 . A-5 . C-6 . A-5 .",
@@ -83,52 +135,66 @@ Module morningRun() {
       "A-5 . . . G-5 . E-5 . | F-5 . E-5 . D-5 . . .",
       verse));
   song.patterns.push_back(makePattern(
-      "A-5 . C-6 . A-5 . F-5 . | G-5 . B-5 . D-6 . B-5 . | "
+      "A-5 . . . C-6 . B-5 . | A-5 . . . F-5 . . . | "
+      "G-5 . E-5 . C-5 . E-5 . | D-5 . . . B-4 . D-5 .",
+      bridge, Backing::echo));
+  song.patterns.push_back(makePattern(
+      "F-5 . A-5 . D-6 . A-5 . | G-5 . B-5 . D-6 . B-5 . | "
       "C-6 . . . G-5 . E-5 . | C-5 . . . x . . .",
-      ending));
-  song.positions = {0, 1, 0, 2};
+      turn));
+  song.positions = {0, 1, 2, 3, 0, 1};
   return song;
 }
 
 Module cavern() {
-  Module song;
-  song.version = '6';
-  song.title = "Cavern";
-  song.author = "cadenzor example";
-  song.delay = 6;
-  addInstruments(song);
+  Module song = newSong("Cavern", '6', 6);
+  song.noteTable = 3;
   const std::vector<Chord> first{{"A-2", true}, {"D-3", true}, {"E-2", false}, {"A-2", true}};
   const std::vector<Chord> second{{"F-2", false}, {"G-2", false}, {"E-2", false}, {"A-2", true}};
+  const std::vector<Chord> third{{"D-3", true}, {"A-2", true}, {"E-2", false}, {"E-2", false}};
   song.patterns.push_back(makePattern(
       "A-4 . . . C-5 . E-5 . | F-5 . . . E-5 . D-5 . | "
       "E-5 . . . G#4 . B-4 . | A-4 . . . . . . .",
-      first, 12));
+      first, Backing::echo));
   song.patterns.push_back(makePattern(
       "A-4 . C-5 . F-5 . A-5 . | G-5 . . . F-5 . E-5 . | "
       "B-4 . D-5 . G#5 . . . | A-5 . . . E-5 . . .",
-      second, 12));
-  song.positions = {0, 1, 0, 1};
+      second));
+  Pattern climb = makePattern(
+      "F-5 . . . E-5 . D-5 . | C-5 . . . E-5 . A-5 . | "
+      "G#5 . . . . . . . | B-5 . . . x . . .",
+      third, Backing::echo);
+  // The long note slides up to its neighbour instead of striking it.
+  ChannelRows lead = melodyRows(
+      "F-5 . . . E-5 . D-5 . | C-5 . . . E-5 . A-5 . | "
+      "G#5 . . . . . . . | B-5 . . . x . . .",
+      {SampleNumber::lead, plain, 13});
+  lead[24] = Row().portamento(2, 3).note(noteNumber("B-5"));
+  climb.channels[0] = compileChannel(lead);
+  song.patterns.push_back(climb);
+  song.positions = {0, 1, 0, 2};
   return song;
 }
 
 Module victory() {
-  Module song;
-  song.version = '7';
+  Module song = newSong("Victory", '6', 3);
   song.signature = Signature::vortex;
-  song.title = "Victory";
-  song.author = "cadenzor example";
-  song.delay = 3;
-  addInstruments(song);
   const std::vector<Chord> fanfare{{"G-2", false}, {"C-3", false}, {"D-3", false}, {"G-2", false}};
+  const std::vector<Chord> march{{"E-2", true}, {"C-3", false}, {"A-2", true}, {"D-3", false}};
   song.patterns.push_back(makePattern(
       "G-4 . B-4 . D-5 . G-5 . | E-5 . . . C-5 . E-5 . | "
       "F#5 . A-5 . D-5 . F#5 . | G-5 . . . D-5 . B-4 .",
       fanfare));
   song.patterns.push_back(makePattern(
+      "B-4 . E-5 . G-5 . B-5 . | C-6 . G-5 . E-5 . C-5 . | "
+      "A-4 . C-5 . E-5 . A-5 . | F#5 . . . A-5 . D-6 .",
+      march, Backing::arpeggio, Bass::buzz));
+  song.patterns.push_back(makePattern(
       "G-5 . F#5 . E-5 . D-5 . | C-5 . E-5 . G-5 . C-6 . | "
       "A-5 . . . F#5 . D-5 . | G-5 . . . . . x .",
-      fanfare));
-  song.positions = {0, 1};
+      fanfare, Backing::echo, Bass::buzz));
+  song.positions = {0, 1, 0, 2};
+  song.loopPosition = 1;
   return song;
 }
 
