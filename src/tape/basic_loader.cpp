@@ -1,5 +1,94 @@
 #include "tape/basic_loader.h"
 
-void readLoaderStatements(BuildState&) {}
-int appendBasicLine(BuildState& state, int, const std::string&) { return state.basicLength; }
-void buildLoader(BuildState&) {}
+#include <algorithm>
+#include <string_view>
+
+#include "platform/files.h"
+#include "tape/tap_blocks.h"
+#include "tape/utf8_text.h"
+
+namespace {
+
+constexpr char endOfLine = 0x0D;
+constexpr unsigned char remToken = 0xEA;
+constexpr unsigned char statementEnd = 0xFF;
+constexpr unsigned char zeroStandIn = 0xD3;
+
+// RANDOMIZE USR VAL "25509": the second entry of the music code, once the game is loaded.
+constexpr std::string_view startGameStatement = "\xF9\xC0\xB0\x22\x32\x35\x35\x30\x39\x22\x3A";
+
+constexpr int nameCharacters = 10;
+
+std::string trimSpaces(const std::u32string& text) {
+  const auto first = text.find_first_not_of(U' ');
+  if (first == std::u32string::npos) return {};
+  const auto last = text.find_last_not_of(U' ');
+  return utf8::encode(std::u32string_view(text).substr(first, last - first + 1));
+}
+
+}  // namespace
+
+void readLoaderStatements(BuildState& state) {
+  std::string* const texts[] = {&state.setupStatement, &state.pokeStatement,
+                                &state.loadCodeStatement, &state.startMusicStatement};
+  std::size_t at = 0;
+  for (std::string* text : texts) {
+    text->clear();
+    for (; loaderStatementTable[at] != statementEnd; ++at) {
+      *text += static_cast<char>(loaderStatementTable[at]);
+    }
+    ++at;
+  }
+}
+
+int appendBasicLine(BuildState& state, int lineNumber, const std::string& text) {
+  const std::string line = text + endOfLine;
+  const int n = static_cast<int>(line.size());
+  auto& buffer = state.basicBuffer;
+  const int start = state.basicLength;
+  buffer[start + 1] = static_cast<std::uint8_t>((lineNumber / 256) & 0xFF);
+  buffer[start + 2] = static_cast<std::uint8_t>(lineNumber & 0xFF);
+  for (int i = 1; i <= n; ++i) {
+    const auto code = static_cast<unsigned char>(line[i - 1]);
+    buffer[start + 4 + i] = code == zeroStandIn ? 0x00 : code;
+  }
+  buffer[start + 3] = static_cast<std::uint8_t>(n % 256);
+  buffer[start + 4] = static_cast<std::uint8_t>((n / 256) & 0xFF);
+  state.basicLength = start + n + 4;
+  return state.basicLength;
+}
+
+std::string loaderNameFromGameTape(std::span<const std::uint8_t> nameBytes) {
+  // Only the field's own bytes: characters of several bytes must not run on into the
+  // header's length fields.
+  const std::string_view bytes(reinterpret_cast<const char*>(nameBytes.data()),
+                               std::min<std::size_t>(nameBytes.size(), tap::nameLength));
+  return trimSpaces(utf8::decode(bytes, nameCharacters, utf8::StopAt::lineEndOrNul));
+}
+
+void buildLoader(BuildState& state) {
+  state.console->printText("Creating Loader\t\t: ");
+  const int musicLine = state.screenPresent == 1 ? 60 : 50;
+  auto line = [&state](int number, const std::string& text) {
+    state.tapeLength = appendBasicLine(state, number, text);
+  };
+  line(10, static_cast<char>(remToken) + state.titleText);
+  line(20, state.setupStatement);
+  line(30, state.pokeStatement);
+  line(40, state.loadCodeStatement);  // the screen, or the music code without one
+  if (state.screenPresent == 1) line(50, state.loadCodeStatement);
+  line(musicLine, state.startMusicStatement);
+  if (state.basicMode == 0) {
+    line(musicLine + 10, state.loadCodeStatement);  // the game's code
+    line(musicLine + 20, std::string(startGameStatement));
+  }
+
+  std::string name;
+  const auto nameBytes = platform::readFileBytes(state.resolveFromAsm(state.gameTapePath),
+                                                 tap::nameOffset, tap::nameLength);
+  if (nameBytes) name = loaderNameFromGameTape(*nameBytes);
+
+  const int headerResult = buildProgramHeader(state, name, state.tapeLength);
+  saveLoaderTape(state, pathFromAsm("TEVCode.tap"), headerResult);
+  state.console->printLine("Done");
+}

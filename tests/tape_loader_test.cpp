@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "support/recording_console.h"
+#include "support/work_folder.h"
+#include "tape/basic_loader.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+struct LoaderState {
+  explicit LoaderState(const WorkFolder& work) {
+    state.baseDir = work.path();
+    readLoaderStatements(state);
+  }
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+
+  Bytes program() const {
+    return Bytes(state.basicBuffer.begin() + 1, state.basicBuffer.begin() + 1 + state.basicLength);
+  }
+};
+
+// The loader's header name bytes (offsets 4 to 13) on the saved loader tape.
+std::string headerName(const WorkFolder& work) { return work.read("TEVCode.tap").substr(4, 10); }
+
+TEST(BasicLoader, StatementTextsFromTheTable) {
+  WorkFolder work;
+  LoaderState l(work);
+  EXPECT_EQ(l.state.setupStatement,
+            "\xE7\xB0\"0\":\xDA\xB0\"0\":\xD9\xB0\"7\":\xFD\xB0\"25499\"");
+  EXPECT_EQ(l.state.pokeStatement,
+            "\xF4" "23739\x0E\xD3\xD3\xBB\x5C\xD3,111\x0E\xD3\xD3\x6F\xD3\xD3");
+  EXPECT_EQ(l.state.loadCodeStatement, "\xEF\"\"\xAF");
+  EXPECT_EQ(l.state.startMusicStatement, "\xF9\xC0\xB0\"25500\"");
+}
+
+TEST(BasicLoader, LineTurnsEvery0xD3IntoZero) {
+  WorkFolder work;
+  LoaderState l(work);
+  EXPECT_EQ(appendBasicLine(l.state, 300, "A\xD3" "B"), 8);
+  EXPECT_EQ(appendBasicLine(l.state, 1, ""), 13);
+  EXPECT_EQ(l.program(), (Bytes{0x01, 0x2C, 0x04, 0x00, 'A', 0x00, 'B', 0x0D,  //
+                                0x00, 0x01, 0x01, 0x00, 0x0D}));
+}
+
+TEST(BasicLoader, ExampleProgramWithAnEmptyTitle) {
+  WorkFolder work;
+  LoaderState l(work);
+  l.state.titleText = "";
+  buildLoader(l.state);
+  const Bytes expected = {
+      0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D,
+      0x00, 0x14, 0x1C, 0x00, 0xE7, 0xB0, 0x22, 0x30, 0x22, 0x3A, 0xDA, 0xB0, 0x22, 0x30, 0x22,
+      0x3A, 0xD9, 0xB0, 0x22, 0x37, 0x22, 0x3A, 0xFD, 0xB0, 0x22, 0x32, 0x35, 0x34, 0x39, 0x39,
+      0x22, 0x0D,
+      0x00, 0x1E, 0x17, 0x00, 0xF4, 0x32, 0x33, 0x37, 0x33, 0x39, 0x0E, 0x00, 0x00, 0xBB, 0x5C,
+      0x00, 0x2C, 0x31, 0x31, 0x31, 0x0E, 0x00, 0x00, 0x6F, 0x00, 0x00, 0x0D,
+      0x00, 0x28, 0x05, 0x00, 0xEF, 0x22, 0x22, 0xAF, 0x0D,
+      0x00, 0x32, 0x0B, 0x00, 0xF9, 0xC0, 0xB0, 0x22, 0x32, 0x35, 0x35, 0x30, 0x30, 0x22, 0x0D,
+      0x00, 0x3C, 0x05, 0x00, 0xEF, 0x22, 0x22, 0xAF, 0x0D,
+      0x00, 0x46, 0x0C, 0x00, 0xF9, 0xC0, 0xB0, 0x22, 0x32, 0x35, 0x35, 0x30, 0x39, 0x22, 0x3A,
+      0x0D};
+  EXPECT_EQ(l.program(), expected);
+  EXPECT_EQ(l.console.transcript(), "Creating Loader\t\t: Done\n");
+  // No game tape: the name is ten spaces.
+  const std::string tape = work.read("TEVCode.tap");
+  ASSERT_EQ(tape.size(), expected.size() + 25);
+  EXPECT_EQ(bytesOf(tape.substr(24, expected.size())), expected);
+  EXPECT_EQ(headerName(work), std::string(10, ' '));
+  EXPECT_EQ(l.state.tapeLength, static_cast<int>(expected.size()) + 2);
+}
+
+// Lines of the standard title's loader as an independent reader lists them.
+const char* const line10 = "   10 REM Cadenzor Quillmere 2017 v1.8\n";
+const char* const line20 = "   20 BORDER VAL \"0\": PAPER VAL \"0\": INK VAL \"7\": CLEAR VAL \"25499\"\n";
+const char* const line30 = "   30 POKE 23739,111\n";
+
+TEST(BasicLoader, FourVariants) {
+  struct Case {
+    int screenPresent;
+    int basicMode;
+    int extraLength;  // beyond the title's characters
+    std::string listedAfterLine30;
+  };
+  const Case cases[] = {
+      {0, 0, 114,
+       "   40 LOAD \"\"CODE \n   50 RANDOMIZE USR VAL \"25500\"\n   60 LOAD \"\"CODE \n"
+       "   70 RANDOMIZE USR VAL \"25509\":\n"},
+      {1, 0, 123,
+       "   40 LOAD \"\"CODE \n   50 LOAD \"\"CODE \n   60 RANDOMIZE USR VAL \"25500\"\n"
+       "   70 LOAD \"\"CODE \n   80 RANDOMIZE USR VAL \"25509\":\n"},
+      {0, 1, 89, "   40 LOAD \"\"CODE \n   50 RANDOMIZE USR VAL \"25500\"\n"},
+      {1, 1, 98,
+       "   40 LOAD \"\"CODE \n   50 LOAD \"\"CODE \n   60 RANDOMIZE USR VAL \"25500\"\n"},
+  };
+  for (const Case& c : cases) {
+    WorkFolder work;
+    LoaderState l(work);
+    l.state.screenPresent = c.screenPresent;
+    l.state.basicMode = c.basicMode;
+    buildLoader(l.state);
+    const int length = static_cast<int>(l.state.titleText.size()) + c.extraLength;
+    EXPECT_EQ(l.state.basicLength, length) << c.screenPresent << c.basicMode;
+    EXPECT_EQ(work.read("TEVCode.tap").size(), static_cast<std::size_t>(length + 25));
+    EXPECT_EQ(runCommand("listbasic " + shellQuote(work.file("TEVCode.tap"))).output,
+              std::string(line10) + line20 + line30 + c.listedAfterLine30);
+    const CommandResult blocks = runCommand("tzxlist " + shellQuote(work.file("TEVCode.tap")));
+    EXPECT_NE(blocks.output.find("Program: \"          \" LINE 0"), std::string::npos) << blocks.output;
+    EXPECT_EQ(blocks.output.find("FAIL"), std::string::npos) << blocks.output;
+  }
+}
+
+TEST(BasicLoader, TitleCharacter0xD3IsWrittenAsZero) {
+  WorkFolder work;
+  LoaderState l(work);
+  l.state.titleText = "A\xD3Z";
+  buildLoader(l.state);
+  EXPECT_EQ(Bytes(l.state.basicBuffer.begin() + 1, l.state.basicBuffer.begin() + 10),
+            (Bytes{0x00, 0x0A, 0x05, 0x00, 0xEA, 'A', 0x00, 'Z', 0x0D}));
+}
+
+TEST(BasicLoader, NameFromTheGameTapesFirstHeader) {
+  struct Case {
+    std::string nameBytes;  // from offset 4 of the game tape
+    std::string name;
+  };
+  const Case cases[] = {
+      {"  GAME    ", "GAME"},
+      {"GAME      ", "GAME"},
+      {"          ", ""},
+      {"GA\rME     ", "GA"},
+      {"GA\nME     ", "GA"},
+      {std::string("GA\0ME     ", 10), "GA"},
+      {"ABCDEFGHIJKLMN", "ABCDEFGHIJ"},
+      {"\xC3\xA9t\xC3\xA9      ", "\xC3\xA9t\xC3\xA9"},
+      // Characters of several bytes never take bytes after the ten-byte field.
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9XY", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"ABCDEFGHI\xC3\xA9", "ABCDEFGHI?"},
+      {"\x80G\xFF\xC3(\xE2\x82 ", "?G?" "?(?"},
+      {"\xED\xA0\x80X", "???X"},  // a surrogate is no character
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(loaderNameFromGameTape(bytesOf(c.nameBytes)), c.name) << c.nameBytes;
+  }
+}
+
+TEST(BasicLoader, HeaderNamedAfterTheGame) {
+  struct Case {
+    std::string nameField;
+    std::string headerName;
+  };
+  const Case cases[] = {
+      {"  GAME    ", "GAME      "},
+      {std::string("AB\0CD     ", 10), "AB        "},
+      // The field's own 10 bytes: the data length after it is not part of the name.
+      {"\xC3\xA9t\xC3\xA9     ", "\xE9t\xE9       "},
+  };
+  for (const Case& c : cases) {
+    WorkFolder work;
+    LoaderState l(work);
+    work.write("game.tap", std::string("\x13\x00\x00\x00", 4) + c.nameField + std::string(60, '\x01'));
+    buildLoader(l.state);
+    EXPECT_EQ(headerName(work), c.headerName);
+  }
+}
+
+TEST(BasicLoader, GameTapeFromTheOptionsPath) {
+  WorkFolder work;
+  LoaderState l(work);
+  work.write("tapes/other.tap", std::string("\x13\x00\x00\x00OTHER     ", 14));
+  l.state.gameTapePath = "../tapes/other.tap";
+  buildLoader(l.state);
+  EXPECT_EQ(headerName(work), "OTHER     ");
+}
+
+TEST(BasicLoader, LoaderTapeThatCannotBeCreatedEndsTheRun) {
+  WorkFolder work;
+  LoaderState l(work);
+  work.makeFolder("TEVCode.tap/inside");
+  EXPECT_THROW(buildLoader(l.state), RunEnded);
+  EXPECT_EQ(l.console.transcript(),
+            "Creating Loader\t\t: {12}ERROR!! Could not create ../TEVCode.tap\n{7}<pause 2000>");
+}
+
+}  // namespace
