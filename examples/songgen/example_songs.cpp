@@ -66,8 +66,8 @@ std::string arpeggioLine(const std::vector<Chord>& chords) {
   std::string text;
   for (const Chord& chord : chords) {
     const int root = noteNumber(chord.root) + 12;
-    text += noteName(root) + "@" + std::to_string(chord.isMinor ? minor : major) +
-            " . . . . . . . ";
+    text +=
+        noteName(root) + "@" + std::to_string(chord.isMinor ? minor : major) + " . . . . . . . ";
   }
   return text;
 }
@@ -126,22 +126,22 @@ Module morningRun() {
   const std::vector<Chord> verse{{"C-3", false}, {"G-2", false}, {"A-2", true}, {"F-2", false}};
   const std::vector<Chord> bridge{{"A-2", true}, {"F-2", false}, {"C-3", false}, {"G-2", false}};
   const std::vector<Chord> turn{{"D-3", true}, {"G-2", false}, {"C-3", false}, {"C-3", false}};
-  song.patterns.push_back(makePattern(
-      "E-5 . G-5 . C-6 . G-5 . | D-5 . G-5 . B-5 . G-5 . | "
-      "C-5 . E-5 . A-5 . E-5 . | F-5 . A-5 . C-6 . A-5 .",
-      verse));
-  song.patterns.push_back(makePattern(
-      "G-5 . . . E-5 . C-5 . | B-4 . D-5 . G-5 . . . | "
-      "A-5 . . . G-5 . E-5 . | F-5 . E-5 . D-5 . . .",
-      verse));
-  song.patterns.push_back(makePattern(
-      "A-5 . . . C-6 . B-5 . | A-5 . . . F-5 . . . | "
-      "G-5 . E-5 . C-5 . E-5 . | D-5 . . . B-4 . D-5 .",
-      bridge, Backing::echo));
-  song.patterns.push_back(makePattern(
-      "F-5 . A-5 . D-6 . A-5 . | G-5 . B-5 . D-6 . B-5 . | "
-      "C-6 . . . G-5 . E-5 . | C-5 . . . x . . .",
-      turn));
+  song.patterns.push_back(
+      makePattern("E-5 . G-5 . C-6 . G-5 . | D-5 . G-5 . B-5 . G-5 . | "
+                  "C-5 . E-5 . A-5 . E-5 . | F-5 . A-5 . C-6 . A-5 .",
+                  verse));
+  song.patterns.push_back(
+      makePattern("G-5 . . . E-5 . C-5 . | B-4 . D-5 . G-5 . . . | "
+                  "A-5 . . . G-5 . E-5 . | F-5 . E-5 . D-5 . . .",
+                  verse));
+  song.patterns.push_back(
+      makePattern("A-5 . . . C-6 . B-5 . | A-5 . . . F-5 . . . | "
+                  "G-5 . E-5 . C-5 . E-5 . | D-5 . . . B-4 . D-5 .",
+                  bridge, Backing::echo));
+  song.patterns.push_back(
+      makePattern("F-5 . A-5 . D-6 . A-5 . | G-5 . B-5 . D-6 . B-5 . | "
+                  "C-6 . . . G-5 . E-5 . | C-5 . . . x . . .",
+                  turn));
   song.positions = {0, 1, 2, 3, 0, 1};
   return song;
 }
@@ -152,14 +152,14 @@ Module cavern() {
   const std::vector<Chord> first{{"A-2", true}, {"D-3", true}, {"E-2", false}, {"A-2", true}};
   const std::vector<Chord> second{{"F-2", false}, {"G-2", false}, {"E-2", false}, {"A-2", true}};
   const std::vector<Chord> third{{"D-3", true}, {"A-2", true}, {"E-2", false}, {"E-2", false}};
-  song.patterns.push_back(makePattern(
-      "A-4 . . . C-5 . E-5 . | F-5 . . . E-5 . D-5 . | "
-      "E-5 . . . G#4 . B-4 . | A-4 . . . . . . .",
-      first, Backing::echo));
-  song.patterns.push_back(makePattern(
-      "A-4 . C-5 . F-5 . A-5 . | G-5 . . . F-5 . E-5 . | "
-      "B-4 . D-5 . G#5 . . . | A-5 . . . E-5 . . .",
-      second));
+  song.patterns.push_back(
+      makePattern("A-4 . . . C-5 . E-5 . | F-5 . . . E-5 . D-5 . | "
+                  "E-5 . . . G#4 . B-4 . | A-4 . . . . . . .",
+                  first, Backing::echo));
+  song.patterns.push_back(
+      makePattern("A-4 . C-5 . F-5 . A-5 . | G-5 . . . F-5 . E-5 . | "
+                  "B-4 . D-5 . G#5 . . . | A-5 . . . E-5 . . .",
+                  second));
   Pattern climb = makePattern(
       "F-5 . . . E-5 . D-5 . | C-5 . . . E-5 . A-5 . | "
       "G#5 . . . . . . . | B-5 . . . x . . .",
@@ -181,18 +181,18 @@ Module victory() {
   song.signature = Signature::vortex;
   const std::vector<Chord> fanfare{{"G-2", false}, {"C-3", false}, {"D-3", false}, {"G-2", false}};
   const std::vector<Chord> march{{"E-2", true}, {"C-3", false}, {"A-2", true}, {"D-3", false}};
-  song.patterns.push_back(makePattern(
-      "G-4 . B-4 . D-5 . G-5 . | E-5 . . . C-5 . E-5 . | "
-      "F#5 . A-5 . D-5 . F#5 . | G-5 . . . D-5 . B-4 .",
-      fanfare));
-  song.patterns.push_back(makePattern(
-      "B-4 . E-5 . G-5 . B-5 . | C-6 . G-5 . E-5 . C-5 . | "
-      "A-4 . C-5 . E-5 . A-5 . | F#5 . . . A-5 . D-6 .",
-      march, Backing::arpeggio, Bass::buzz));
-  song.patterns.push_back(makePattern(
-      "G-5 . F#5 . E-5 . D-5 . | C-5 . E-5 . G-5 . C-6 . | "
-      "A-5 . . . F#5 . D-5 . | G-5 . . . . . x .",
-      fanfare, Backing::echo, Bass::buzz));
+  song.patterns.push_back(
+      makePattern("G-4 . B-4 . D-5 . G-5 . | E-5 . . . C-5 . E-5 . | "
+                  "F#5 . A-5 . D-5 . F#5 . | G-5 . . . D-5 . B-4 .",
+                  fanfare));
+  song.patterns.push_back(
+      makePattern("B-4 . E-5 . G-5 . B-5 . | C-6 . G-5 . E-5 . C-5 . | "
+                  "A-4 . C-5 . E-5 . A-5 . | F#5 . . . A-5 . D-6 .",
+                  march, Backing::arpeggio, Bass::buzz));
+  song.patterns.push_back(
+      makePattern("G-5 . F#5 . E-5 . D-5 . | C-5 . E-5 . G-5 . C-6 . | "
+                  "A-5 . . . F#5 . D-5 . | G-5 . . . . . x .",
+                  fanfare, Backing::echo, Bass::buzz));
   song.positions = {0, 1, 0, 2};
   song.loopPosition = 1;
   return song;

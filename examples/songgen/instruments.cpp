@@ -66,9 +66,7 @@ Sample padSample() {
   return fromSpecs(2, {{.amplitude = 13}, {.amplitude = 12}, {.amplitude = 11}, {.amplitude = 11}});
 }
 
-Sample buzzSample() {
-  return fromSpecs(0, {{.amplitude = 15, .envelope = true}});
-}
+Sample buzzSample() { return fromSpecs(0, {{.amplitude = 15, .envelope = true}}); }
 
 Ornament arpeggio(std::initializer_list<int> semitones, int framesPerStep) {
   Ornament ornament{0, {}};

@@ -10,14 +10,16 @@ namespace {
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
 int usage() {
-  std::fputs("usage: pt3gen <folder>           write music01.pt3 .. music03.pt3\n"
-             "       pt3gen --tests <folder>   write the test modules\n",
-             stderr);
+  std::fputs(
+      "usage: pt3gen <folder>           write music01.pt3 .. music03.pt3\n"
+      "       pt3gen --tests <folder>   write the test modules\n",
+      stderr);
   return 2;
 }
 

@@ -27,8 +27,8 @@ int noteNumber(std::string_view name) {
     throw std::invalid_argument("bad note " + std::string(name));
   }
   const size_t semitone = letters.find(name[0]);
-  if (semitone == std::string_view::npos || name[0] == ' ' ||
-      (name[1] != '-' && name[1] != '#') || name[2] < '1' || name[2] > '8') {
+  if (semitone == std::string_view::npos || name[0] == ' ' || (name[1] != '-' && name[1] != '#') ||
+      name[2] < '1' || name[2] > '8') {
     throw std::invalid_argument("bad note " + std::string(name));
   }
   return (name[2] - '1') * 12 + static_cast<int>(semitone) + (name[1] == '#' ? 1 : 0);

@@ -58,8 +58,8 @@ Row& Row::envelope(int shape, uint16_t period) {
 Row& Row::envelopeAndSample(int shape, uint16_t period, int sample) {
   require(shape >= 1 && shape <= 15 && sample >= 0 && sample <= 31,
           "envelope shape 1-15, sample 0-31");
-  commands_.insert(commands_.end(), {lowByte(0x10 + shape), highByte(period), lowByte(period),
-                                     lowByte(sample * 2)});
+  commands_.insert(commands_.end(),
+                   {lowByte(0x10 + shape), highByte(period), lowByte(period), lowByte(sample * 2)});
   return *this;
 }
 

@@ -11,27 +11,27 @@ namespace pt3gen {
 // the terminator in reverse order of their markers, as the player reads them.
 class Row {
  public:
-  Row& sample(int number);                  // D1-EF
-  Row& ornament(int number);                // 40-4F
-  Row& ornamentAndSample(int ornament, int sample);  // F0-FF s
-  Row& volume(int volume);                  // C1-CF
-  Row& noiseBase(int base);                 // 20-3F
-  Row& envelope(int shape, uint16_t period);  // B2-BF (shape 1-14)
+  Row& sample(int number);                                         // D1-EF
+  Row& ornament(int number);                                       // 40-4F
+  Row& ornamentAndSample(int ornament, int sample);                // F0-FF s
+  Row& volume(int volume);                                         // C1-CF
+  Row& noiseBase(int base);                                        // 20-3F
+  Row& envelope(int shape, uint16_t period);                       // B2-BF (shape 1-14)
   Row& envelopeAndSample(int shape, uint16_t period, int sample);  // 11-1F s
-  Row& envelopeOff();                       // B0
-  Row& envelopeOffAndSample(int sample);    // 10 s
-  Row& skip(int rows);                      // B1 n
-  Row& glissando(int delay, int step);      // 01
-  Row& portamento(int delay, int step);     // 02
-  Row& samplePosition(int position);        // 03
-  Row& ornamentPosition(int position);      // 04
-  Row& onOff(int on, int off);              // 05
-  Row& envelopeSlide(int delay, int add);   // 08
-  Row& speed(int delay);                    // 09
-  Row& inertMarker(int marker);             // 06, 07, 0A-0F: markers without parameters
-  Row& note(int note);                      // 50-AF
-  Row& off();                               // C0
-  Row& rest();                              // D0
+  Row& envelopeOff();                                              // B0
+  Row& envelopeOffAndSample(int sample);                           // 10 s
+  Row& skip(int rows);                                             // B1 n
+  Row& glissando(int delay, int step);                             // 01
+  Row& portamento(int delay, int step);                            // 02
+  Row& samplePosition(int position);                               // 03
+  Row& ornamentPosition(int position);                             // 04
+  Row& onOff(int on, int off);                                     // 05
+  Row& envelopeSlide(int delay, int add);                          // 08
+  Row& speed(int delay);                                           // 09
+  Row& inertMarker(int marker);  // 06, 07, 0A-0F: markers without parameters
+  Row& note(int note);           // 50-AF
+  Row& off();                    // C0
+  Row& rest();                   // D0
 
   // The row's bytes; a row without a note, off or rest ends with D0.
   std::vector<uint8_t> bytes() const;

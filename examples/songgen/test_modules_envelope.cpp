@@ -18,7 +18,8 @@ Sample envelopeOffsets() {
 ChannelRows envelopeLead() {
   ChannelRows a(40);
   for (int shape = 1; shape <= 15; ++shape) {
-    a[(shape - 1) * 2] = Row().envelopeAndSample(shape, static_cast<uint16_t>(shape * 0x111), 1)
+    a[(shape - 1) * 2] = Row()
+                             .envelopeAndSample(shape, static_cast<uint16_t>(shape * 0x111), 1)
                              .volume(15)
                              .note(24 + shape);
   }
@@ -92,9 +93,12 @@ ChannelRows noiseRows(int base, int sample, int firstNote) {
 Module noise(char version, int noteTable) {
   Module module = baseModule("noise", version, noteTable, 2);
   module.samples[1] = noiseSweep();
-  module.samples[2] = sampleOf(1, {{.amplitude = 15, .noiseOn = true, .offset = 4}, {.amplitude = 12}});
-  module.samples[3] = sampleOf(0, {{.amplitude = 10, .tone = 4}, {.amplitude = 10, .noiseOn = true, .offset = 1}});
-  module.patterns.push_back(patternOf(noiseRows(1, 1, 30), noiseRows(7, 2, 40), noiseRows(31, 1, 50)));
+  module.samples[2] =
+      sampleOf(1, {{.amplitude = 15, .noiseOn = true, .offset = 4}, {.amplitude = 12}});
+  module.samples[3] =
+      sampleOf(0, {{.amplitude = 10, .tone = 4}, {.amplitude = 10, .noiseOn = true, .offset = 1}});
+  module.patterns.push_back(
+      patternOf(noiseRows(1, 1, 30), noiseRows(7, 2, 40), noiseRows(31, 1, 50)));
   ChannelRows a(16), b(16), c(16);
   a[0] = Row().sample(2).note(30);
   a[4] = Row().noiseBase(5).rest();

@@ -121,7 +121,8 @@ Row randomRow(Random& random, const Lengths& lengths, int& sample, int& ornament
         row.envelope(random.between(1, 14), period);
         break;
       case 6:
-        row.envelopeAndSample(random.between(1, 15), period, sample = random.between(1, sampleCount));
+        row.envelopeAndSample(random.between(1, 15), period,
+                              sample = random.between(1, sampleCount));
         break;
       case 7:
         row.envelopeOff();
@@ -194,18 +195,19 @@ void addRandomModules(std::vector<GeneratedModule>& out) {
     char version;
     Signature signature;
   };
-  static constexpr Flavour flavours[] = {
-      {'2', Signature::proTracker}, {'3', Signature::proTracker}, {'4', Signature::proTracker},
-      {'5', Signature::proTracker}, {'6', Signature::proTracker}, {'7', Signature::proTracker},
-      {'9', Signature::proTracker}, {'6', Signature::vortex}};
+  static constexpr Flavour flavours[] = {{'2', Signature::proTracker}, {'3', Signature::proTracker},
+                                         {'4', Signature::proTracker}, {'5', Signature::proTracker},
+                                         {'6', Signature::proTracker}, {'7', Signature::proTracker},
+                                         {'9', Signature::proTracker}, {'6', Signature::vortex}};
   uint32_t seed = 0x5EED1234;
   int index = 0;
   for (const Flavour& flavour : flavours) {
-    const std::string name = "random_" + std::to_string(index + 1) +
-                             (flavour.signature == Signature::vortex
-                                  ? std::string("_vortex")
-                                  : std::string("_v") + flavour.version);
-    out.push_back(generated(name, randomModule(seed, flavour.version, index % 4, flavour.signature)));
+    const std::string name =
+        "random_" + std::to_string(index + 1) +
+        (flavour.signature == Signature::vortex ? std::string("_vortex")
+                                                : std::string("_v") + flavour.version);
+    out.push_back(
+        generated(name, randomModule(seed, flavour.version, index % 4, flavour.signature)));
     seed = seed * 2654435761u + 1;
     ++index;
   }

@@ -81,9 +81,9 @@ Module samples(char version, int noteTable, Signature signature) {
   module.samples[7] = sampleOf(0, {{.amplitude = 12, .tone = 1, .accumulateTone = true},
                                    {.amplitude = 12, .tone = -3, .accumulateTone = true},
                                    {.amplitude = 11, .tone = 5}});
-  module.samples[8] = sampleOf(1, {{.amplitude = 15, .tone = -100},
-                                   {.amplitude = 10, .tone = 7, .accumulateTone = true,
-                                    .slide = AmplitudeSlide::down}});
+  module.samples[8] = sampleOf(
+      1, {{.amplitude = 15, .tone = -100},
+          {.amplitude = 10, .tone = 7, .accumulateTone = true, .slide = AmplitudeSlide::down}});
   module.ornaments[1] = ornamentOf(2, {0, 3, 7, 12, 15});
   module.ornaments[2] = ornamentOf(0, {5});
   module.ornaments[3] = ornamentOf(15, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});

@@ -14,9 +14,7 @@ int16_t signedWord(uint8_t low, uint8_t high) {
   return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
 }
 
-uint8_t rotateRight(uint8_t value) {
-  return static_cast<uint8_t>((value >> 1) | (value << 7));
-}
+uint8_t rotateRight(uint8_t value) { return static_cast<uint8_t>((value >> 1) | (value << 7)); }
 
 }  // namespace
 

@@ -37,8 +37,8 @@ Coverage measure() {
     coverage.versions.insert(version);
     coverage.noteTables.insert(std::to_string(module.bytes[pt3::noteTableOffset]) +
                                (version <= 3 ? "/old" : "/new"));
-    coverage.vortex |= std::string(module.bytes.begin(), module.bytes.begin() + 17) ==
-                       "Vortex Tracker II";
+    coverage.vortex |=
+        std::string(module.bytes.begin(), module.bytes.begin() + 17) == "Vortex Tracker II";
     coverage.loopedToLaterPosition |=
         interpreter.hasLooped() && module.bytes[pt3::loopPositionOffset] != 0;
   }
@@ -65,8 +65,8 @@ TEST(GeneratedModules, UseEveryNoteTableVariantAndVersionRule) {
                                      "2/old", "2/new", "3/old", "3/new"};
   EXPECT_EQ(coverage().noteTables, tables);
   const std::set<int>& versions = coverage().versions;
-  EXPECT_TRUE(versions.count(3) && versions.count(4) && versions.count(5) &&
-              versions.count(6) && versions.count(7) && versions.count(9));
+  EXPECT_TRUE(versions.count(3) && versions.count(4) && versions.count(5) && versions.count(6) &&
+              versions.count(7) && versions.count(9));
   EXPECT_TRUE(coverage().vortex);
 }
 

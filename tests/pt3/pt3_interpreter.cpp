@@ -18,8 +18,7 @@ bool sameOnChip(const Registers& a, const Registers& b) {
   return (a[13] & registerWidths[13]) == (b[13] & registerWidths[13]);
 }
 
-Interpreter::Interpreter(std::span<const uint8_t> module)
-    : module_(module.begin(), module.end()) {
+Interpreter::Interpreter(std::span<const uint8_t> module) : module_(module.begin(), module.end()) {
   version_ = versionDigit(byteAt(versionOffset));
   notes_ = noteTable(byteAt(noteTableOffset), version_);
   volumes_ = volumeTable(version_);
@@ -81,8 +80,8 @@ void Interpreter::startNextPosition() {
     position_ = byteAt(loopPositionOffset);
     looped_ = true;
   }
-  const size_t pattern = wordAt(patternTableOffset) +
-                         static_cast<size_t>(byteAt(positionListOffset + position_)) * 2;
+  const size_t pattern =
+      wordAt(patternTableOffset) + static_cast<size_t>(byteAt(positionListOffset + position_)) * 2;
   for (size_t c = 0; c < 3; ++c) {
     channels_[c].stream = wordAt(pattern + c * 2);
   }
@@ -118,8 +117,8 @@ Registers Interpreter::playFrame() {
   }
   registers[6] = static_cast<uint8_t>((noiseBase_ + addToNoise_) & 0x1F);
   registers[7] = static_cast<uint8_t>(mixer_ & 0x3F);
-  const auto envelope = static_cast<uint16_t>(
-      envelopeBase_ + static_cast<int8_t>(addToEnvelope_) + envelopeSlide_);
+  const auto envelope =
+      static_cast<uint16_t>(envelopeBase_ + static_cast<int8_t>(addToEnvelope_) + envelopeSlide_);
   registers[11] = static_cast<uint8_t>(envelope & 0xFF);
   registers[12] = static_cast<uint8_t>(envelope >> 8);
   registers[13] = r13_;

@@ -27,8 +27,8 @@ bool sameOnChip(const Registers& a, const Registers& b);
 // What a module made the player do so far, so that tests can tell what a set of modules
 // exercises.
 struct Statistics {
-  std::bitset<256> codes;  // channel byte codes decoded; 0x00 counts at a pattern end
-  int longestPattern = 0;  // most rows played in one position
+  std::bitset<256> codes;       // channel byte codes decoded; 0x00 counts at a pattern end
+  int longestPattern = 0;       // most rows played in one position
   bool sampleLooped = false;    // a sample position went back to its loop
   bool ornamentLooped = false;  // an ornament position went back to its loop
   // False once a pattern ended while channel B or C was not at its own end.

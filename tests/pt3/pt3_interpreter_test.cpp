@@ -1,8 +1,9 @@
 // Frame-exact behaviour of the interpreter on small hand-built modules.
+#include "pt3_interpreter.h"
+
 #include <gtest/gtest.h>
 
 #include "module_kit.h"
-#include "pt3_interpreter.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ constexpr int c5 = 48;  // 0xC2
 constexpr int d5 = 50;  // 0xAD
 constexpr int e5 = 52;  // 0x9A
 
-pt3gen::Module moduleWith(char version, int delay, const ChannelRows& a,
-                          const ChannelRows& b = {}, const ChannelRows& c = {}) {
+pt3gen::Module moduleWith(char version, int delay, const ChannelRows& a, const ChannelRows& b = {},
+                          const ChannelRows& c = {}) {
   pt3gen::Module module = pt3gen::baseModule("t", version, 0, delay);
   module.samples[1] = pt3gen::sampleOf(0, {{.amplitude = 15}});
   const size_t rows = a.size();

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "pt3_tables.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -13,11 +13,10 @@ struct NoteCase {
 
 // Plain entries and corrected ones of each variant.
 const NoteCase noteCases[] = {
-    {0, 3, 0, 0xC21},  {0, 3, 12, 0x610}, {0, 3, 95, 0x00C}, {0, 4, 0, 0xC22},
-    {0, 4, 14, 0x567}, {0, 4, 48, 0x0C2}, {0, 4, 50, 0x0AD}, {0, 4, 95, 0x00C},
-    {1, 3, 0, 0xEF8},  {1, 9, 23, 0x3FD}, {1, 5, 46, 0x10A}, {2, 3, 0, 0xD3E},
-    {2, 3, 87, 0x018}, {2, 4, 0, 0xD10},  {2, 6, 13, 0x62A}, {3, 3, 15, 0x567},
-    {3, 3, 43, 0x113}, {3, 4, 43, 0x112}, {3, 7, 0, 0xCDA},
+    {0, 3, 0, 0xC21},  {0, 3, 12, 0x610}, {0, 3, 95, 0x00C}, {0, 4, 0, 0xC22}, {0, 4, 14, 0x567},
+    {0, 4, 48, 0x0C2}, {0, 4, 50, 0x0AD}, {0, 4, 95, 0x00C}, {1, 3, 0, 0xEF8}, {1, 9, 23, 0x3FD},
+    {1, 5, 46, 0x10A}, {2, 3, 0, 0xD3E},  {2, 3, 87, 0x018}, {2, 4, 0, 0xD10}, {2, 6, 13, 0x62A},
+    {3, 3, 15, 0x567}, {3, 3, 43, 0x113}, {3, 4, 43, 0x112}, {3, 7, 0, 0xCDA},
 };
 
 TEST(NoteTables, GiveThePeriodOfEachVariant) {

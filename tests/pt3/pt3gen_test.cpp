@@ -21,19 +21,25 @@ TEST(Row, EncodesEachCommand) {
       {"note", Row().note(0), {0x50}},
       {"last note", Row().note(95), {0xAF}},
       {"off", Row().off(), {0xC0}},
-      {"sample, ornament, volume", Row().sample(31).ornament(15).volume(1).rest(),
+      {"sample, ornament, volume",
+       Row().sample(31).ornament(15).volume(1).rest(),
        {0xEF, 0x4F, 0xC1, 0xD0}},
       {"ornament and sample", Row().ornamentAndSample(2, 3).note(1), {0xF2, 0x06, 0x51}},
       {"envelope", Row().envelope(14, 0x1234).rest(), {0xBF, 0x12, 0x34, 0xD0}},
-      {"envelope and sample", Row().envelopeAndSample(15, 0x0102, 4).rest(),
+      {"envelope and sample",
+       Row().envelopeAndSample(15, 0x0102, 4).rest(),
        {0x1F, 0x01, 0x02, 0x08, 0xD0}},
-      {"envelope off", Row().envelopeOff().envelopeOffAndSample(5).rest(), {0xB0, 0x10, 0x0A, 0xD0}},
+      {"envelope off",
+       Row().envelopeOff().envelopeOffAndSample(5).rest(),
+       {0xB0, 0x10, 0x0A, 0xD0}},
       {"noise base and skip", Row().noiseBase(31).skip(3).rest(), {0x3F, 0xB1, 0x03, 0xD0}},
       {"glissando", Row().glissando(2, -2).rest(), {0x01, 0xD0, 0x02, 0xFE, 0xFF}},
       {"portamento", Row().portamento(1, 300).note(2), {0x02, 0x52, 0x01, 0x00, 0x00, 0x2C, 0x01}},
-      {"positions", Row().samplePosition(4).ornamentPosition(5).rest(),
+      {"positions",
+       Row().samplePosition(4).ornamentPosition(5).rest(),
        {0x03, 0x04, 0xD0, 0x05, 0x04}},
-      {"on/off, slide, speed", Row().onOff(1, 2).envelopeSlide(3, 4).speed(5).rest(),
+      {"on/off, slide, speed",
+       Row().onOff(1, 2).envelopeSlide(3, 4).speed(5).rest(),
        {0x05, 0x08, 0x09, 0xD0, 0x05, 0x03, 0x04, 0x00, 0x01, 0x02}},
       {"inert marker", Row().inertMarker(0x0F).speed(2).rest(), {0x0F, 0x09, 0xD0, 0x02}},
   };
@@ -94,7 +100,8 @@ TEST(Serialize, LaysOutASmallModule) {
   module.loopPosition = 1;
   const Bytes bytes = pt3gen::serialize(module);
 
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 0x2E), "ProTracker 3.7 compilation of Tune            ");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 0x2E),
+            "ProTracker 3.7 compilation of Tune            ");
   EXPECT_EQ(std::string(bytes.begin() + 0x3E, bytes.begin() + 0x44), " by Me");
   EXPECT_EQ(Bytes(bytes.begin() + 0x63, bytes.begin() + 0x69), (Bytes{2, 5, 2, 1, 0xCC, 0x00}));
   EXPECT_EQ(Bytes(bytes.begin() + 0xC9, bytes.begin() + 0xD2),
@@ -108,7 +115,7 @@ TEST(Serialize, LaysOutASmallModule) {
                    0x00, 0x01, 0x01, 0x90, 0x00, 0x00,  // silent sample
                    0x00, 0x01, 0x00,                    // ornament 0
                    0x01, 0x02, 0x00, 0x0C}));           // ornament 1
-  EXPECT_EQ(bytes[0x69], 0xE5);  // sample 0 is the silent one
+  EXPECT_EQ(bytes[0x69], 0xE5);                         // sample 0 is the silent one
   EXPECT_EQ(bytes[0x6B], 0xDF);
   EXPECT_EQ(bytes[0xA9], 0xEB);
   EXPECT_EQ(bytes[0xAB], 0xEE);
@@ -118,8 +125,8 @@ TEST(Serialize, LaysOutASmallModule) {
 TEST(Serialize, WritesTheVortexSignature) {
   pt3gen::Module module = pt3gen::baseModule("V", '5', 0, 3, pt3gen::Signature::vortex);
   module.positions = {0};
-  module.patterns.push_back(pt3gen::patternOf(pt3gen::ChannelRows(1), pt3gen::ChannelRows(1),
-                                              pt3gen::ChannelRows(1)));
+  module.patterns.push_back(
+      pt3gen::patternOf(pt3gen::ChannelRows(1), pt3gen::ChannelRows(1), pt3gen::ChannelRows(1)));
   const Bytes bytes = pt3gen::serialize(module);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 31), "Vortex Tracker II 1.0 module: V");
   EXPECT_EQ(bytes[0x0D], 'r');
