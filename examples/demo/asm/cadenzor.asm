@@ -138,7 +138,7 @@ start:
 ; ---- the player: stays at 49152 for good -----------------------------------
 
         org     PLAYERINIT
-        include "silence49152.asm"
+        include "pt3player.asm"
 
         if      $ > MUSICSTART
         .error  "the player runs into the songs"

@@ -1,0 +1,13 @@
+# Runs the screen generator and fails unless its output equals the committed screen.
+execute_process(COMMAND ${MAKE_SCREEN} ${OUTPUT} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make_screen failed: ${status}")
+endif()
+file(SIZE ${OUTPUT} size)
+if(NOT size EQUAL 6912)
+  message(FATAL_ERROR "make_screen wrote ${size} bytes, not 6912")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${COMMITTED} RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "examples/demo/screen.scr is not what make_screen draws; regenerate it")
+endif()

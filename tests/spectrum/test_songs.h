@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace spectrum {
+
+// `count` different PT3 modules made by the project's song generator: the example's
+// songs first, then copies of them under other titles and tempos.
+std::vector<std::vector<uint8_t>> generatedSongs(int count);
+
+}  // namespace spectrum
