@@ -10,19 +10,19 @@
 namespace spectrum {
 
 struct PipelineRun {
-    std::filesystem::path folder;
-    CommandResult game;      // pasmo --tapbas building game.tap
-    CommandResult cadenzor;
-    std::filesystem::path finishedTape;  // empty unless exactly one out_*.tap was written
-    std::string problem;     // why the run is no good, empty when it is
+  std::filesystem::path folder;
+  CommandResult game;  // pasmo --tapbas building game.tap
+  CommandResult cadenzor;
+  std::filesystem::path finishedTape;  // empty unless exactly one out_*.tap was written
+  std::string problem;                 // why the run is no good, empty when it is
 };
 
 // Makes a fresh working folder `name` as a user would: the example's asm/ and game/
 // sources and screen.scr, the songs as bin/music01.pt3 and on, tools/pasmo and
 // tools/zx7 from this build; builds game.tap with pasmo --tapbas and runs cadenzor
 // (with /b when basicMode) in it.
-PipelineRun runExamplePipeline(const std::string& name, const std::vector<std::vector<uint8_t>>& songs,
-                               bool basicMode);
+PipelineRun runExamplePipeline(const std::string& name,
+                               const std::vector<std::vector<uint8_t>>& songs, bool basicMode);
 
 // The value of "NAME equ VALUE" in an assembler file (decimal, or hexadecimal ending in
 // h); throws std::runtime_error when the file or the name is missing.

@@ -27,204 +27,218 @@ constexpr uint16_t gameHelpAttributes = 22528 + 23 * 32;
 constexpr int framesToReachTheGame = 1500;
 
 struct Example {
-    std::vector<std::vector<uint8_t>> songs;
-    PipelineRun run;
+  std::vector<std::vector<uint8_t>> songs;
+  PipelineRun run;
 
-    uint16_t songAddress(size_t number) const {
-        size_t address = musicStart;
-        for (size_t i = 1; i < number; ++i) address += songs[i - 1].size();
-        return static_cast<uint16_t>(address);
-    }
+  uint16_t songAddress(size_t number) const {
+    size_t address = musicStart;
+    for (size_t i = 1; i < number; ++i) address += songs[i - 1].size();
+    return static_cast<uint16_t>(address);
+  }
 };
 
 // One pipeline run per folder for the whole test program: cadenzor is slow next to the
 // Spectrum, and the tests only read what it made.
 const Example& example(int songCount, bool basicMode) {
-    static std::map<std::pair<int, bool>, Example> made;
-    auto found = made.find({songCount, basicMode});
-    if (found != made.end()) return found->second;
-    Example example;
-    example.songs = generatedSongs(songCount);
-    example.run = runExamplePipeline(std::to_string(songCount) + (basicMode ? "-songs-basic" : "-songs"),
-                                     example.songs, basicMode);
-    return made.emplace(std::pair{songCount, basicMode}, std::move(example)).first->second;
+  static std::map<std::pair<int, bool>, Example> made;
+  auto found = made.find({songCount, basicMode});
+  if (found != made.end()) return found->second;
+  Example example;
+  example.songs = generatedSongs(songCount);
+  example.run =
+      runExamplePipeline(std::to_string(songCount) + (basicMode ? "-songs-basic" : "-songs"),
+                         example.songs, basicMode);
+  return made.emplace(std::pair{songCount, basicMode}, std::move(example)).first->second;
 }
 
 // A Spectrum with the finished tape in, which has been told LOAD "".
 class Session {
-public:
-    explicit Session(const Example& example) : spectrum(rom48()) {
-        spectrum.insertTape(parseTap(readFile(example.run.finishedTape)));
-        gameEntry = readEquate(example.run.folder / "asm" / "gamesettings.asm", "GAMEENTRY");
-        varm = readEquate(example.run.folder / "asm" / "variable.asm", "VARM");
-        spectrum.onInstruction = [this](uint16_t pc) {
-            if (pc == playerInit) {
-                ++playerStarts;
-                startedSongs.push_back(spectrum.peekWord(songAddressWord));
-            }
-            if (pc == gameEntry && loadsBeforeGame < 0) loadsBeforeGame = static_cast<int>(spectrum.tapeLoads().size());
-        };
-        spectrum.boot();
-        spectrum.type({{keys::j}, {keys::symbolShift, keys::p}, {keys::symbolShift, keys::p}, {keys::enter}});
-    }
+ public:
+  explicit Session(const Example& example) : spectrum(rom48()) {
+    spectrum.insertTape(parseTap(readFile(example.run.finishedTape)));
+    gameEntry = readEquate(example.run.folder / "asm" / "gamesettings.asm", "GAMEENTRY");
+    varm = readEquate(example.run.folder / "asm" / "variable.asm", "VARM");
+    spectrum.onInstruction = [this](uint16_t pc) {
+      if (pc == playerInit) {
+        ++playerStarts;
+        startedSongs.push_back(spectrum.peekWord(songAddressWord));
+      }
+      if (pc == gameEntry && loadsBeforeGame < 0)
+        loadsBeforeGame = static_cast<int>(spectrum.tapeLoads().size());
+    };
+    spectrum.boot();
+    spectrum.type(
+        {{keys::j}, {keys::symbolShift, keys::p}, {keys::symbolShift, keys::p}, {keys::enter}});
+  }
 
-    bool runToTheGame() {
-        return spectrum.runUntil([this] { return loadsBeforeGame >= 0 || spectrum.tapeRanOut(); },
-                                 framesToReachTheGame) &&
-               loadsBeforeGame >= 0;
-    }
+  bool runToTheGame() {
+    return spectrum.runUntil([this] { return loadsBeforeGame >= 0 || spectrum.tapeRanOut(); },
+                             framesToReachTheGame) &&
+           loadsBeforeGame >= 0;
+  }
 
-    // Asks for a song the way the game does, and runs a few frames for it to start.
-    void askForSong(uint8_t number) {
-        spectrum.memory()[varm] = number;
-        spectrum.runFrames(10);
-    }
+  // Asks for a song the way the game does, and runs a few frames for it to start.
+  void askForSong(uint8_t number) {
+    spectrum.memory()[varm] = number;
+    spectrum.runFrames(10);
+  }
 
-    Spectrum48 spectrum;
-    uint16_t gameEntry = 0;
-    uint16_t varm = 0;
-    int loadsBeforeGame = -1;
-    int playerStarts = 0;
-    std::vector<uint16_t> startedSongs;
+  Spectrum48 spectrum;
+  uint16_t gameEntry = 0;
+  uint16_t varm = 0;
+  int loadsBeforeGame = -1;
+  int playerStarts = 0;
+  std::vector<uint16_t> startedSongs;
 };
 
 class ExampleTape : public ::testing::TestWithParam<int> {
-protected:
-    const Example& made() {
-        const Example& e = example(GetParam(), false);
-        if (!e.run.problem.empty()) ADD_FAILURE() << e.run.problem;
-        return e;
-    }
+ protected:
+  const Example& made() {
+    const Example& e = example(GetParam(), false);
+    if (!e.run.problem.empty()) ADD_FAILURE() << e.run.problem;
+    return e;
+  }
 };
 
 TEST_P(ExampleTape, EveryBlockLoadsAndTheGameStartsAfterTheLast) {
-    const Example& e = made();
-    if (!e.run.problem.empty()) return;
-    Session session(e);
-    ASSERT_TRUE(session.runToTheGame()) << "the game never started";
+  const Example& e = made();
+  if (!e.run.problem.empty()) return;
+  Session session(e);
+  ASSERT_TRUE(session.runToTheGame()) << "the game never started";
 
-    const std::vector<TapeLoad>& loads = session.spectrum.tapeLoads();
-    const size_t blocks = session.spectrum.tape().size();
-    EXPECT_EQ(blocks, 8u) << "loader, screen, music code and game, each a header and its data";
-    ASSERT_EQ(loads.size(), blocks);
-    for (size_t i = 0; i < loads.size(); ++i) {
-        SCOPED_TRACE("block " + std::to_string(i));
-        EXPECT_EQ(loads[i].block, static_cast<int>(i));
-        EXPECT_TRUE(loads[i].loaded);
-    }
-    EXPECT_EQ(session.spectrum.blocksLeft(), 0u);
-    EXPECT_FALSE(session.spectrum.tapeRanOut());
-    EXPECT_EQ(session.loadsBeforeGame, static_cast<int>(blocks));
-    EXPECT_EQ(loads[5].address, 25500) << "the music code";
-    EXPECT_EQ(loads[7].address, session.gameEntry) << "the game";
+  const std::vector<TapeLoad>& loads = session.spectrum.tapeLoads();
+  const size_t blocks = session.spectrum.tape().size();
+  EXPECT_EQ(blocks, 8u) << "loader, screen, music code and game, each a header and its data";
+  ASSERT_EQ(loads.size(), blocks);
+  for (size_t i = 0; i < loads.size(); ++i) {
+    SCOPED_TRACE("block " + std::to_string(i));
+    EXPECT_EQ(loads[i].block, static_cast<int>(i));
+    EXPECT_TRUE(loads[i].loaded);
+  }
+  EXPECT_EQ(session.spectrum.blocksLeft(), 0u);
+  EXPECT_FALSE(session.spectrum.tapeRanOut());
+  EXPECT_EQ(session.loadsBeforeGame, static_cast<int>(blocks));
+  EXPECT_EQ(loads[5].address, 25500) << "the music code";
+  EXPECT_EQ(loads[7].address, session.gameEntry) << "the game";
 }
 
 TEST_P(ExampleTape, SongsLieUnpackedInOrderAndSongOneIsPlaying) {
-    const Example& e = made();
-    if (!e.run.problem.empty()) return;
-    Session session(e);
-    ASSERT_TRUE(session.runToTheGame());
+  const Example& e = made();
+  if (!e.run.problem.empty()) return;
+  Session session(e);
+  ASSERT_TRUE(session.runToTheGame());
 
-    std::vector<uint8_t> expected;
-    for (const std::vector<uint8_t>& song : e.songs) expected.insert(expected.end(), song.begin(), song.end());
-    ASSERT_LE(musicStart + expected.size(), 65536u);
-    for (size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(session.spectrum.memory()[musicStart + i], expected[i]) << "unpacked byte " << i;
-    EXPECT_EQ(session.spectrum.peekWord(songAddressWord), musicStart);
-    EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{musicStart});
-    EXPECT_EQ(session.spectrum.memory()[session.varm], 0) << "what the music block left there is no request";
+  std::vector<uint8_t> expected;
+  for (const std::vector<uint8_t>& song : e.songs)
+    expected.insert(expected.end(), song.begin(), song.end());
+  ASSERT_LE(musicStart + expected.size(), 65536u);
+  for (size_t i = 0; i < expected.size(); ++i)
+    ASSERT_EQ(session.spectrum.memory()[musicStart + i], expected[i]) << "unpacked byte " << i;
+  EXPECT_EQ(session.spectrum.peekWord(songAddressWord), musicStart);
+  EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{musicStart});
+  EXPECT_EQ(session.spectrum.memory()[session.varm], 0)
+      << "what the music block left there is no request";
 }
 
 TEST_P(ExampleTape, TheGameRunsWithTheMusicWritingTheAyEveryFrame) {
-    const Example& e = made();
-    if (!e.run.problem.empty()) return;
-    Session session(e);
-    ASSERT_TRUE(session.runToTheGame());
-    const uint64_t first = session.spectrum.frame() + 1;
-    session.spectrum.runFrames(100);
-    for (uint64_t frame = first; frame < session.spectrum.frame(); ++frame)
-        ASSERT_EQ(session.spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters, allToneAndVolumeRegisters)
-            << "frame " << frame;
-    EXPECT_EQ(session.spectrum.memory()[gameHelpAttributes], 0x47) << "the game drew its help line";
-    EXPECT_EQ(session.playerStarts, 1);
+  const Example& e = made();
+  if (!e.run.problem.empty()) return;
+  Session session(e);
+  ASSERT_TRUE(session.runToTheGame());
+  const uint64_t first = session.spectrum.frame() + 1;
+  session.spectrum.runFrames(100);
+  for (uint64_t frame = first; frame < session.spectrum.frame(); ++frame)
+    ASSERT_EQ(session.spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters,
+              allToneAndVolumeRegisters)
+        << "frame " << frame;
+  EXPECT_EQ(session.spectrum.memory()[gameHelpAttributes], 0x47) << "the game drew its help line";
+  EXPECT_EQ(session.playerStarts, 1);
 }
 
 TEST_P(ExampleTape, WritingASongNumberToVarmStartsThatSongOnce) {
-    const Example& e = made();
-    if (!e.run.problem.empty()) return;
-    Session session(e);
-    ASSERT_TRUE(session.runToTheGame());
-    const int songs = GetParam();
+  const Example& e = made();
+  if (!e.run.problem.empty()) return;
+  Session session(e);
+  ASSERT_TRUE(session.runToTheGame());
+  const int songs = GetParam();
 
-    std::vector<uint8_t> requests;
-    if (songs >= 2) requests = {2, 1};
-    if (songs >= 10) requests = {2, 1, 10, 7};
-    for (uint8_t song : requests) {
-        SCOPED_TRACE("song " + std::to_string(song));
-        session.startedSongs.clear();
-        session.askForSong(song);
-        EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{e.songAddress(song)});
-        EXPECT_EQ(session.spectrum.peekWord(songAddressWord), e.songAddress(song));
-        session.startedSongs.clear();
-        session.spectrum.runFrames(10);
-        EXPECT_TRUE(session.startedSongs.empty()) << "the same number again keeps the song";
-    }
-
+  std::vector<uint8_t> requests;
+  if (songs >= 2) requests = {2, 1};
+  if (songs >= 10) requests = {2, 1, 10, 7};
+  for (uint8_t song : requests) {
+    SCOPED_TRACE("song " + std::to_string(song));
     session.startedSongs.clear();
-    session.askForSong(static_cast<uint8_t>(songs + 1));
-    EXPECT_TRUE(session.startedSongs.empty()) << "a number without a song starts nothing";
-    const uint64_t frame = session.spectrum.frame() - 1;
-    EXPECT_EQ(session.spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters, allToneAndVolumeRegisters);
+    session.askForSong(song);
+    EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{e.songAddress(song)});
+    EXPECT_EQ(session.spectrum.peekWord(songAddressWord), e.songAddress(song));
+    session.startedSongs.clear();
+    session.spectrum.runFrames(10);
+    EXPECT_TRUE(session.startedSongs.empty()) << "the same number again keeps the song";
+  }
+
+  session.startedSongs.clear();
+  session.askForSong(static_cast<uint8_t>(songs + 1));
+  EXPECT_TRUE(session.startedSongs.empty()) << "a number without a song starts nothing";
+  const uint64_t frame = session.spectrum.frame() - 1;
+  EXPECT_EQ(session.spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters,
+            allToneAndVolumeRegisters);
 }
 
 TEST_P(ExampleTape, TheGamesKeysAskForSongs) {
-    const Example& e = made();
-    if (!e.run.problem.empty()) return;
-    Session session(e);
-    ASSERT_TRUE(session.runToTheGame());
-    const uint8_t song = static_cast<uint8_t>(std::min(GetParam(), 3));
-    const Key key = song == 1 ? keys::one : song == 2 ? keys::two : keys::three;
-    session.startedSongs.clear();
-    session.spectrum.keyboard().press(key);
-    session.spectrum.runFrames(5);
-    session.spectrum.keyboard().releaseAll();
-    session.spectrum.runFrames(5);
-    EXPECT_EQ(session.spectrum.memory()[session.varm], song);
-    EXPECT_EQ(session.spectrum.border(), song);
-    const std::vector<uint16_t> expected = song == 1 ? std::vector<uint16_t>{} : std::vector<uint16_t>{e.songAddress(song)};
-    EXPECT_EQ(session.startedSongs, expected) << "song 1 is already playing, so key 1 keeps it";
+  const Example& e = made();
+  if (!e.run.problem.empty()) return;
+  Session session(e);
+  ASSERT_TRUE(session.runToTheGame());
+  const uint8_t song = static_cast<uint8_t>(std::min(GetParam(), 3));
+  const Key key = song == 1 ? keys::one : song == 2 ? keys::two : keys::three;
+  session.startedSongs.clear();
+  session.spectrum.keyboard().press(key);
+  session.spectrum.runFrames(5);
+  session.spectrum.keyboard().releaseAll();
+  session.spectrum.runFrames(5);
+  EXPECT_EQ(session.spectrum.memory()[session.varm], song);
+  EXPECT_EQ(session.spectrum.border(), song);
+  const std::vector<uint16_t> expected =
+      song == 1 ? std::vector<uint16_t>{} : std::vector<uint16_t>{e.songAddress(song)};
+  EXPECT_EQ(session.startedSongs, expected) << "song 1 is already playing, so key 1 keeps it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, ExampleTape, ::testing::Values(1, 3, 10),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param);
+                         });
 
 TEST(ExampleTapeBasicMode, TheLoaderReturnsToBasicWithTheMusicRunning) {
-    const Example& e = example(3, true);
-    ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
-    Session session(e);
-    Spectrum48& spectrum = session.spectrum;
-    ASSERT_TRUE(spectrum.runUntil([&] { return spectrum.blocksLeft() == 0 && session.playerStarts == 1; },
-                                  framesToReachTheGame));
-    spectrum.runFrames(50);
+  const Example& e = example(3, true);
+  ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
+  Session session(e);
+  Spectrum48& spectrum = session.spectrum;
+  ASSERT_TRUE(
+      spectrum.runUntil([&] { return spectrum.blocksLeft() == 0 && session.playerStarts == 1; },
+                        framesToReachTheGame));
+  spectrum.runFrames(50);
 
-    EXPECT_EQ(spectrum.tape().size(), 6u) << "loader, screen and music code only";
-    for (const TapeLoad& load : spectrum.tapeLoads()) EXPECT_TRUE(load.loaded) << "block " << load.block;
-    EXPECT_EQ(spectrum.tapeLoads().size(), spectrum.tape().size());
-    EXPECT_EQ(spectrum.memory()[sysvarErrNr], 255) << "the program ended with 0 OK";
-    EXPECT_EQ(session.loadsBeforeGame, -1) << "basic mode never calls 25509";
+  EXPECT_EQ(spectrum.tape().size(), 6u) << "loader, screen and music code only";
+  for (const TapeLoad& load : spectrum.tapeLoads())
+    EXPECT_TRUE(load.loaded) << "block " << load.block;
+  EXPECT_EQ(spectrum.tapeLoads().size(), spectrum.tape().size());
+  EXPECT_EQ(spectrum.memory()[sysvarErrNr], 255) << "the program ended with 0 OK";
+  EXPECT_EQ(session.loadsBeforeGame, -1) << "basic mode never calls 25509";
 
-    const uint32_t romFrames = spectrum.romFrames();
-    const uint64_t first = spectrum.frame() + 1;
-    spectrum.runFrames(50);
-    EXPECT_EQ(spectrum.romFrames() - romFrames, 50u) << "the handler goes on to the ROM's own";
-    for (uint64_t frame = first; frame < spectrum.frame(); ++frame)
-        ASSERT_EQ(spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters, allToneAndVolumeRegisters)
-            << "frame " << frame;
+  const uint32_t romFrames = spectrum.romFrames();
+  const uint64_t first = spectrum.frame() + 1;
+  spectrum.runFrames(50);
+  EXPECT_EQ(spectrum.romFrames() - romFrames, 50u) << "the handler goes on to the ROM's own";
+  for (uint64_t frame = first; frame < spectrum.frame(); ++frame)
+    ASSERT_EQ(spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters,
+              allToneAndVolumeRegisters)
+        << "frame " << frame;
 
-    spectrum.type({{keys::j}});
-    EXPECT_EQ(spectrum.memory()[spectrum.peekWord(sysvarELine)], tokenLoad) << "BASIC takes keys again";
-    EXPECT_EQ(spectrum.peekWord(songAddressWord), musicStart);
-    EXPECT_EQ(session.playerStarts, 1);
+  spectrum.type({{keys::j}});
+  EXPECT_EQ(spectrum.memory()[spectrum.peekWord(sysvarELine)], tokenLoad)
+      << "BASIC takes keys again";
+  EXPECT_EQ(spectrum.peekWord(songAddressWord), musicStart);
+  EXPECT_EQ(session.playerStarts, 1);
 }
 
 }  // namespace

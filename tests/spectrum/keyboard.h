@@ -9,8 +9,8 @@ namespace spectrum {
 // A key of the 48K keyboard: its half row (0 = the one read with A8 low, 7 = A15 low)
 // and its bit in that half row (0 = the outermost key).
 struct Key {
-    uint8_t halfRow;
-    uint8_t bit;
+  uint8_t halfRow;
+  uint8_t bit;
 };
 
 namespace keys {
@@ -26,22 +26,22 @@ inline constexpr Key space{7, 0}, symbolShift{7, 1}, m{7, 2}, n{7, 3}, b{7, 4};
 
 // Which keys are held down, as the ULA presents them on port 0xFE.
 class Keyboard {
-public:
-    void press(Key key) { held_[key.halfRow] |= static_cast<uint8_t>(1 << key.bit); }
-    void release(Key key) { held_[key.halfRow] &= static_cast<uint8_t>(~(1 << key.bit)); }
-    void releaseAll() { held_.fill(0); }
+ public:
+  void press(Key key) { held_[key.halfRow] |= static_cast<uint8_t>(1 << key.bit); }
+  void release(Key key) { held_[key.halfRow] &= static_cast<uint8_t>(~(1 << key.bit)); }
+  void releaseAll() { held_.fill(0); }
 
-    // Bits 0-4 of a read of port 0xFE with this high address byte: every half row whose
-    // address line is low takes part, and a held key reads 0.
-    uint8_t read(uint8_t addressHigh) const {
-        uint8_t pressed = 0;
-        for (int row = 0; row < 8; ++row)
-            if (!(addressHigh & (1 << row))) pressed |= held_[row];
-        return static_cast<uint8_t>(~pressed & 0x1F);
-    }
+  // Bits 0-4 of a read of port 0xFE with this high address byte: every half row whose
+  // address line is low takes part, and a held key reads 0.
+  uint8_t read(uint8_t addressHigh) const {
+    uint8_t pressed = 0;
+    for (int row = 0; row < 8; ++row)
+      if (!(addressHigh & (1 << row))) pressed |= held_[row];
+    return static_cast<uint8_t>(~pressed & 0x1F);
+  }
 
-private:
-    std::array<uint8_t, 8> held_{};
+ private:
+  std::array<uint8_t, 8> held_{};
 };
 
 }  // namespace spectrum

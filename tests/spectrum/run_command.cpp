@@ -5,36 +5,38 @@
 
 namespace spectrum {
 
-CommandResult runCommand(const std::vector<std::string>& argv, const std::filesystem::path& directory) {
-    int pipeEnds[2];
-    if (argv.empty() || pipe(pipeEnds) != 0) return {-1, "cannot start a program"};
-    pid_t child = fork();
-    if (child < 0) {
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        return {-1, "fork failed"};
-    }
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        if (chdir(directory.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    CommandResult result{-1, {}};
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
+CommandResult runCommand(const std::vector<std::string>& argv,
+                         const std::filesystem::path& directory) {
+  int pipeEnds[2];
+  if (argv.empty() || pipe(pipeEnds) != 0) return {-1, "cannot start a program"};
+  pid_t child = fork();
+  if (child < 0) {
     close(pipeEnds[0]);
-    int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-    return result;
+    close(pipeEnds[1]);
+    return {-1, "fork failed"};
+  }
+  if (child == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    dup2(pipeEnds[1], STDERR_FILENO);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  CommandResult result{-1, {}};
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
+  close(pipeEnds[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status))
+    result.exitCode = WEXITSTATUS(status);
+  return result;
 }
 
 }  // namespace spectrum

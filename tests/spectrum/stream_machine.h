@@ -15,24 +15,24 @@ namespace spectrum {
 // other access is the program's. The output is also recorded in order, so nothing of it
 // is lost when it wraps.
 class StreamMachine {
-public:
-    // `code` is placed at `codeAddress` in the program memory.
-    StreamMachine(uint16_t codeAddress, std::span<const uint8_t> code);
-    ~StreamMachine();
+ public:
+  // `code` is placed at `codeAddress` in the program memory.
+  StreamMachine(uint16_t codeAddress, std::span<const uint8_t> code);
+  ~StreamMachine();
 
-    struct Result {
-        std::vector<uint8_t> output;
-        bool writesInOrder;  // every output byte went to the address after the one before
-        uint64_t tstates;
-    };
-    // Calls the routine at codeAddress with HL = the stream (placed at streamAddress in the
-    // program memory) and DE = outputAddress. Throws std::runtime_error past maxTstates.
-    Result unpack(std::span<const uint8_t> stream, uint16_t streamAddress, uint16_t outputAddress,
-                  uint64_t maxTstates);
+  struct Result {
+    std::vector<uint8_t> output;
+    bool writesInOrder;  // every output byte went to the address after the one before
+    uint64_t tstates;
+  };
+  // Calls the routine at codeAddress with HL = the stream (placed at streamAddress in the
+  // program memory) and DE = outputAddress. Throws std::runtime_error past maxTstates.
+  Result unpack(std::span<const uint8_t> stream, uint16_t streamAddress, uint16_t outputAddress,
+                uint64_t maxTstates);
 
-private:
-    struct State;
-    std::unique_ptr<State> state_;
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace spectrum

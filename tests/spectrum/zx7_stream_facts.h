@@ -9,10 +9,10 @@ namespace spectrum {
 // What a ZX7 stream holds, read from its bits, so a test can show that its data really
 // reaches the format's limits.
 struct Zx7StreamFacts {
-    size_t outputSize = 0;
-    size_t matches = 0;
-    size_t longestMatch = 0;
-    size_t farthestDistance = 0;
+  size_t outputSize = 0;
+  size_t matches = 0;
+  size_t longestMatch = 0;
+  size_t farthestDistance = 0;
 };
 
 // Throws std::runtime_error when the stream ends before its end marker.

@@ -22,112 +22,117 @@ constexpr uint16_t musicStart = 51310;
 std::vector<uint8_t> zx7binCode() { return readFile(ZX7BIN_BIN); }
 
 std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
-    std::mt19937 generator(seed);
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(generator());
-    return bytes;
+  std::mt19937 generator(seed);
+  std::vector<uint8_t> bytes(count);
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(generator());
+  return bytes;
 }
 
 std::vector<uint8_t> repeated(const std::vector<uint8_t>& block, size_t count) {
-    std::vector<uint8_t> bytes;
-    while (bytes.size() < count) bytes.insert(bytes.end(), block.begin(), block.end());
-    bytes.resize(count);
-    return bytes;
+  std::vector<uint8_t> bytes;
+  while (bytes.size() < count) bytes.insert(bytes.end(), block.begin(), block.end());
+  bytes.resize(count);
+  return bytes;
 }
 
 std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
-    std::vector<uint8_t> bytes;
-    for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-    return bytes;
+  std::vector<uint8_t> bytes;
+  for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+  return bytes;
 }
 
 // Text, runs and repeats at every distance class and length bucket, as songs have.
 std::vector<uint8_t> structuredBytes() {
-    std::string text;
-    for (int i = 0; i < 40; ++i) text += "C-4 D#4 G-4 ... sample " + std::to_string(i % 7) + " | ";
-    return concat({std::vector<uint8_t>(text.begin(), text.end()), std::vector<uint8_t>(300, 0),
-                   repeated(randomBytes(3, 1), 50), repeated(randomBytes(128, 2), 384),
-                   repeated(randomBytes(129, 3), 387), repeated(randomBytes(1000, 4), 2600),
-                   std::vector<uint8_t>(257, 0xFF), randomBytes(500, 5)});
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "C-4 D#4 G-4 ... sample " + std::to_string(i % 7) + " | ";
+  return concat({std::vector<uint8_t>(text.begin(), text.end()), std::vector<uint8_t>(300, 0),
+                 repeated(randomBytes(3, 1), 50), repeated(randomBytes(128, 2), 384),
+                 repeated(randomBytes(129, 3), 387), repeated(randomBytes(1000, 4), 2600),
+                 std::vector<uint8_t>(257, 0xFF), randomBytes(500, 5)});
 }
 
 struct FlatCase {
-    const char* name;
-    std::vector<uint8_t> input;
-    uint16_t destination;
-    size_t longestAtLeast;
-    size_t farthestAtLeast;
+  const char* name;
+  std::vector<uint8_t> input;
+  uint16_t destination;
+  size_t longestAtLeast;
+  size_t farthestAtLeast;
 };
 
 TEST(Zx7bin, UnpacksInPlaceOnTheSpectrumsMemory) {
-    const std::vector<FlatCase> cases = {
-        {"one byte", {0x42}, musicStart, 0, 0},
-        {"random, the whole song area", randomBytes(65536 - musicStart, 7), musicStart, 0, 0},
-        {"structured", structuredBytes(), musicStart, 257, 1000},
-        {"distance 128, the farthest one-byte offset", repeated(randomBytes(128, 8), 1024), musicStart, 896, 128},
-        {"distance 129, the nearest two-part offset", repeated(randomBytes(129, 9), 1032), musicStart, 903, 129},
-        {"distance 2176, the farthest", repeated(randomBytes(2176, 10), 2176 * 5), musicStart, 2176 * 4, 2176},
-        {"a run to the top of memory", std::vector<uint8_t>(14225, 0x5A), musicStart, 14224, 1},
-    };
-    const std::vector<uint8_t> code = zx7binCode();
-    for (const FlatCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> stream = zx7::compress(c.input);
-        const Zx7StreamFacts facts = readZx7StreamFacts(stream);
-        ASSERT_EQ(facts.outputSize, c.input.size());
-        EXPECT_GE(facts.longestMatch, c.longestAtLeast);
-        EXPECT_GE(facts.farthestDistance, c.farthestAtLeast);
-        ASSERT_LT(streamAddress + stream.size(), 51310u);
+  const std::vector<FlatCase> cases = {
+      {"one byte", {0x42}, musicStart, 0, 0},
+      {"random, the whole song area", randomBytes(65536 - musicStart, 7), musicStart, 0, 0},
+      {"structured", structuredBytes(), musicStart, 257, 1000},
+      {"distance 128, the farthest one-byte offset", repeated(randomBytes(128, 8), 1024),
+       musicStart, 896, 128},
+      {"distance 129, the nearest two-part offset", repeated(randomBytes(129, 9), 1032), musicStart,
+       903, 129},
+      {"distance 2176, the farthest", repeated(randomBytes(2176, 10), 2176 * 5), musicStart,
+       2176 * 4, 2176},
+      {"a run to the top of memory", std::vector<uint8_t>(14225, 0x5A), musicStart, 14224, 1},
+  };
+  const std::vector<uint8_t> code = zx7binCode();
+  for (const FlatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> stream = zx7::compress(c.input);
+    const Zx7StreamFacts facts = readZx7StreamFacts(stream);
+    ASSERT_EQ(facts.outputSize, c.input.size());
+    EXPECT_GE(facts.longestMatch, c.longestAtLeast);
+    EXPECT_GE(facts.farthestDistance, c.farthestAtLeast);
+    ASSERT_LT(streamAddress + stream.size(), 51310u);
 
-        z80test::Machine machine;
-        machine.memory().fill(0xE5);
-        machine.load(codeAddress, code);
-        machine.load(streamAddress, stream);
-        machine.setReg(z80test::Reg::SP, 32760);
-        machine.setReg(z80test::Reg::HL, streamAddress);
-        machine.setReg(z80test::Reg::DE, c.destination);
-        machine.call(codeAddress, 20'000'000);
+    z80test::Machine machine;
+    machine.memory().fill(0xE5);
+    machine.load(codeAddress, code);
+    machine.load(streamAddress, stream);
+    machine.setReg(z80test::Reg::SP, 32760);
+    machine.setReg(z80test::Reg::HL, streamAddress);
+    machine.setReg(z80test::Reg::DE, c.destination);
+    machine.call(codeAddress, 20'000'000);
 
-        for (size_t i = 0; i < c.input.size(); ++i) {
-            const uint16_t address = static_cast<uint16_t>(c.destination + i);
-            ASSERT_EQ(machine.memory()[address], c.input[i]) << "output byte " << i;
-        }
-        EXPECT_EQ(machine.reg(z80test::Reg::DE), static_cast<uint16_t>(c.destination + c.input.size()));
-        if (c.destination + c.input.size() < 65536) {
-            EXPECT_EQ(machine.memory()[c.destination + c.input.size()], 0xE5) << "wrote past the output";
-        }
-        EXPECT_EQ(machine.memory()[c.destination - 1], 0xE5) << "wrote before the output";
+    for (size_t i = 0; i < c.input.size(); ++i) {
+      const uint16_t address = static_cast<uint16_t>(c.destination + i);
+      ASSERT_EQ(machine.memory()[address], c.input[i]) << "output byte " << i;
     }
+    EXPECT_EQ(machine.reg(z80test::Reg::DE), static_cast<uint16_t>(c.destination + c.input.size()));
+    if (c.destination + c.input.size() < 65536) {
+      EXPECT_EQ(machine.memory()[c.destination + c.input.size()], 0xE5) << "wrote past the output";
+    }
+    EXPECT_EQ(machine.memory()[c.destination - 1], 0xE5) << "wrote before the output";
+  }
 }
 
 struct StreamCase {
-    const char* name;
-    std::vector<uint8_t> input;
-    size_t longest;
-    size_t farthest;
+  const char* name;
+  std::vector<uint8_t> input;
+  size_t longest;
+  size_t farthest;
 };
 
 TEST(Zx7bin, UnpacksOutputsLongerThanTheAddressSpace) {
-    const std::vector<StreamCase> cases = {
-        {"a match of 65,536 bytes", std::vector<uint8_t>(65537, 0x3C), 65536, 1},
-        {"65,536 bytes at distance 2,176", repeated(randomBytes(2176, 12), 2176 + 65536), 65536, 2176},
-        {"a match of 65,536 bytes between literals",
-         concat({randomBytes(300, 13), std::vector<uint8_t>(65537, 0), randomBytes(300, 14)}), 65536, 1},
-    };
-    StreamMachine machine(codeAddress, zx7binCode());
-    for (const StreamCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> stream = zx7::compress(c.input);
-        const Zx7StreamFacts facts = readZx7StreamFacts(stream);
-        ASSERT_EQ(facts.outputSize, c.input.size());
-        EXPECT_EQ(facts.longestMatch, c.longest);
-        EXPECT_GE(facts.farthestDistance, c.farthest);
+  const std::vector<StreamCase> cases = {
+      {"a match of 65,536 bytes", std::vector<uint8_t>(65537, 0x3C), 65536, 1},
+      {"65,536 bytes at distance 2,176", repeated(randomBytes(2176, 12), 2176 + 65536), 65536,
+       2176},
+      {"a match of 65,536 bytes between literals",
+       concat({randomBytes(300, 13), std::vector<uint8_t>(65537, 0), randomBytes(300, 14)}), 65536,
+       1},
+  };
+  StreamMachine machine(codeAddress, zx7binCode());
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> stream = zx7::compress(c.input);
+    const Zx7StreamFacts facts = readZx7StreamFacts(stream);
+    ASSERT_EQ(facts.outputSize, c.input.size());
+    EXPECT_EQ(facts.longestMatch, c.longest);
+    EXPECT_GE(facts.farthestDistance, c.farthest);
 
-        const StreamMachine::Result result = machine.unpack(stream, streamAddress, 16384, 50'000'000);
-        EXPECT_TRUE(result.writesInOrder);
-        ASSERT_EQ(result.output.size(), c.input.size());
-        EXPECT_TRUE(result.output == c.input);
-    }
+    const StreamMachine::Result result = machine.unpack(stream, streamAddress, 16384, 50'000'000);
+    EXPECT_TRUE(result.writesInOrder);
+    ASSERT_EQ(result.output.size(), c.input.size());
+    EXPECT_TRUE(result.output == c.input);
+  }
 }
 
 }  // namespace
