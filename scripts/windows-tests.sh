@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The Windows program, cross-compiled with mingw-w64 and tested under wine.
+#   windows-tests.sh build   configure and build build-windows/ (cadenzor.exe, zx7.exe, the
+#                            unit tests, the test helpers) and the Windows pasmo.exe
+#   windows-tests.sh test    build, then run the unit tests and the end-to-end tests under wine
+# Environment: WINDOWS_BUILD (default build-windows) and NATIVE_BUILD (default build, the
+# Linux build whose finished tape the Windows one must equal; `make test` builds it first).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+action=${1:-}
+build_dir=${WINDOWS_BUILD:-build-windows}
+native_dir=${NATIVE_BUILD:-build}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+require() {
+  local missing=()
+  for program in "$@"; do
+    command -v "$program" >/dev/null || missing+=("$program")
+  done
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "windows-tests.sh: missing ${missing[*]} (Debian packages mingw-w64, wine, wine64)" >&2
+    exit 1
+  fi
+}
+
+build() {
+  require x86_64-w64-mingw32-g++-posix cmake
+  local started=$SECONDS
+  cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$build_dir" -j "$jobs"
+  scripts/build-pasmo-windows.sh "$build_dir/pasmo"
+  echo "windows build: $((SECONDS - started)) s"
+}
+
+# A private wine prefix in the build folder, made quietly once. Nothing may wait for a
+# display, and a file that wine cannot open itself must never reach the host's browser.
+prepare_wine() {
+  require wine wineboot wineserver
+  export WINEPREFIX="$root/$build_dir/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
+  export LC_ALL=C.UTF-8
+  unset DISPLAY WAYLAND_DISPLAY
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    wineboot -i >/dev/null 2>&1
+  fi
+}
+
+stop_wine() {
+  wineserver -k 2>/dev/null || true
+}
+
+run_tests() {
+  prepare_wine
+  trap stop_wine EXIT
+  local started=$SECONDS
+  wine "$build_dir/cadenzor_tests.exe" </dev/null
+  echo "windows unit tests: $((SECONDS - started)) s"
+  started=$SECONDS
+  tests/windows/end_to_end.sh "$root/$build_dir" "$root/$native_dir"
+  echo "windows end-to-end tests: $((SECONDS - started)) s"
+}
+
+case "$action" in
+  build) build ;;
+  test)
+    build
+    run_tests
+    ;;
+  *)
+    echo "usage: windows-tests.sh build|test" >&2
+    exit 2
+    ;;
+esac

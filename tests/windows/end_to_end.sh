@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# End-to-end runs of the Windows program under wine, each in a fresh working folder with
+# tools\zx7.exe (ours) and tools\pasmo.exe (built from Debian's pasmo source).
+#   end_to_end.sh WINDOWS_BUILD NATIVE_BUILD
+# Runs in the wine environment that scripts/windows-tests.sh sets up (private prefix, no
+# display, winebrowser disabled). Leaves its folders in WINDOWS_BUILD/end-to-end.
+set -uo pipefail
+
+win_build=$1
+native_build=$2
+here=$(cd "$(dirname "$0")" && pwd)
+scratch="$win_build/end-to-end"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+
+failures=0
+current=setup
+fail() {
+  echo "FAIL [$current]: $*" >&2
+  failures=$((failures + 1))
+}
+expect_eq() {
+  [[ "$1" == "$2" ]] || fail "$3: expected [$2], got [$1]"
+}
+
+# Drive Z: of every wine prefix is the Unix root.
+windows_path() {
+  local path=$1
+  printf 'Z:%s' "${path//\//\\}"
+}
+
+# The console file as UTF-8 text with CR LF kept.
+decoded() {
+  iconv -f UTF-16LE -t UTF-8 "$1"
+}
+
+# Standard output redirected to a file: UTF-16LE, no byte-order mark, every line end CR LF,
+# and exactly the expected transcript (a golden file written with LF line ends).
+expect_console_file() {
+  local file=$1 golden=$2
+  local size
+  size=$(stat -c %s "$file")
+  ((size % 2 == 0)) || fail "odd byte count $size in $file"
+  [[ "$(head -c 2 "$file" | od -An -tx1 | tr -d ' ')" != "fffe" ]] || fail "byte-order mark in $file"
+  local lines crs crlf
+  lines=$(decoded "$file" | wc -l)
+  crs=$(decoded "$file" | tr -cd '\r' | wc -c)
+  crlf=$(decoded "$file" | grep -c $'\r$')
+  [[ $lines == "$crs" && $lines == "$crlf" ]] || fail "line ends are not all CR LF in $file"
+  if ! cmp -s "$file" <(sed 's/$/\r/' "$golden" | iconv -f UTF-8 -t UTF-16LE); then
+    fail "transcript differs from $(basename "$golden"):"
+    diff <(decoded "$file" | tr -d '\r') "$golden" >&2
+  fi
+}
+
+# The same inputs for every run: a game tape made by pasmo with its own loader and renamed
+# "My & Game" (so the finished tape's name holds a space and an ampersand), a loading
+# screen, three songs and the test player sources.
+inputs="$scratch/inputs"
+make_inputs() {
+  mkdir -p "$inputs/bin" "$inputs/asm"
+  cp "$here/fixture/asm/cadenzor.asm" "$inputs/asm/"
+  pasmo --tapbas "$here/fixture/game.asm" "$inputs/game.tap" >/dev/null
+  rename_game_tape "$inputs/game.tap" "My & Game "
+  yes "cadenzor loading screen" | head -c 6912 >"$inputs/screen.scr"
+  seq 1 500 | head -c 1500 >"$inputs/bin/music01.pt3"
+  seq 1000 3 5000 | head -c 2200 >"$inputs/bin/music02.pt3"
+  seq -s, 7 7 9000 | head -c 1300 >"$inputs/bin/music03.pt3"
+}
+
+# Writes a ten-character name into the first header of a tape and mends its checksum.
+rename_game_tape() {
+  local tape=$1 name=$2
+  printf '%s' "$name" | dd of="$tape" bs=1 seek=4 conv=notrunc status=none
+  local checksum=0 byte
+  for byte in $(od -An -tu1 -j2 -N18 "$tape"); do
+    checksum=$((checksum ^ byte))
+  done
+  printf "\\x$(printf %02x "$checksum")" | dd of="$tape" bs=1 seek=20 conv=notrunc status=none
+}
+
+# A working folder NAME for the Windows program, with the tools in place.
+new_work_folder() {
+  local folder="$scratch/$1"
+  cp -r "$inputs" "$folder"
+  mkdir -p "$folder/tools"
+  cp "$win_build/zx7.exe" "$win_build/pasmo/pasmo.exe" "$folder/tools/"
+  printf '%s' "$folder"
+}
+
+# A folder holding cadenzor.exe with record_call.exe beside it as cmd.exe: Windows looks for
+# a program in the starting program's own folder first, so the launch reaches the recorder,
+# which writes the command line and working folder it was given to recorded_call.txt.
+recording_app="$scratch/app"
+make_recording_app() {
+  mkdir -p "$recording_app"
+  cp "$win_build/cadenzor.exe" "$recording_app/"
+  cp "$win_build/record_call.exe" "$recording_app/cmd.exe"
+}
+
+intermediates=(asm/music.asm asm/irinclude.asm asm/musicdepacks.asm asm/musicplayback.asm
+  asm/musicsizes.asm asm/variable.asm cadenzor.tap cadenzor.bin screen.tap TEVCode.tap
+  cadenzorbas.tap)
+
+finished_tape="out_My & Game.tap"
+
+# The Linux build's finished tape from the same inputs, for comparison.
+linux_tape="$scratch/linux/$finished_tape"
+make_linux_tape() {
+  current="Linux build"
+  local folder="$scratch/linux"
+  cp -r "$inputs" "$folder"
+  (cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY "$native_build/cadenzor" \
+    >"$scratch/linux.stdout" 2>&1 </dev/null) || fail "the Linux build's run failed"
+  [[ -f $linux_tape ]] || fail "the Linux build made no $finished_tape"
+}
+
+# Runs the Windows program in FOLDER with standard output in OUT; sets `status`.
+run_windows() {
+  local folder=$1 program=$2 out=$3
+  shift 3
+  (cd "$folder" && wine "$program" "$@" >"$out" 2>"$out.stderr" </dev/null)
+  status=$?
+}
+
+# Runs the command line LINE (after the program's own quoted path) exactly as written, in
+# FOLDER, optionally with HELD (a path inside FOLDER) held open without sharing.
+run_line() {
+  local folder=$1 line=$2 out=$3 held=${4:-}
+  printf '"%s"%s' "$(windows_path "$recording_app/cadenzor.exe")" "$line" >"$out.line"
+  local arguments=("$(windows_path "$out.line")")
+  [[ -n $held ]] && arguments+=("$(windows_path "$folder/$held")")
+  (cd "$folder" && wine "$win_build/run_line.exe" "${arguments[@]}" >"$out" 2>"$out.stderr" \
+    </dev/null)
+  status=$?
+}
+
+test_full_run() {
+  current="full run, read-only leftovers"
+  local folder
+  folder=$(new_work_folder full)
+  # Leftovers of an earlier run, marked read-only: an include file and the loader tape.
+  printf ';old\r\n' >"$folder/asm/music.asm"
+  printf 'old loader' >"$folder/TEVCode.tap"
+  chmod 0444 "$folder/asm/music.asm" "$folder/TEVCode.tap"
+  run_windows "$folder" "$win_build/cadenzor.exe" "$scratch/full.stdout"
+  expect_eq "$status" 0 "exit code"
+  expect_console_file "$scratch/full.stdout" "$here/expected/full_run.txt"
+  if [[ -f "$folder/$finished_tape" ]]; then
+    cmp -s "$folder/$finished_tape" "$linux_tape" ||
+      fail "finished tape differs from the Linux build's"
+  else
+    fail "no finished tape"
+  fi
+  local name
+  for name in "${intermediates[@]}"; do
+    [[ ! -e "$folder/$name" ]] || fail "$name left behind by the clean-up"
+  done
+  for name in music01 music02 music03; do
+    [[ -s "$folder/bin/$name.pt3.zx7" ]] || fail "no compressed $name"
+  done
+}
+
+test_no_cleanup_and_launch() {
+  current="/nc run, launch line"
+  local folder
+  folder=$(new_work_folder nc)
+  printf ';old\r\n' >"$folder/asm/music.asm"
+  chmod 0444 "$folder/asm/music.asm"
+  rm -f "$recording_app/recorded_call.txt"
+  run_windows "$folder" "$recording_app/cadenzor.exe" "$scratch/nc.stdout" /nc
+  expect_eq "$status" 0 "exit code"
+  expect_console_file "$scratch/nc.stdout" "$here/expected/no_cleanup_run.txt"
+  local name
+  for name in "${intermediates[@]}"; do
+    [[ -e "$folder/$name" ]] || fail "$name removed despite /nc"
+  done
+  expect_eq "$(head -c 31 "$folder/asm/music.asm" | od -An -c | tr -s ' ')" \
+    "$(printf ';Cadenzor Quillmere 2017 v1.8\r\n' | od -An -c | tr -s ' ')" \
+    "read-only music.asm replaced"
+  [[ -w "$folder/asm/music.asm" && $(stat -c %a "$folder/asm/music.asm") != 444 ]] ||
+    fail "music.asm still read-only"
+  local recorded
+  recorded=$(cat "$recording_app/recorded_call.txt" 2>/dev/null)
+  expect_eq "$recorded" "\"cmd.exe\" /c \"\"$(windows_path "$folder")\\$finished_tape\"\"
+$(windows_path "$folder")" "launch line and working folder"
+  cmp -s "$folder/$finished_tape" "$linux_tape" || fail "finished tape differs from the Linux build's"
+}
+
+test_file_held_without_sharing() {
+  current="music.asm held by another process"
+  local folder
+  folder=$(new_work_folder held)
+  run_line "$folder" "" "$scratch/held.stdout" asm/music.asm
+  expect_eq "$status" 1 "exit code"
+  expect_console_file "$scratch/held.stdout" "$here/expected/held_file_run.txt"
+  [[ ! -e "$folder/$finished_tape" ]] || fail "a finished tape was made"
+}
+
+# Command lines as a user types them, split by the tool's own rule: quotes mid-parameter, a
+# quoted path with a space, upper case, "/tap:..\other.tap", an unterminated quote.
+test_command_lines() {
+  local cases=(
+    '|/VAR:A|a|'
+    '|"/tap:..\My Other.TAP"|m|..\my other.tap'
+    '|/ta"p:..\x y".TAP /var:z|m|..\x y.tap'
+    '|/tap:..\other.tap /Var:U|u|..\other.tap'
+    '|/var:b "/tap:..\open end.tap|b|..\open end.tap'
+  )
+  local index=0 entry line letter tape folder text
+  for entry in "${cases[@]}"; do
+    index=$((index + 1))
+    IFS='|' read -r _ line letter tape <<<"$entry"
+    current="command line $line"
+    folder=$(new_work_folder "line$index")
+    run_line "$folder" " $line" "$scratch/line$index.stdout"
+    text=$(decoded "$scratch/line$index.stdout" | tr -d '\r')
+    grep -qxF "Variable to use "$'\t'": $letter" <<<"$text" || fail "variable is not $letter"
+    if [[ -z $tape ]]; then
+      expect_eq "$status" 0 "exit code"
+      grep -q "Could not find" <<<"$text" && fail "unexpected error line"
+    else
+      expect_eq "$status" 1 "exit code"
+      grep -qxF "ERROR!! Could not find $tape?" <<<"$text" || fail "no error line for $tape"
+    fi
+  done
+}
+
+make_inputs
+make_recording_app
+make_linux_tape
+test_full_run
+test_no_cleanup_and_launch
+test_file_held_without_sharing
+test_command_lines
+
+if ((failures > 0)); then
+  echo "windows end-to-end: $failures failure(s); folders kept in $scratch" >&2
+  exit 1
+fi
+echo "windows end-to-end: all passed"
