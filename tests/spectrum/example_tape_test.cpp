@@ -37,18 +37,22 @@ struct Example {
   }
 };
 
-// One pipeline run per folder for the whole test program: cadenzor is slow next to the
-// Spectrum, and the tests only read what it made.
-const Example& example(int songCount, bool basicMode) {
-  static std::map<std::pair<int, bool>, Example> made;
-  auto found = made.find({songCount, basicMode});
+// One pipeline run per working folder for the whole test program: cadenzor is slow next
+// to the Spectrum, and the tests only read what it made.
+const Example& example(const std::string& folder, std::vector<std::vector<uint8_t>> songs,
+                       bool basicMode) {
+  static std::map<std::string, Example> made;
+  auto found = made.find(folder);
   if (found != made.end()) return found->second;
   Example example;
-  example.songs = generatedSongs(songCount);
-  example.run =
-      runExamplePipeline(std::to_string(songCount) + (basicMode ? "-songs-basic" : "-songs"),
-                         example.songs, basicMode);
-  return made.emplace(std::pair{songCount, basicMode}, std::move(example)).first->second;
+  example.songs = std::move(songs);
+  example.run = runExamplePipeline(folder, example.songs, basicMode);
+  return made.emplace(folder, std::move(example)).first->second;
+}
+
+const Example& example(int songCount, bool basicMode) {
+  return example(std::to_string(songCount) + (basicMode ? "-songs-basic" : "-songs"),
+                 generatedSongs(songCount), basicMode);
 }
 
 // A Spectrum with the finished tape in, which has been told LOAD "".
@@ -239,6 +243,30 @@ TEST(ExampleTapeBasicMode, TheLoaderReturnsToBasicWithTheMusicRunning) {
       << "BASIC takes keys again";
   EXPECT_EQ(spectrum.peekWord(songAddressWord), musicStart);
   EXPECT_EQ(session.playerStarts, 1);
+}
+
+TEST(ExampleTapeVarm, IsClearedAfterUnpackingAlthoughTheMusicBlockCoversIt) {
+  // Random bytes after the end of a module are never played, and they do not compress,
+  // so the compressed songs reach well past VARM in the loaded block.
+  std::vector<std::vector<uint8_t>> songs = generatedSongs(2);
+  uint32_t noise = 12345;
+  for (int i = 0; i < 8000; ++i) {
+    noise = noise * 1103515245 + 12345;
+    songs[0].push_back(static_cast<uint8_t>(noise >> 16));
+  }
+  const Example& e = example("2-songs-long", songs, false);
+  ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
+  Session session(e);
+  const TapBlock& musicCode = session.spectrum.tape().at(5);
+  const size_t varmOffset = session.varm - 25500;
+  ASSERT_GT(musicCode.payload().size(), varmOffset);
+  ASSERT_NE(musicCode.payload()[varmOffset], 0) << "the block must leave a stray byte there";
+
+  ASSERT_TRUE(session.runToTheGame());
+  EXPECT_EQ(session.spectrum.memory()[session.varm], 0);
+  session.spectrum.runFrames(20);
+  EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{musicStart});
+  EXPECT_EQ(session.spectrum.peekWord(songAddressWord), musicStart);
 }
 
 }  // namespace
