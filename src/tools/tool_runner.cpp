@@ -1,4 +1,25 @@
 #include "tools/tool_runner.h"
 
-void runTool(BuildState&, const std::string&, const std::vector<std::string>&,
-             const std::string&) {}
+#include "platform/process.h"
+
+void runTool(BuildState& state, const std::string& toolPath,
+             const std::vector<std::string>& arguments, const std::string& argumentText) {
+  platform::ProgramCall call;
+  call.program = toolPath;
+  call.arguments = arguments;
+  call.argumentText = argumentText;
+  const auto running = platform::startCaptured(call);
+
+  Console& console = *state.console;
+  if (state.verbose) {
+    console.printLine("");
+    // No line end: the tool's first output line continues the echo.
+    console.printText(toolPath + " " + argumentText);
+  }
+  if (!running) return;
+  while (const auto line = running->nextLine()) {
+    if (state.verbose) console.printLine(*line);
+  }
+}
+
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }

@@ -2,11 +2,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/system.h"
 
@@ -14,175 +17,258 @@ namespace platform {
 
 namespace {
 
-bool isExecutableFile(const std::string& path) {
-  return fileExecutable(path);
-}
-
-std::vector<char*> argumentVector(const std::string& program, const std::vector<std::string>& args,
-                                  std::vector<std::string>& storage) {
-  storage.clear();
-  storage.push_back(program);
-  for (const auto& arg : args) storage.push_back(arg);
+// Everything the child needs, prepared before fork: after it only async-signal-safe calls
+// may run, so nothing is allocated there.
+struct ChildPlan {
+  std::string program;  // absolute, so that a change of directory cannot redirect it
+  std::vector<std::string> storage;
   std::vector<char*> argv;
-  for (auto& text : storage) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  return argv;
+  const char* workingDirectory = nullptr;
+  int outputFd = -1;
+};
+
+// Empty when the program cannot be found.
+std::string resolveProgram(const std::string& program) {
+  std::string path = findOnPath(program);
+  if (path.empty() || path.front() == '/') return path;
+  const std::string here = currentDirectory();
+  return here.empty() ? std::string() : here + "/" + path;
 }
 
-// In the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execInChild(const char* workingDirectory, char** argv, int outputFd) {
-  // The parent ignores SIGPIPE and catches SIGHUP/SIGTERM; the tool gets the defaults.
-  ::signal(SIGPIPE, SIG_DFL);
-  ::signal(SIGHUP, SIG_DFL);
-  ::signal(SIGTERM, SIG_DFL);
-  if (outputFd >= 0) {
-    ::dup2(outputFd, STDOUT_FILENO);
-    ::close(outputFd);
+bool planFor(const ProgramCall& call, int outputFd, ChildPlan& plan) {
+  plan.program = resolveProgram(call.program);
+  if (plan.program.empty()) return false;
+  plan.storage.push_back(call.program);
+  for (const auto& argument : call.arguments) plan.storage.push_back(argument);
+  for (auto& text : plan.storage) plan.argv.push_back(text.data());
+  plan.argv.push_back(nullptr);
+  if (!call.workingDirectory.empty()) plan.workingDirectory = call.workingDirectory.c_str();
+  plan.outputFd = outputFd;
+  return true;
+}
+
+[[noreturn]] void failInChild(int errorFd) {
+  const int error = errno;
+  while (::write(errorFd, &error, sizeof error) < 0 && errno == EINTR) {
   }
-  if (workingDirectory != nullptr && ::chdir(workingDirectory) != 0) ::_exit(127);
-  ::execvp(argv[0], argv);
   ::_exit(127);
 }
 
-pid_t spawn(const ProgramCall& call, int outputFd, int closeInChild) {
-  std::vector<std::string> storage;
-  std::vector<char*> argv = argumentVector(call.program, call.arguments, storage);
-  const char* dir = call.workingDirectory.empty() ? nullptr : call.workingDirectory.c_str();
-  // A start failure shows up as exit status 127 from a child that could not exec; check
-  // the program first so that "cannot be started" is known here.
-  if (call.program.find('/') != std::string::npos ? !isExecutableFile(call.program)
-                                                  : findOnPath(call.program).empty()) {
+[[noreturn]] void becomeProgram(const ChildPlan& plan, const sigset_t& parentMask, int errorFd) {
+  // This process ignores SIGPIPE and catches SIGHUP/SIGTERM to save its open files. A tool
+  // gets the defaults, and our handler must never run here: it would flush a copy of those
+  // files' buffers a second time.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  for (int signalNumber : {SIGPIPE, SIGHUP, SIGTERM})
+    ::sigaction(signalNumber, &byDefault, nullptr);
+  ::sigprocmask(SIG_SETMASK, &parentMask, nullptr);
+  if (plan.outputFd == STDOUT_FILENO) {
+    // With our own output closed the pipe may already sit on descriptor 1; dup2 would then
+    // leave its close-on-exec flag set.
+    ::fcntl(STDOUT_FILENO, F_SETFD, 0);
+  } else if (plan.outputFd >= 0 && ::dup2(plan.outputFd, STDOUT_FILENO) < 0) {
+    failInChild(errorFd);
+  }
+  if (plan.workingDirectory != nullptr && ::chdir(plan.workingDirectory) != 0) failInChild(errorFd);
+  ::execv(plan.program.c_str(), plan.argv.data());
+  failInChild(errorFd);
+}
+
+void reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Starts the planned program. -1 when it could not be started: the child reports a failed
+// change of directory or exec through a close-on-exec pipe, which stays silent once exec
+// has succeeded.
+pid_t spawn(const ChildPlan& plan) {
+  int status[2];
+  if (::pipe2(status, O_CLOEXEC) != 0) return -1;
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  // No handler of ours may run in the child before its dispositions are reset.
+  ::sigprocmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::fork();
+  if (pid == 0) becomeProgram(plan, previous, status[1]);
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  ::close(status[1]);
+  if (pid < 0) {
+    ::close(status[0]);
     return -1;
   }
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (closeInChild >= 0) ::close(closeInChild);
-    execInChild(dir, argv.data(), outputFd);
+  int childError = 0;
+  ssize_t got;
+  while ((got = ::read(status[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+  }
+  ::close(status[0]);
+  if (got > 0) {
+    reap(pid);
+    return -1;
   }
   return pid;
 }
 
+// A descriptor that becomes readable when the process ends, or -1 where the system has none.
+int exitWatchFor(pid_t pid) {
+#ifdef SYS_pidfd_open
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#else
+  (void)pid;
+#endif
+  return -1;
+}
+
+// Without an exit watch, how often to ask whether the tool has ended while its output is
+// quiet; data and end of data still wake the wait at once.
+constexpr int exitCheckMilliseconds = 20;
+
+constexpr std::size_t readChunkBytes = 65536;
+
 class PosixRunningProgram final : public RunningProgram {
  public:
-  PosixRunningProgram(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
+  PosixRunningProgram(pid_t pid, int output)
+      : pid_(pid), output_(output), exitWatch_(exitWatchFor(pid)) {}
+
   ~PosixRunningProgram() override {
-    if (fd_ >= 0) ::close(fd_);
-    if (!exited_) {
-      int status = 0;
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
+    // Closing first lets a tool that is still writing end on a broken pipe.
+    ::close(output_);
+    if (exitWatch_ >= 0) ::close(exitWatch_);
+    if (!ended_) reap(pid_);
   }
 
   std::optional<std::string> nextLine() override {
     for (;;) {
-      std::size_t lf = pending_.find('\n');
-      if (lf != std::string::npos) {
-        std::string line = withoutCarriageReturns(pending_.substr(0, lf));
-        pending_.erase(0, lf + 1);
-        return line;
+      const std::size_t lf = pending_.find('\n', scanned_);
+      if (lf != std::string::npos) return takeLine(lf, lf + 1);
+      scanned_ = pending_.size();
+      if (drained_) {
+        if (start_ == pending_.size()) return std::nullopt;
+        return takeLine(pending_.size(), pending_.size());
       }
-      if (finished_) {
-        if (pending_.empty()) return std::nullopt;
-        std::string line = withoutCarriageReturns(pending_);
-        pending_.clear();
-        return line;
-      }
-      waitForMore();
+      waitForOutput();
     }
   }
 
  private:
-  static std::string withoutCarriageReturns(std::string text) {
-    std::erase(text, '\r');
-    return text;
+  std::string takeLine(std::size_t end, std::size_t next) {
+    std::string line = pending_.substr(start_, end - start_);
+    std::erase(line, '\r');
+    start_ = next;
+    scanned_ = next;
+    return line;
   }
 
-  // Reads what is there; true at end of data.
-  bool readAvailable() {
-    char chunk[4096];
-    for (;;) {
-      ssize_t n = ::read(fd_, chunk, sizeof chunk);
-      if (n > 0) {
-        pending_.append(chunk, static_cast<std::size_t>(n));
-        if (pending_.find('\n') != std::string::npos && !exited_) return false;
+  // Appends up to `limit` bytes that can be read without waiting. False at end of data.
+  bool readReady(std::size_t limit) {
+    if (start_ > 0) {
+      pending_.erase(0, start_);
+      scanned_ -= start_;
+      start_ = 0;
+    }
+    char chunk[readChunkBytes];
+    while (limit > 0) {
+      const std::size_t want = limit < sizeof chunk ? limit : sizeof chunk;
+      const ssize_t got = ::read(output_, chunk, want);
+      if (got > 0) {
+        pending_.append(chunk, static_cast<std::size_t>(got));
+        limit -= static_cast<std::size_t>(got);
         continue;
       }
-      if (n == 0) return true;
-      if (errno == EINTR) continue;
-      return errno != EAGAIN && errno != EWOULDBLOCK;
+      if (got < 0 && errno == EINTR) continue;
+      return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
+    return true;
   }
 
-  void checkExited() {
-    if (exited_) return;
+  bool toolEnded() {
     int status = 0;
-    pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_ || (r < 0 && errno == ECHILD)) exited_ = true;
+    pid_t result;
+    while ((result = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    // ECHILD: someone else reaped it (SIGCHLD ignored by whoever started us).
+    if (result == pid_ || (result < 0 && errno == ECHILD)) ended_ = true;
+    return ended_;
   }
 
-  void waitForMore() {
-    for (;;) {
-      pollfd item{fd_, POLLIN, 0};
-      // The timeout only serves to notice the tool's exit while a grandchild keeps the
-      // pipe open; data and end of data wake the poll at once.
-      int r = ::poll(&item, 1, 20);
-      if (r < 0 && errno == EINTR) continue;
-      if (r > 0) {
-        if (readAvailable()) {
-          finished_ = true;
-          checkExited();
-        }
-        return;
+  void waitForOutput() {
+    pollfd watched[2] = {{output_, POLLIN, 0}, {exitWatch_, POLLIN, 0}};
+    const nfds_t count = exitWatch_ >= 0 ? 2 : 1;
+    const int timeout = exitWatch_ >= 0 ? -1 : exitCheckMilliseconds;
+    if (::poll(watched, count, timeout) < 0) {
+      if (errno == EINTR) return;
+      // Waiting is impossible; fall back on plain blocking reads until end of data.
+      ::fcntl(output_, F_SETFL, ::fcntl(output_, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (toolEnded()) {
+      // All it wrote is in the pipe now. Take exactly that and stop: a program it left
+      // running may hold the pipe open for ever.
+      int waiting = 0;
+      if (::ioctl(output_, FIONREAD, &waiting) == 0 && waiting > 0) {
+        readReady(static_cast<std::size_t>(waiting));
       }
-      checkExited();
-      if (exited_) {
-        // The tool is gone: take what is still pending and stop.
-        readAvailable();
-        finished_ = true;
-        return;
-      }
+      drained_ = true;
+      return;
+    }
+    if (!readReady(readChunkBytes)) {
+      // End of data while the tool may still run: the caller relies on it having ended.
+      reap(pid_);
+      ended_ = true;
+      drained_ = true;
     }
   }
 
   pid_t pid_;
-  int fd_;
+  int output_;
+  int exitWatch_;
   std::string pending_;
-  bool exited_ = false;
-  bool finished_ = false;
+  std::size_t start_ = 0;    // where the next line begins in pending_
+  std::size_t scanned_ = 0;  // pending_ holds no LF between start_ and here
+  bool ended_ = false;
+  bool drained_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<RunningProgram> startCaptured(const ProgramCall& call) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
-  pid_t pid = spawn(call, fds[1], fds[0]);
-  ::close(fds[1]);
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) return nullptr;
+  ChildPlan plan;
+  pid_t pid = -1;
+  if (planFor(call, output[1], plan)) pid = spawn(plan);
+  // Only the tool may hold the writing end, or the pipe would never report its end.
+  ::close(output[1]);
   if (pid < 0) {
-    ::close(fds[0]);
+    ::close(output[0]);
     return nullptr;
   }
-  ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-  return std::make_unique<PosixRunningProgram>(pid, fds[0]);
+  ::fcntl(output[0], F_SETFL, ::fcntl(output[0], F_GETFL) | O_NONBLOCK);
+  return std::make_unique<PosixRunningProgram>(pid, output[0]);
 }
 
 bool runAndWait(const ProgramCall& call) {
-  pid_t pid = spawn(call, -1, -1);
+  ChildPlan plan;
+  if (!planFor(call, -1, plan)) return false;
+  const pid_t pid = spawn(plan);
   if (pid < 0) return false;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) != 127;
+  reap(pid);
+  return true;
 }
 
 std::string findTool(const std::string& baseDir, const std::string& name) {
-  std::string inTools = baseDir + "tools/" + name;
-  if (isExecutableFile(inTools)) return inTools;
-  std::string beside = executableDirectory() + name;
-  if (!executableDirectory().empty() && isExecutableFile(beside)) return beside;
-  std::string onPath = findOnPath(name);
+  const std::string inTools = baseDir + "tools/" + name;
+  if (fileExecutable(inTools)) return inTools;
+  const std::string besideUs = executableDirectory();
+  if (!besideUs.empty() && fileExecutable(besideUs + name)) return besideUs + name;
+  const std::string onPath = findOnPath(name);
   return onPath.empty() ? name : onPath;
 }
 

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "asmgen/playback_includes.h"
+#include "asmgen/song_includes.h"
+#include "inputs/options.h"
+#include "inputs/songs.h"
+#include "support/recording_console.h"
+#include "support/work_folder.h"
+#include "tools/assembly.h"
+#include "tools/compression.h"
+#include "tools_fake_tools.h"
+
+namespace {
+
+// Records each run's arguments, one run a line, and prints its last argument's name.
+const char* recordingAssembler =
+    "printf '[%s]' \"$@\" >> ../pasmo.log\necho >> ../pasmo.log\necho \"made ${4##*/}\"\n";
+
+std::string assembleIn(const std::string& base, int verbose = 0) {
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  state.baseDir = base;
+  state.verbose = verbose;
+  CurrentDirectory inside(base + "asm");
+  assemblePlayer(state);
+  return console.transcript();
+}
+
+TEST(Assembly, NormalRunShowsOneLineAndPassesBothArgumentVectors) {
+  WorkFolder work;
+  writeFakeTool(work, "tools/pasmo", recordingAssembler);
+  const std::string base = work.path();
+  EXPECT_EQ(assembleIn(base), "Assembling code\t\t: Done\n");
+  EXPECT_EQ(work.read("pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" + base +
+                                        "cadenzorbas.tap]\n[--err][" + base + "asm/cadenzor.asm][" +
+                                        base + "cadenzor.bin]\n");
+}
+
+TEST(Assembly, VerboseEchoesBothRunsWithMinusVInTheSecondOnly) {
+  WorkFolder work;
+  const std::string tool = writeFakeTool(work, "tools/pasmo", recordingAssembler);
+  const std::string base = work.path();
+  const std::string source = "\"" + base + "asm/cadenzor.asm\" ";
+  EXPECT_EQ(assembleIn(base, 1), "Assembling code\t\t: \n" + tool + " --err --tapbas " + source +
+                                     "\"" + base + "cadenzorbas.tap\"made cadenzorbas.tap\n\n" +
+                                     tool + " --err -v " + source + "\"" + base +
+                                     "cadenzor.bin\"made cadenzor.bin\nDone\n");
+  EXPECT_EQ(work.read("pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" + base +
+                                        "cadenzorbas.tap]\n[--err][-v][" + base +
+                                        "asm/cadenzor.asm][" + base + "cadenzor.bin]\n");
+}
+
+TEST(Assembly, VerboseSilentAssemblerPutsDoneAfterTheSecondEcho) {
+  WorkFolder work;
+  const std::string tool = writeFakeTool(work, "tools/pasmo", "exit 0\n");
+  const std::string base = work.path();
+  const std::string source = "\"" + base + "asm/cadenzor.asm\" ";
+  EXPECT_EQ(assembleIn(base, 1), "Assembling code\t\t: \n" + tool + " --err --tapbas " + source +
+                                     "\"" + base + "cadenzorbas.tap\"\n" + tool + " --err -v " +
+                                     source + "\"" + base + "cadenzor.bin\"Done\n");
+}
+
+TEST(Assembly, ProductsOfAnEarlierRunGoBeforeAFailingAssembly) {
+  WorkFolder work;
+  writeFakeTool(work, "tools/pasmo", "exit 1\n");
+  work.write("cadenzor.bin", "old code");
+  work.write("cadenzorbas.tap", "old tape");
+  EXPECT_EQ(assembleIn(work.path()), "Assembling code\t\t: Done\n");
+  EXPECT_FALSE(work.exists("cadenzor.bin"));
+  EXPECT_FALSE(work.exists("cadenzorbas.tap"));
+}
+
+TEST(Assembly, AMissingAssemblerStillEndsWithDone) {
+  WorkFolder work;
+  work.write("cadenzor.bin", "old code");
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  state.baseDir = work.path();
+  CurrentDirectory inside(work.file("asm"));
+  // A folder named like the tool is never run.
+  work.makeFolder("tools/pasmo/inside");
+  assemblePlayer(state);
+  EXPECT_EQ(console.transcript(), "Assembling code\t\t: Done\n");
+  EXPECT_FALSE(work.exists("cadenzor.bin"));
+}
+
+TEST(Assembly, AWorkingFolderWithAwkwardCharactersReachesTheToolAsOneArgumentEach) {
+  WorkFolder work;
+  const std::string folder = "A & B $PATH; \"q\" it's \xc3\xa9t\xc3\xa9/";
+  const std::string base = work.file(folder);
+  work.makeFolder(folder + "asm");
+  writeFakeTool(work, folder + "tools/pasmo", recordingAssembler);
+  EXPECT_EQ(assembleIn(base), "Assembling code\t\t: Done\n");
+  EXPECT_EQ(work.read(folder + "pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" +
+                                                 base + "cadenzorbas.tap]\n[--err][" + base +
+                                                 "asm/cadenzor.asm][" + base + "cadenzor.bin]\n");
+}
+
+// The least a player must be to assemble: every generated file included, MUSICSTART,
+// zx7bin and msetup defined.
+const char* playerSource =
+    "MUSICSTART\tequ 51310\r\n"
+    "\torg 25500\r\n"
+    "\tinclude \"variable.asm\"\r\n"
+    "\tinclude \"musicsizes.asm\"\r\n"
+    "start:\r\n"
+    "\tdi\r\n"
+    "\tinclude \"musicdepacks.asm\"\r\n"
+    "\tei\r\n"
+    "\tret\r\n"
+    "play:\r\n"
+    "\tinclude \"irinclude.asm\"\r\n"
+    "\tret\r\n"
+    "msetup:\r\n"
+    "\tret\r\n"
+    "zx7bin:\r\n"
+    "\tret\r\n"
+    "\tinclude \"musicplayback.asm\"\r\n"
+    "\tinclude \"music.asm\"\r\n";
+
+TEST(AssemblyWithRealTools, OurZx7AndPasmoBuildThePlayer) {
+  WorkFolder work;
+  work.write("asm/cadenzor.asm", playerSource);
+  work.write("bin/music01.pt3", "abcabcabcabcabcabcabcabcabcabc");
+  work.write("bin/music02.pt3", "xyz");
+  work.write("cadenzor.bin", "stale");
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  state.baseDir = work.path();
+  {
+    CurrentDirectory inside(work.file("asm"));
+    parseOptions(state);
+    state.songCount = findSongs(state);
+    writeMusicDepacksAsm(state, state.songCount);
+    writeMusicPlaybackAsm(state, state.songCount);
+    writeIrIncludeAsm(state, state.songCount);
+    writeMusicAsm(state, state.songCount);
+    compressSongs(state, state.songCount);
+    assemblePlayer(state);
+  }
+  const std::string packed1 = work.read("bin/music01.pt3.zx7");
+  const std::string packed2 = work.read("bin/music02.pt3.zx7");
+  ASSERT_FALSE(packed1.empty());
+  ASSERT_FALSE(packed2.empty());
+  const auto sizeLine = [](const std::string& bytes) {
+    return "\tCompressed Size     \t: " + std::to_string(bytes.size()) + " bytes (~ 0kb)\n";
+  };
+  EXPECT_NE(console.transcript().find(
+                "Compressing \t\t: music01.pt3" + sizeLine(packed1) +
+                "Compressing \t\t: music02.pt3" + sizeLine(packed2) +
+                "Total compressed size   : " + std::to_string(packed1.size() + packed2.size()) +
+                " bytes\nAssembling code\t\t: Done\n"),
+            std::string::npos)
+      << console.transcript();
+
+  // The code starts with the player's first instruction and ends with the two songs; the
+  // first unpacking call loads HL with the address of the first song.
+  const std::string code = work.read("cadenzor.bin");
+  ASSERT_GT(code.size(), packed1.size() + packed2.size() + 4);
+  EXPECT_EQ(code.substr(code.size() - packed1.size() - packed2.size()), packed1 + packed2);
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(code[i]); };
+  EXPECT_EQ(byte(0), 0xF3);  // di
+  EXPECT_EQ(byte(1), 0x21);  // ld hl,musicbin1
+  EXPECT_EQ(byte(2) + 256 * byte(3), 25500 + code.size() - packed1.size() - packed2.size());
+
+  const std::string tape = work.read("cadenzorbas.tap");
+  ASSERT_GT(tape.size(), code.size());
+  EXPECT_EQ(tape.substr(0, 3), std::string("\x13\x00\x00", 3));  // a 19-byte PROGRAM header
+}
+
+}  // namespace

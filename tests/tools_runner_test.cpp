@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/recording_console.h"
+#include "support/work_folder.h"
+#include "tools/tool_runner.h"
+#include "tools_fake_tools.h"
+
+namespace {
+
+struct TranscriptCase {
+  const char* name;
+  std::string output;  // what the fake tool prints; "<missing>" for no tool at all
+  int verbose;
+  std::string expected;  // with "@" standing for the echoed command
+};
+
+TEST(ToolRunner, VerboseEchoesTheCommandAndEveryLineNormalModeShowsNothing) {
+  const TranscriptCase cases[] = {
+      {"verbose lines", "one\r\ntwo\nthr\ree", 1, "Label: \n@one\ntwo\nthree\nafter\n"},
+      {"verbose silent tool keeps the echo line open", "", 1, "Label: \n@after\n"},
+      {"verbose one byte", "A", 1, "Label: \n@A\nafter\n"},
+      {"verbose one LF", "\n", 1, "Label: \n@\nafter\n"},
+      {"verbose missing tool", "<missing>", 1, "Label: \n@after\n"},
+      {"normal lines", "one\r\ntwo\n", 0, "Label: after\n"},
+      {"normal missing tool", "<missing>", 0, "Label: after\n"},
+  };
+  for (const auto& c : cases) {
+    WorkFolder work;
+    const std::string tool = c.output == "<missing>"
+                                 ? work.file("tools/zx7")
+                                 : writePrintingTool(work, "tools/zx7", c.output);
+    RecordingConsole console;
+    BuildState state = BuildState::startUp(console);
+    state.verbose = c.verbose;
+    console.printText("Label: ");
+    runTool(state, tool, {"a b", "c"}, "\"a b\" c");
+    console.printLine("after");
+    std::string expected = c.expected;
+    const std::size_t at = expected.find('@');
+    if (at != std::string::npos) expected.replace(at, 1, tool + " \"a b\" c");
+    EXPECT_EQ(console.transcript(), expected) << c.name;
+  }
+}
+
+TEST(ToolRunner, EchoIsForDisplayOnlyTheToolGetsTheVector) {
+  WorkFolder work;
+  const std::string tool = writeFakeTool(work, "tools/fake", "printf '[%s]' \"$@\"\n");
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  state.verbose = 1;
+  runTool(state, tool, {"$x; rm -rf y", "two words"}, "shown \"$x; rm -rf y\"");
+  EXPECT_EQ(console.transcript(),
+            "\n" + tool + " shown \"$x; rm -rf y\"[$x; rm -rf y][two words]\n");
+}
+
+TEST(ToolRunner, QuotedEnclosesInDoubleQuotesUnchanged) {
+  EXPECT_EQ(quoted("/a b/\"c\".pt3"), "\"/a b/\"c\".pt3\"");
+  EXPECT_EQ(quoted(""), "\"\"");
+}
+
+}  // namespace
