@@ -13,6 +13,8 @@ action=${1:-}
 build_dir=${WINDOWS_BUILD:-build-windows}
 native_dir=${NATIVE_BUILD:-build}
 jobs=$(nproc 2>/dev/null || echo 2)
+[[ $build_dir == /* ]] || build_dir="$root/$build_dir"
+[[ $native_dir == /* ]] || native_dir="$root/$native_dir"
 
 require() {
   local missing=()
@@ -25,21 +27,11 @@ require() {
   fi
 }
 
-build() {
-  require x86_64-w64-mingw32-g++-posix cmake
-  local started=$SECONDS
-  cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-toolchain.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$build_dir" -j "$jobs"
-  scripts/build-pasmo-windows.sh "$build_dir/pasmo"
-  echo "windows build: $((SECONDS - started)) s"
-}
-
 # A private wine prefix in the build folder, made quietly once. Nothing may wait for a
 # display, and a file that wine cannot open itself must never reach the host's browser.
 prepare_wine() {
   require wine wineboot wineserver
-  export WINEPREFIX="$root/$build_dir/wineprefix"
+  export WINEPREFIX="$build_dir/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winebrowser.exe=d"
   export LC_ALL=C.UTF-8
@@ -49,24 +41,42 @@ prepare_wine() {
   fi
 }
 
+# Ends the wine server of our own prefix, which would otherwise linger for a few seconds.
 stop_wine() {
-  wineserver -k 2>/dev/null || true
+  if [[ -n ${WINEPREFIX:-} ]]; then
+    wineserver -k 2>/dev/null || true
+  fi
+}
+
+build() {
+  require x86_64-w64-mingw32-g++-posix cmake
+  # The build itself may start the test binary under wine (test discovery), so the private
+  # prefix is in place first.
+  prepare_wine
+  local started=$SECONDS
+  cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$build_dir" -j "$jobs"
+  scripts/build-pasmo-windows.sh "$build_dir/pasmo"
+  echo "windows build: $((SECONDS - started)) s"
 }
 
 run_tests() {
-  prepare_wine
-  trap stop_wine EXIT
   local started=$SECONDS
   wine "$build_dir/cadenzor_tests.exe" </dev/null
   echo "windows unit tests: $((SECONDS - started)) s"
   started=$SECONDS
-  tests/windows/end_to_end.sh "$root/$build_dir" "$root/$native_dir"
+  tests/windows/end_to_end.sh "$build_dir" "$native_dir"
   echo "windows end-to-end tests: $((SECONDS - started)) s"
 }
 
 case "$action" in
-  build) build ;;
+  build)
+    trap stop_wine EXIT
+    build
+    ;;
   test)
+    trap stop_wine EXIT
     build
     run_tests
     ;;
