@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/work_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A player that meets the contract and no more: entries at 25500 and 25509, the routines
+// the generated files call, and code at 49152.
+const char* const playerSource =
+    "MUSICSTART\tequ 51310\n"
+    "\tinclude \"variable.asm\"\n"
+    "\tinclude \"musicsizes.asm\"\n"
+    "\torg 25500\n"
+    "\tjp start\n"
+    "\tds 6\n"
+    "\tjp game\n"
+    "start:\n"
+    "\tinclude \"musicdepacks.asm\"\n"
+    "\tret\n"
+    "game:\n"
+    "\tld a,(VARM)\n"
+    "\tinclude \"irinclude.asm\"\n"
+    "\tret\n"
+    "msetup:\n"
+    "\tret\n"
+    "zx7bin:\n"
+    "\tret\n"
+    "\tinclude \"musicplayback.asm\"\n"
+    "\tinclude \"music.asm\"\n"
+    "\torg 49152\n"
+    "\tret\n";
+
+const char* const gameSource = "\torg 32768\n\tld a,1\n\tret\n";
+
+const char* const intermediates[] = {
+    "asm/music.asm",      "asm/irinclude.asm", "asm/musicdepacks.asm", "asm/musicplayback.asm",
+    "asm/musicsizes.asm", "asm/variable.asm",  "cadenzor.tap",         "cadenzor.bin",
+    "screen.tap",         "TEVCode.tap",       "cadenzorbas.tap",
+};
+
+struct Project {
+  Project() {
+    work.write("asm/cadenzor.asm", playerSource);
+    work.write("bin/music01.pt3", std::string(300, '\x5A'));
+    work.write("bin/music02.pt3", std::string(200, '\x00') + "tail");
+    work.write("screen.scr", std::string(6912, '\x38'));
+    work.write("game/game.asm", gameSource);
+    work.makeFolder("tools");
+    fs::copy_file(CADENZOR_BUILD_DIR "/zx7", work.file("tools/zx7"));
+    // The game tape as pasmo makes it with its own loader, and its code blocks alone (pasmo
+    // names them after the output path, so both are written as "../game.tap").
+    work.makeFolder("game/plain");
+    const std::string game = shellQuote(work.file("game"));
+    const CommandResult made = runCommand("cd " + game + " && pasmo --tapbas game.asm ../game.tap && "
+                                          "cd plain && pasmo --tap ../game.asm ../game.tap");
+    EXPECT_EQ(made.exitCode, 0) << made.output;
+  }
+
+  CommandResult run(const std::string& environment, const std::string& arguments) const {
+    return runCommand("cd " + shellQuote(work.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                      environment + " " + shellQuote(CADENZOR_BINARY) + " " + arguments + " 2>&1");
+  }
+
+  std::string sizeOf(const std::string& name) const {
+    return std::to_string(fs::file_size(work.file(name)));
+  }
+
+  WorkFolder work;
+};
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
+  Project project;
+  const CommandResult result = project.run("", "");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+
+  const std::string size1 = project.sizeOf("bin/music01.pt3.zx7");
+  const std::string size2 = project.sizeOf("bin/music02.pt3.zx7");
+  const std::string total = std::to_string(std::stoi(size1) + std::stoi(size2));
+  EXPECT_EQ(result.output,
+            "Cadenzor Quillmere 2017 v1.8\nhttps://cadenzor.example.org/download\n"
+            "https://groups.example.org/cadenzor-users\n\n"
+            "Variable to use \t: m\n"
+            "Looking for PT3 files\t: \n\n"
+            "1 > \t[PT3] music01.pt3 (Size: 300 Bytes )\n"
+            "2 > \t[PT3] music02.pt3 (Size: 204 Bytes )\n\n"
+            "Total songs found\t: 2\nTotal size \t\t: 504 Bytes\nMem Free\t\t: 13721 Bytes\n"
+            "Mem area\t\t: 51310 - 51814\n"
+            "Generating asm \t\t: OK !! - Saved musicsizes.asm\n"
+            "Generating asm \t\t: OK !! - Saved musicdepacks.asm\n"
+            "Generating asm \t\t: OK !! - Saved musicplayback.asm\n"
+            "Generating asm \t\t: OK !! - Saved irinclude.asm\n"
+            "Generating asm \t\t: OK !! - Saved music.asm\n"
+            "Compressing \t\t: music01.pt3\tCompressed Size     \t: " + size1 + " bytes (~ 0kb)\n"
+            "Compressing \t\t: music02.pt3\tCompressed Size     \t: " + size2 + " bytes (~ 0kb)\n"
+            "Total compressed size   : " + total + " bytes\n"
+            "Assembling code\t\t: Done\n"
+            "Creating Loader\t\t: Done\n"
+            "Joining tape data \t: Done\n"
+            "Cleaning up.......done!\n"
+            "\nTrying to launch...\n"
+            "\nKTHNXBAI!\n17/09/17 03:09am vrell\n");
+
+  for (const char* name : intermediates) EXPECT_FALSE(project.work.exists(name)) << name;
+  for (const char* name : {"bin/music01.pt3.zx7", "bin/music02.pt3.zx7", "game.tap", "screen.scr"}) {
+    EXPECT_TRUE(project.work.exists(name)) << name;
+  }
+
+  // Loader, screen, music code, then the game's own code blocks exactly.
+  const std::string finished = project.work.read("out_loader.tap");
+  const std::string gameCode = project.work.read("game/game.tap");
+  ASSERT_GT(finished.size(), gameCode.size());
+  EXPECT_EQ(finished.substr(finished.size() - gameCode.size()), gameCode);
+  EXPECT_EQ(finished.size(), (28 + 123 + 25) + 6937 + (49153 - 25500 + 25) + gameCode.size());
+
+  const std::string listing = runCommand("tzxlist " + shellQuote(project.work.file("out_loader.tap"))).output;
+  EXPECT_EQ(count(listing, "--= Block #"), 8u) << listing;
+  EXPECT_EQ(count(listing, "(PASS)"), 8u) << listing;
+  EXPECT_EQ(count(listing, "Program: \"loader    \" LINE 0"), 1u) << listing;
+  EXPECT_EQ(count(listing, "Bytes: \"screen    \" SCREEN$  16384, 6912"), 1u) << listing;
+  EXPECT_EQ(count(listing, "Bytes: \"Test      \" CODE  25500, 23653"), 1u) << listing;
+  EXPECT_EQ(count(listing, "CODE  32768, 3"), 1u) << listing;
+  EXPECT_EQ(runCommand("listbasic " + shellQuote(project.work.file("out_loader.tap"))).output,
+            "   10 REM Cadenzor Quillmere 2017 v1.8\n"
+            "   20 BORDER VAL \"0\": PAPER VAL \"0\": INK VAL \"7\": CLEAR VAL \"25499\"\n"
+            "   30 POKE 23739,111\n"
+            "   40 LOAD \"\"CODE \n"
+            "   50 LOAD \"\"CODE \n"
+            "   60 RANDOMIZE USR VAL \"25500\"\n"
+            "   70 LOAD \"\"CODE \n"
+            "   80 RANDOMIZE USR VAL \"25509\":\n");
+}
+
+TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
+  Project project;
+  WorkFolder desktop(false);
+  desktop.write("bin/xdg-open", "#!/bin/sh\n{ pwd; echo \"$#\"; printf '[%s]\\n' \"$@\"; } > " +
+                                    shellQuote(desktop.file("record")) + "\n");
+  fs::permissions(desktop.file("bin/xdg-open"), fs::perms::owner_all);
+  const CommandResult result =
+      project.run("DISPLAY=:99 PATH=" + shellQuote(desktop.file("bin")) + ":\"$PATH\"", "/nc");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output.find("Cleaning up"), std::string::npos) << result.output;
+  const std::string tail = "Joining tape data \t: Done\n\nTrying to launch...\n\nKTHNXBAI!\n17/09/17 03:09am vrell\n";
+  ASSERT_GE(result.output.size(), tail.size());
+  EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
+
+  for (const char* name : intermediates) EXPECT_TRUE(project.work.exists(name)) << name;
+  EXPECT_TRUE(project.work.read("out_loader.tap") ==
+              project.work.read("TEVCode.tap") + project.work.read("screen.tap") +
+                  project.work.read("cadenzor.tap") + project.work.read("game/game.tap"));
+
+  const std::string base = project.work.path();
+  EXPECT_EQ(desktop.read("record"), base.substr(0, base.size() - 1) + "\n1\n[" + base + "out_loader.tap]\n");
+}
+
+}  // namespace
