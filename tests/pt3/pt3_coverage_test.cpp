@@ -35,8 +35,9 @@ Coverage measure() {
     coverage.statistics.ornamentLooped |= s.ornamentLooped;
     const int version = pt3::versionDigit(module.bytes[pt3::versionOffset]);
     coverage.versions.insert(version);
-    coverage.noteTables.insert(std::to_string(module.bytes[pt3::noteTableOffset]) +
-                               (version <= 3 ? "/old" : "/new"));
+    std::string table = std::to_string(module.bytes[pt3::noteTableOffset]);
+    table.append(version <= 3 ? "/old" : "/new");
+    coverage.noteTables.insert(table);
     coverage.vortex |=
         std::string(module.bytes.begin(), module.bytes.begin() + 17) == "Vortex Tracker II";
     coverage.loopedToLaterPosition |=
@@ -54,7 +55,8 @@ TEST(GeneratedModules, DecodeEveryByteCode) {
   std::string missing;
   for (int code = 0; code < 256; ++code) {
     if (!coverage().statistics.codes.test(static_cast<size_t>(code))) {
-      missing += " " + std::to_string(code);
+      missing.push_back(' ');
+      missing.append(std::to_string(code));
     }
   }
   EXPECT_EQ(missing, "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "example_songs.h"
@@ -18,6 +19,8 @@ struct NamedModule {
   std::string name;
   std::vector<uint8_t> bytes;
 };
+
+void PrintTo(const NamedModule& module, std::ostream* out) { *out << module.name; }
 
 std::vector<NamedModule> allModules() {
   std::vector<NamedModule> modules;
