@@ -98,6 +98,22 @@ make_recording_app() {
   cp "$win_build/record_call.exe" "$recording_app/cmd.exe"
 }
 
+# The launch that the last run through the recording app made: cmd.exe with "/c" and the
+# finished tape's full path in two pairs of quotes, started in the working folder.
+expect_launch() {
+  local folder=$1 tape=$2
+  local recorded
+  recorded=$(cat "$recording_app/recorded_call.txt" 2>/dev/null)
+  rm -f "$recording_app/recorded_call.txt"
+  expect_eq "$recorded" "\"cmd.exe\" /c \"\"$(windows_path "$folder")\\$tape\"\"
+$(windows_path "$folder")" "launch line and working folder"
+}
+
+expect_no_launch() {
+  [[ ! -e "$recording_app/recorded_call.txt" ]] || fail "launched: $(cat "$recording_app/recorded_call.txt")"
+  rm -f "$recording_app/recorded_call.txt"
+}
+
 intermediates=(asm/music.asm asm/irinclude.asm asm/musicdepacks.asm asm/musicplayback.asm
   asm/musicsizes.asm asm/variable.asm cadenzor.tap cadenzor.bin screen.tap TEVCode.tap
   cadenzorbas.tap)
@@ -145,6 +161,10 @@ test_full_run() {
   chmod 0444 "$folder/asm/music.asm" "$folder/TEVCode.tap"
   run_windows "$folder" "$win_build/cadenzor.exe" "$scratch/full.stdout"
   expect_eq "$status" 0 "exit code"
+  # wine's own cmd.exe has no program for a tape and says so on standard error, naming the
+  # path it was given as one quoted file name.
+  grep -qF "'\"$(windows_path "$folder")\\$finished_tape\"'" "$scratch/full.stdout.stderr" ||
+    fail "cmd.exe was not given the finished tape: $(cat "$scratch/full.stdout.stderr")"
   expect_console_file "$scratch/full.stdout" "$here/expected/full_run.txt"
   if [[ -f "$folder/$finished_tape" ]]; then
     cmp -s "$folder/$finished_tape" "$linux_tape" ||
@@ -167,7 +187,6 @@ test_no_cleanup_and_launch() {
   folder=$(new_work_folder nc)
   printf ';old\r\n' >"$folder/asm/music.asm"
   chmod 0444 "$folder/asm/music.asm"
-  rm -f "$recording_app/recorded_call.txt"
   run_windows "$folder" "$recording_app/cadenzor.exe" "$scratch/nc.stdout" /nc
   expect_eq "$status" 0 "exit code"
   expect_console_file "$scratch/nc.stdout" "$here/expected/no_cleanup_run.txt"
@@ -180,10 +199,7 @@ test_no_cleanup_and_launch() {
     "read-only music.asm replaced"
   [[ -w "$folder/asm/music.asm" && $(stat -c %a "$folder/asm/music.asm") != 444 ]] ||
     fail "music.asm still read-only"
-  local recorded
-  recorded=$(cat "$recording_app/recorded_call.txt" 2>/dev/null)
-  expect_eq "$recorded" "\"cmd.exe\" /c \"\"$(windows_path "$folder")\\$finished_tape\"\"
-$(windows_path "$folder")" "launch line and working folder"
+  expect_launch "$folder" "$finished_tape"
   cmp -s "$folder/$finished_tape" "$linux_tape" || fail "finished tape differs from the Linux build's"
 }
 
@@ -195,6 +211,7 @@ test_file_held_without_sharing() {
   expect_eq "$status" 1 "exit code"
   expect_console_file "$scratch/held.stdout" "$here/expected/held_file_run.txt"
   [[ ! -e "$folder/$finished_tape" ]] || fail "a finished tape was made"
+  expect_no_launch
 }
 
 # Command lines as a user types them, split by the tool's own rule: quotes mid-parameter, a
@@ -222,6 +239,11 @@ test_command_lines() {
     else
       expect_eq "$status" 1 "exit code"
       grep -qxF "ERROR!! Could not find $tape?" <<<"$text" || fail "no error line for $tape"
+    fi
+    if [[ -z $tape ]]; then
+      expect_launch "$folder" "$finished_tape"
+    else
+      expect_launch "$folder" out_finished.tap
     fi
   done
 }
