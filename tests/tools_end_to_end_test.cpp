@@ -48,6 +48,11 @@ TEST(ToolsEndToEnd, VerboseRunInAnAwkwardFolder) {
                         "cadenzorbas.tap\"assembled\n\n" + base + "tools/pasmo --err -v " + source +
                         "\"" + base + "cadenzor.bin\"assembled\nDone\n"))
       << result.output;
+  // The failed assembly is not hidden by the code of the earlier run.
+  EXPECT_TRUE(
+      holds(result.output, "ERROR!! Could not read cadenzor.bin, maybe it didnt compile?\n"))
+      << result.output;
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(holds(work.read("stderr.txt"), "note from zx7\n"));
   EXPECT_EQ(work.read(folder + "zx7.log"), "[" + base + "bin/music01.pt3]");
   EXPECT_EQ(work.read(folder + "pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" +
