@@ -9,11 +9,13 @@
 #include "example_songs.h"
 #include "pt3_interpreter.h"
 #include "pt3_z80_run.h"
+#include "read_file.h"
 #include "test_modules.h"
 
 namespace {
 
 constexpr int framesPerModule = 2000;
+constexpr int realSongFrames = 3000;
 
 struct NamedModule {
   std::string name;
@@ -60,6 +62,34 @@ TEST_P(Z80Agreement, EveryFrameIsTheSame) {
         << "\n  Z80 player " << describe(z80[static_cast<size_t>(frame)]);
   }
 }
+
+// The real songs, the nine without reference dumps among them, when they are present.
+class Z80AgreementOnRealSongs : public testing::TestWithParam<const char*> {};
+
+TEST_P(Z80AgreementOnRealSongs, EveryFrameIsTheSame) {
+  const std::string name = GetParam();
+  const auto bytes =
+      pt3test::readFile(std::string(CADENZOR_REALWORLD_DIR) + "/pt3/" + name + ".pt3");
+  if (!bytes) {
+    GTEST_SKIP() << name << ".pt3 is not present";
+  }
+  const std::vector<z80test::AyFrame> z80 = z80test::playOnZ80(*bytes, realSongFrames);
+  pt3::Interpreter interpreter(*bytes);
+  for (size_t frame = 0; frame < z80.size(); ++frame) {
+    const pt3::Registers expected = interpreter.playFrame();
+    ASSERT_TRUE(pt3::sameOnChip(expected, z80[frame]))
+        << name << " frame " << frame << "\n  interpreter" << describe(expected)
+        << "\n  Z80 player " << describe(z80[frame]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealSongs, Z80AgreementOnRealSongs,
+                         testing::Values("a_little_journey", "autumn_colors", "chinesewatch",
+                                         "ea_epilogue", "em00k_music", "em00k_music03",
+                                         "enchanted_woods", "keyjee", "oldlove",
+                                         "pgpanic_four_elements", "pgpanic_music", "pgpanic_rob1",
+                                         "pgpanic_thunder", "rage1_music1", "rage1_music2",
+                                         "snowball_game", "timeup", "zxboilerplate_music"));
 
 INSTANTIATE_TEST_SUITE_P(AllModules, Z80Agreement, testing::ValuesIn(allModules()),
                          [](const testing::TestParamInfo<NamedModule>& info) {

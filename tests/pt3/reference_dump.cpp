@@ -1,18 +1,8 @@
 #include "reference_dump.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace pt3test {
-
-std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 std::optional<std::vector<pt3::Registers>> readDump(const std::string& path) {
   const std::optional<std::vector<uint8_t>> bytes = gunzipFile(path);

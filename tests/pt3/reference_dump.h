@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "pt3_interpreter.h"
+#include "read_file.h"
 
 namespace pt3test {
-
-// The whole file, or nothing when it cannot be read.
-std::optional<std::vector<uint8_t>> readFile(const std::string& path);
 
 // The unpacked contents of a gzip file, or nothing when it cannot be read or unpacked.
 // Built on zlib where it is installed, otherwise on the gzip program.
