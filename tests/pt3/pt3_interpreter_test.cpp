@@ -144,6 +144,32 @@ TEST(Interpreter, NoiseOffsetPersistsAfterItsChannelStops) {
   EXPECT_EQ(registerValues(frames, 8), (std::vector<int>{15, 0, 0}));
 }
 
+TEST(Interpreter, NoiseBaseStartsFromZeroAtEachPosition) {
+  pt3gen::Module module = moduleWith('5', 1, ChannelRows(1));
+  module.samples[2] = pt3gen::sampleOf(0, {{.amplitude = 15, .noiseOn = true, .offset = 2}});
+  ChannelRows first(1), second(1);
+  first[0] = Row().sample(2).noiseBase(7).note(c5);
+  second[0] = Row().rest();
+  module.patterns = {pt3gen::patternOf(first, ChannelRows(1), ChannelRows(1)),
+                     pt3gen::patternOf(second, ChannelRows(1), ChannelRows(1))};
+  module.positions = {0, 1};
+  EXPECT_EQ(registerValues(pt3::playFrames(pt3gen::serialize(module), 3), 6),
+            (std::vector<int>{9, 2, 9}));
+}
+
+TEST(Interpreter, SignedEnvelopeOffsetsAccumulate) {
+  pt3gen::Module module = moduleWith('5', 1, ChannelRows(1));
+  module.samples[2] = pt3gen::sampleOf(
+      0, {{.amplitude = 15, .envelope = true, .accumulateOffset = true, .offset = -3}});
+  ChannelRows a(1);
+  a[0] = Row().sample(2).envelope(8, 0x0100).note(c5);
+  module.patterns[0] = pt3gen::patternOf(a, ChannelRows(1), ChannelRows(1));
+  module.delay = 10;
+  const std::vector<pt3::Registers> frames = pt3::playFrames(pt3gen::serialize(module), 3);
+  EXPECT_EQ(registerValues(frames, 11), (std::vector<int>{0xFD, 0xFA, 0xF7}));
+  EXPECT_EQ(registerValues(frames, 12), (std::vector<int>{0, 0, 0}));
+}
+
 TEST(Interpreter, MixerHasToneAndNoiseBitsPerChannel) {
   pt3gen::Module module = moduleWith('5', 1, ChannelRows(1));
   module.samples[2] = pt3gen::sampleOf(0, {{.amplitude = 9, .toneOn = false, .noiseOn = true}});
