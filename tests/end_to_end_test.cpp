@@ -56,7 +56,8 @@ struct Project {
     // names them after the output path, so both are written as "../game.tap").
     work.makeFolder("game/plain");
     const std::string game = shellQuote(work.file("game"));
-    const CommandResult made = runCommand("cd " + game + " && pasmo --tapbas game.asm ../game.tap && "
+    const CommandResult made = runCommand("cd " + game +
+                                          " && pasmo --tapbas game.asm ../game.tap && "
                                           "cd plain && pasmo --tap ../game.asm ../game.tap");
     EXPECT_EQ(made.exitCode, 0) << made.output;
   }
@@ -101,18 +102,25 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
             "Generating asm \t\t: OK !! - Saved musicplayback.asm\n"
             "Generating asm \t\t: OK !! - Saved irinclude.asm\n"
             "Generating asm \t\t: OK !! - Saved music.asm\n"
-            "Compressing \t\t: music01.pt3\tCompressed Size     \t: " + size1 + " bytes (~ 0kb)\n"
-            "Compressing \t\t: music02.pt3\tCompressed Size     \t: " + size2 + " bytes (~ 0kb)\n"
-            "Total compressed size   : " + total + " bytes\n"
-            "Assembling code\t\t: Done\n"
-            "Creating Loader\t\t: Done\n"
-            "Joining tape data \t: Done\n"
-            "Cleaning up.......done!\n"
-            "\nTrying to launch...\n"
-            "\nKTHNXBAI!\n17/09/17 03:09am vrell\n");
+            "Compressing \t\t: music01.pt3\tCompressed Size     \t: " +
+                size1 +
+                " bytes (~ 0kb)\n"
+                "Compressing \t\t: music02.pt3\tCompressed Size     \t: " +
+                size2 +
+                " bytes (~ 0kb)\n"
+                "Total compressed size   : " +
+                total +
+                " bytes\n"
+                "Assembling code\t\t: Done\n"
+                "Creating Loader\t\t: Done\n"
+                "Joining tape data \t: Done\n"
+                "Cleaning up.......done!\n"
+                "\nTrying to launch...\n"
+                "\nKTHNXBAI!\n17/09/17 03:09am vrell\n");
 
   for (const char* name : intermediates) EXPECT_FALSE(project.work.exists(name)) << name;
-  for (const char* name : {"bin/music01.pt3.zx7", "bin/music02.pt3.zx7", "game.tap", "screen.scr"}) {
+  for (const char* name :
+       {"bin/music01.pt3.zx7", "bin/music02.pt3.zx7", "game.tap", "screen.scr"}) {
     EXPECT_TRUE(project.work.exists(name)) << name;
   }
 
@@ -123,7 +131,8 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   EXPECT_EQ(finished.substr(finished.size() - gameCode.size()), gameCode);
   EXPECT_EQ(finished.size(), (28 + 123 + 25) + 6937 + (49153 - 25500 + 25) + gameCode.size());
 
-  const std::string listing = runCommand("tzxlist " + shellQuote(project.work.file("out_loader.tap"))).output;
+  const std::string listing =
+      runCommand("tzxlist " + shellQuote(project.work.file("out_loader.tap"))).output;
   EXPECT_EQ(count(listing, "--= Block #"), 8u) << listing;
   EXPECT_EQ(count(listing, "(PASS)"), 8u) << listing;
   EXPECT_EQ(count(listing, "Program: \"loader    \" LINE 0"), 1u) << listing;
@@ -151,7 +160,8 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
       project.run("DISPLAY=:99 PATH=" + shellQuote(desktop.file("bin")) + ":\"$PATH\"", "/nc");
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(result.output.find("Cleaning up"), std::string::npos) << result.output;
-  const std::string tail = "Joining tape data \t: Done\n\nTrying to launch...\n\nKTHNXBAI!\n17/09/17 03:09am vrell\n";
+  const std::string tail =
+      "Joining tape data \t: Done\n\nTrying to launch...\n\nKTHNXBAI!\n17/09/17 03:09am vrell\n";
   ASSERT_GE(result.output.size(), tail.size());
   EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
 
@@ -161,7 +171,8 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
                   project.work.read("cadenzor.tap") + project.work.read("game/game.tap"));
 
   const std::string base = project.work.path();
-  EXPECT_EQ(desktop.read("record"), base.substr(0, base.size() - 1) + "\n1\n[" + base + "out_loader.tap]\n");
+  EXPECT_EQ(desktop.read("record"),
+            base.substr(0, base.size() - 1) + "\n1\n[" + base + "out_loader.tap]\n");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "driver/finish.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/finish.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 
@@ -15,13 +16,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const intermediates[] = {
-    "asm/music.asm",    "asm/irinclude.asm", "asm/musicdepacks.asm", "asm/musicplayback.asm",
-    "asm/musicsizes.asm", "asm/variable.asm", "cadenzor.tap",         "cadenzor.bin",
-    "screen.tap",       "TEVCode.tap",       "cadenzorbas.tap",
+    "asm/music.asm",      "asm/irinclude.asm", "asm/musicdepacks.asm", "asm/musicplayback.asm",
+    "asm/musicsizes.asm", "asm/variable.asm",  "cadenzor.tap",         "cadenzor.bin",
+    "screen.tap",         "TEVCode.tap",       "cadenzorbas.tap",
 };
 const char* const kept[] = {
-    "asm/cadenzor.asm", "bin/music01.pt3", "bin/music01.pt3.zx7", "game.tap", "screen.scr", "out_GAME.tap",
+    "asm/cadenzor.asm", "bin/music01.pt3", "bin/music01.pt3.zx7",
+    "game.tap",         "screen.scr",      "out_GAME.tap",
 };
+
+// "Cleaning up...." completed by "...done!": seven dots in a row.
+const std::string cleanUpLine = "{14}Cleaning up.......done!\n";
 
 struct FinishState {
   FinishState() { state.baseDir = work.path(); }
@@ -47,7 +52,7 @@ TEST(CleanUp, RemovesTheIntermediatesOnly) {
   f.writeAll();
   fs::permissions(f.work.file("TEVCode.tap"), fs::perms::owner_read);
   cleanUp(f.state);
-  EXPECT_EQ(f.console.transcript(), "{14}Cleaning up...." "...done!\n");
+  EXPECT_EQ(f.console.transcript(), cleanUpLine);
   for (const char* name : intermediates) EXPECT_FALSE(f.work.exists(name)) << name;
   for (const char* name : kept) EXPECT_TRUE(f.work.exists(name)) << name;
 }
@@ -55,7 +60,7 @@ TEST(CleanUp, RemovesTheIntermediatesOnly) {
 TEST(CleanUp, NothingToRemoveStillReports) {
   FinishState f;
   cleanUp(f.state);
-  EXPECT_EQ(f.console.transcript(), "{14}Cleaning up...." "...done!\n");
+  EXPECT_EQ(f.console.transcript(), cleanUpLine);
 }
 
 TEST(CleanUp, NoCleanupKeepsEverythingQuietly) {
@@ -100,9 +105,10 @@ class EnvironmentVariable {
 
 // An xdg-open that writes where it ran and each argument, one to a line, to `record`.
 void writeFakeOpener(const WorkFolder& tools, const std::string& record) {
-  tools.write("bin/xdg-open",
-              "#!/bin/sh\n{ pwd; echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > " +
-                  shellQuote(record) + "\n");
+  tools.write(
+      "bin/xdg-open",
+      "#!/bin/sh\n{ pwd; echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > " +
+          shellQuote(record) + "\n");
   fs::permissions(tools.file("bin/xdg-open"), fs::perms::owner_all);
 }
 
@@ -143,8 +149,8 @@ TEST(Launch, WaylandAloneIsADesktopToo) {
   EnvironmentVariable display("DISPLAY", std::nullopt);
   EnvironmentVariable wayland("WAYLAND_DISPLAY", "wayland-0");
   launchFinishedTape(f.state);
-  EXPECT_EQ(tools.read("record"),
-            f.work.path().substr(0, f.work.path().size() - 1) + "\n1\n[" + f.work.path() + "out_finished.tap]\n");
+  EXPECT_EQ(tools.read("record"), f.work.path().substr(0, f.work.path().size() - 1) + "\n1\n[" +
+                                      f.work.path() + "out_finished.tap]\n");
 }
 
 }  // namespace

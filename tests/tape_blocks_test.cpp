@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <csignal>
@@ -40,7 +39,8 @@ TEST(TapBlocks, NameFieldCutsAndFillsByCharacters) {
       {"ABCDEFGHIJKL", bytesOf("ABCDEFGHIJ")},
       {"ABCDEFGHIJ", bytesOf("ABCDEFGHIJ")},
       // Characters above 255 give the low 8 bits of their codes: U+0141, U+20AC, U+1F600.
-      {"\xC5\x81\xE2\x82\xAC\xF0\x9F\x98\x80", {0x41, 0xAC, 0x00, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
+      {"\xC5\x81\xE2\x82\xAC\xF0\x9F\x98\x80",
+       {0x41, 0xAC, 0x00, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
       {"\xC3\xA9t\xC3\xA9", {0xE9, 0x74, 0xE9, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
        Bytes(10, 0xE9)},
@@ -108,7 +108,8 @@ TEST(TapBlocks, DataBlockRule) {
   buildCodeHeader(t.state, "x", 3, 0);
   fillDataBlock(t.state, data);
   EXPECT_EQ(t.state.tapeLength, 27);
-  EXPECT_EQ(entries(t.state, 21, 27), (Bytes{0x05, 0x00, 0xFF, 0x10, 0x20, 0x30, 0xFF ^ 0x10 ^ 0x20 ^ 0x30}));
+  EXPECT_EQ(entries(t.state, 21, 27),
+            (Bytes{0x05, 0x00, 0xFF, 0x10, 0x20, 0x30, 0xFF ^ 0x10 ^ 0x20 ^ 0x30}));
 }
 
 TEST(TapBlocks, LoaderTapeReplacesAnOlderLongerReadOnlyOne) {
@@ -124,8 +125,8 @@ TEST(TapBlocks, LoaderTapeReplacesAnOlderLongerReadOnlyOne) {
   const std::string tape = work.read("TEVCode.tap");
   ASSERT_EQ(tape.size(), 125u);
   std::uint8_t sum = 0xFF;
-  Bytes expected = {0x13, 0x00, 0x00, 0x00, 0x47, 0x41, 0x4D, 0x45, 0x20, 0x20, 0x20,
-                    0x20, 0x20, 0x20, 0x64, 0x00, 0x00, 0x00, 0x64, 0x00, 0x0E, 0x66, 0x00, 0xFF};
+  Bytes expected = {0x13, 0x00, 0x00, 0x00, 0x47, 0x41, 0x4D, 0x45, 0x20, 0x20, 0x20, 0x20,
+                    0x20, 0x20, 0x64, 0x00, 0x00, 0x00, 0x64, 0x00, 0x0E, 0x66, 0x00, 0xFF};
   for (int i = 1; i <= 100; ++i) {
     expected.push_back(static_cast<std::uint8_t>(i));
     sum ^= static_cast<std::uint8_t>(i);
@@ -192,7 +193,8 @@ TEST(TapBlocks, LoaderTapePassesAnIndependentReader) {
   t.state.tapeLength = 6;
   saveLoaderTape(t.state, "../TEVCode.tap", buildProgramHeader(t.state, "GAME", 6));
   const CommandResult listing = runCommand("tzxlist " + shellQuote(work.file("TEVCode.tap")));
-  EXPECT_NE(listing.output.find("Program: \"GAME      \" LINE 0"), std::string::npos) << listing.output;
+  EXPECT_NE(listing.output.find("Program: \"GAME      \" LINE 0"), std::string::npos)
+      << listing.output;
   EXPECT_NE(listing.output.find("Block #1"), std::string::npos);
   EXPECT_EQ(listing.output.find("Block #2"), std::string::npos);
   EXPECT_EQ(listing.output.find("FAIL"), std::string::npos) << listing.output;

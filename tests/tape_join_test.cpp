@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "tape/tape_join.h"
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -13,7 +14,6 @@
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 #include "tape/basic_loader.h"
-#include "tape/tape_join.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ Bytes operator+(Bytes a, const Bytes& b) {
 // One TAP block: length, flag, payload, checksum.
 Bytes tapBlock(std::uint8_t flag, const Bytes& payload) {
   const std::size_t length = payload.size() + 2;
-  Bytes block = {static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8), flag};
+  Bytes block = {static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8),
+                 flag};
   std::uint8_t sum = flag;
   for (std::uint8_t byte : payload) {
     block.push_back(byte);
@@ -52,7 +53,8 @@ Bytes headerPayload(std::uint8_t type, const std::string& name, std::size_t leng
 
 // A game's own BASIC loader of `programBytes` bytes: 21 + 2 + programBytes + 2 on tape.
 Bytes programBlocks(const std::string& name, std::size_t programBytes) {
-  return tapBlock(0x00, headerPayload(0, name, programBytes)) + tapBlock(0xFF, Bytes(programBytes, 0x0D));
+  return tapBlock(0x00, headerPayload(0, name, programBytes)) +
+         tapBlock(0xFF, Bytes(programBytes, 0x0D));
 }
 
 Bytes codeBlocks(const std::string& name, const Bytes& data) {
@@ -114,9 +116,10 @@ TEST(ScreenTape, SixKilobyteScreenGivesA6937ByteTape) {
   }
   j.work.write("screen.scr", screen);
   makeScreenTape(j.state);
-  const Bytes expected = Bytes{0x13, 0x00, 0x00, 0x03, 0x73, 0x63, 0x72, 0x65, 0x65, 0x6E, 0x20, 0x20,
-                               0x20, 0x20, 0x00, 0x1B, 0x00, 0x40, 0x00, 0x00, 0x54, 0x02, 0x1B, 0xFF} +
-                         screen + Bytes{sum};
+  const Bytes expected =
+      Bytes{0x13, 0x00, 0x00, 0x03, 0x73, 0x63, 0x72, 0x65, 0x65, 0x6E, 0x20, 0x20,
+            0x20, 0x20, 0x00, 0x1B, 0x00, 0x40, 0x00, 0x00, 0x54, 0x02, 0x1B, 0xFF} +
+      screen + Bytes{sum};
   EXPECT_EQ(bytesOf(j.work.read("screen.tap")), expected);
   EXPECT_EQ(expected.size(), 6937u);
   EXPECT_EQ(j.state.screenPresent, 1);
@@ -169,9 +172,10 @@ TEST(CodeTape, MusicCodeBecomesATapeAt25500) {
   JoinState j;
   j.work.write("cadenzor.bin", "\x01\x02\x03");
   makeCodeTape(j.state);
-  EXPECT_EQ(bytesOf(j.work.read("cadenzor.tap")),
-            (Bytes{0x13, 0x00, 0x00, 0x03, 0x54, 0x65, 0x73, 0x74, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
-                   0x03, 0x00, 0x9C, 0x63, 0x00, 0x00, 0xC9, 0x05, 0x00, 0xFF, 0x01, 0x02, 0x03, 0xFF}));
+  EXPECT_EQ(
+      bytesOf(j.work.read("cadenzor.tap")),
+      (Bytes{0x13, 0x00, 0x00, 0x03, 0x54, 0x65, 0x73, 0x74, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+             0x03, 0x00, 0x9C, 0x63, 0x00, 0x00, 0xC9, 0x05, 0x00, 0xFF, 0x01, 0x02, 0x03, 0xFF}));
   EXPECT_EQ(j.console.transcript(), "Joining tape data \t: Done\n");
 }
 
@@ -218,7 +222,8 @@ TEST(GameTape, OwnLoaderLength) {
       {"second block is no data block", notFlagged, 72},
       {"header only", tapBlock(0x00, headerPayload(0, "GAME", 47)), 72},
       {"empty", {}, 72},
-      {"program cut short", Bytes(programBlocks("GAME", 53).begin(), programBlocks("GAME", 53).begin() + 60), 78},
+      {"program cut short",
+       Bytes(programBlocks("GAME", 53).begin(), programBlocks("GAME", 53).begin() + 60), 78},
   };
   for (const Case& c : cases) EXPECT_EQ(gameLoaderLength(c.tape), c.length) << c.title;
 }
@@ -228,14 +233,15 @@ TEST(GameTape, NameFromTheFirstHeader) {
     std::string bytes;
     std::string name;
   };
+  const std::string header("\x13\x00\x00\x00", 4);
   const Case cases[] = {
-      {std::string("\x13\x00\x00\x00GAME      ", 14), "GAME"},
-      {std::string("\x13\x00\x00\x00  GAME    ", 14), "GAME"},
-      {std::string("\x13\x00\x00\x00" "A B       ", 14), "A B"},
-      {std::string("\x13\x00\x00\x00GA\0ME     ", 14), "GA"},
-      {std::string("\x13\x00\x00\x00          ", 14), ""},
-      {std::string("\x13\x00\x00\x00\xE9t\xE9       ", 14), "\xC3\xA9t\xC3\xA9"},  // Latin-1
-      {std::string("\x13\x00\x00\x00" "ABCDEFGHIJKL", 16), "ABCDEFGHIJ"},
+      {header + "GAME      ", "GAME"},
+      {header + "  GAME    ", "GAME"},
+      {header + "A B       ", "A B"},
+      {header + std::string("GA\0ME     ", 10), "GA"},
+      {header + "          ", ""},
+      {header + "\xE9t\xE9       ", "\xC3\xA9t\xC3\xA9"},  // Latin-1
+      {header + "ABCDEFGHIJKL", "ABCDEFGHIJ"},
       {"xxxxGAM", "GAM"},
       {"", ""},
   };
@@ -273,8 +279,8 @@ TEST(JoinTapes, PartsInTheirOrder) {
       {"longer loader", 0, true, 0, programBlocks("GAME", 53) + gameCode, textOf(gameCode), "",
        "out_GAME.tap"},
       {"72 bytes", 0, true, 0, programBlocks("GAME", 47), "", "", "out_GAME.tap"},
-      {"starts with CODE", 0, true, 0, codeFirst, textOf(Bytes(codeFirst.begin() + 72, codeFirst.end())),
-       "", "out_FIRST.tap"},
+      {"starts with CODE", 0, true, 0, codeFirst,
+       textOf(Bytes(codeFirst.begin() + 72, codeFirst.end())), "", "out_FIRST.tap"},
       {"too short", 0, true, 0, Bytes(codeFirst.begin(), codeFirst.begin() + 71), "",
        "{12}ERROR!! Game tape is too short: ../game.tap\n{7}", "out_FIRST.tap"},
       {"loader cut short", 0, true, 0, Bytes(classic.begin(), classic.begin() + 60), "",
@@ -294,8 +300,9 @@ TEST(JoinTapes, PartsInTheirOrder) {
     joinTapes(j.state);
     const bool withScreen = c.screenPresent == 1 && c.screenTape;
     EXPECT_EQ(j.state.finishedTapeName, c.finishedTapeName) << c.title;
-    EXPECT_EQ(j.work.read(c.finishedTapeName),
-              std::string("<loader>") + (withScreen ? "<screen>" : "") + "<music code>" + c.gamePart)
+    EXPECT_EQ(
+        j.work.read(c.finishedTapeName),
+        std::string("<loader>") + (withScreen ? "<screen>" : "") + "<music code>" + c.gamePart)
         << c.title;
     EXPECT_EQ(j.console.transcript(), c.transcript) << c.title;
     EXPECT_EQ(j.state.errorReported, !c.transcript.empty()) << c.title;
@@ -317,7 +324,8 @@ TEST(JoinTapes, MissingOwnTapesAreErrorLines) {
   j.work.write("cadenzor.tap", "<music code>");
   j.work.write("game.tap", programBlocks("GAME", 47));
   joinTapes(j.state);
-  EXPECT_EQ(j.console.transcript(), "{12}ERROR!! Could not find TEVCode.tap, maybe it didnt compile?\n{7}");
+  EXPECT_EQ(j.console.transcript(),
+            "{12}ERROR!! Could not find TEVCode.tap, maybe it didnt compile?\n{7}");
   EXPECT_EQ(j.state.finishedTapeName, "out_finished.tap");
   EXPECT_TRUE(j.state.errorReported);
 
@@ -325,7 +333,8 @@ TEST(JoinTapes, MissingOwnTapesAreErrorLines) {
   k.work.write("TEVCode.tap", "<loader>");
   k.work.write("game.tap", programBlocks("GAME", 47));
   joinTapes(k.state);
-  EXPECT_EQ(k.console.transcript(), "{12}!! ERROR - Could not find cadenzor.tap, maybe it didnt compile?\n{7}");
+  EXPECT_EQ(k.console.transcript(),
+            "{12}!! ERROR - Could not find cadenzor.tap, maybe it didnt compile?\n{7}");
   // Named from the game tape all the same, but never written.
   EXPECT_EQ(k.state.finishedTapeName, "out_GAME.tap");
   EXPECT_EQ(k.filesInBase(), (std::set<std::string>{"TEVCode.tap", "asm", "game.tap"}));
@@ -360,8 +369,8 @@ TEST(JoinTapes, NameThatWouldLeaveTheWorkingFolderEndsTheRun) {
     j.work.write("game.tap", programBlocks(name, 47));
     EXPECT_THROW(joinTapes(j.state), RunEnded) << name;
     EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap")) << name;
-    EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"TEVCode.tap", "asm", "cadenzor.tap", "game.tap",
-                                                      "out_x", "screen.tap"}))
+    EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"TEVCode.tap", "asm", "cadenzor.tap",
+                                                      "game.tap", "out_x", "screen.tap"}))
         << name;
     EXPECT_TRUE(fs::is_empty(j.work.file("out_x")));
     EXPECT_FALSE(fs::exists(fs::path(j.work.path()).parent_path().parent_path() / "y.tap"));
@@ -405,7 +414,9 @@ TEST(JoinTapes, FailedRenameEndsTheRun) {
 
 // ---- the real tapes, read back by independent tools -------------------------------------
 
-std::string tzxlist(const std::string& path) { return runCommand("tzxlist " + shellQuote(path)).output; }
+std::string tzxlist(const std::string& path) {
+  return runCommand("tzxlist " + shellQuote(path)).output;
+}
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -418,8 +429,11 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
   j.work.write("g.asm", "\torg 32768\n\tld a,1\n\tret\n");
   j.work.makeFolder("plain");
   const std::string folder = shellQuote(j.work.path());
-  ASSERT_EQ(runCommand("cd " + folder + " && pasmo --tapbas g.asm game.tap && cd plain && "
-                       "pasmo --tap ../g.asm game.tap").exitCode, 0);
+  ASSERT_EQ(runCommand("cd " + folder +
+                       " && pasmo --tapbas g.asm game.tap && cd plain && "
+                       "pasmo --tap ../g.asm game.tap")
+                .exitCode,
+            0);
   j.work.write("cadenzor.bin", std::string(300, '\x77'));
   j.work.write("screen.scr", std::string(6912, '\x44'));
   makeScreenTape(j.state);
@@ -431,7 +445,8 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
   ASSERT_EQ(j.state.finishedTapeName, "out_loader.tap");
 
   const std::string finished = j.work.read("out_loader.tap");
-  const std::string ownPart = j.work.read("TEVCode.tap") + j.work.read("screen.tap") + j.work.read("cadenzor.tap");
+  const std::string ownPart =
+      j.work.read("TEVCode.tap") + j.work.read("screen.tap") + j.work.read("cadenzor.tap");
   EXPECT_EQ(finished, ownPart + j.work.read("plain/game.tap"));
 
   const std::string listing = tzxlist(j.work.file("out_loader.tap"));
@@ -444,7 +459,8 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
   EXPECT_EQ(count(listing, "CODE  32768, 3"), 1u) << listing;
 
   // One LOAD "" CODE for each CODE block after the loader.
-  const std::string basic = runCommand("listbasic " + shellQuote(j.work.file("out_loader.tap"))).output;
+  const std::string basic =
+      runCommand("listbasic " + shellQuote(j.work.file("out_loader.tap"))).output;
   EXPECT_EQ(count(basic, "LOAD \"\"CODE"), 3u) << basic;
   EXPECT_EQ(count(basic, "\n"), 8u) << basic;
   EXPECT_EQ(basic.rfind("   10 REM ", 0), 0u) << basic;

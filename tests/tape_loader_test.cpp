@@ -33,10 +33,9 @@ std::string headerName(const WorkFolder& work) { return work.read("TEVCode.tap")
 TEST(BasicLoader, StatementTextsFromTheTable) {
   WorkFolder work;
   LoaderState l(work);
-  EXPECT_EQ(l.state.setupStatement,
-            "\xE7\xB0\"0\":\xDA\xB0\"0\":\xD9\xB0\"7\":\xFD\xB0\"25499\"");
+  EXPECT_EQ(l.state.setupStatement, "\xE7\xB0\"0\":\xDA\xB0\"0\":\xD9\xB0\"7\":\xFD\xB0\"25499\"");
   EXPECT_EQ(l.state.pokeStatement,
-            "\xF4" "23739\x0E\xD3\xD3\xBB\x5C\xD3,111\x0E\xD3\xD3\x6F\xD3\xD3");
+            "\xF4\x32\x33\x37\x33\x39\x0E\xD3\xD3\xBB\x5C\xD3,111\x0E\xD3\xD3\x6F\xD3\xD3");
   EXPECT_EQ(l.state.loadCodeStatement, "\xEF\"\"\xAF");
   EXPECT_EQ(l.state.startMusicStatement, "\xF9\xC0\xB0\"25500\"");
 }
@@ -44,9 +43,9 @@ TEST(BasicLoader, StatementTextsFromTheTable) {
 TEST(BasicLoader, LineTurnsEvery0xD3IntoZero) {
   WorkFolder work;
   LoaderState l(work);
-  EXPECT_EQ(appendBasicLine(l.state, 300, "A\xD3" "B"), 8);
+  EXPECT_EQ(appendBasicLine(l.state, 300, "A\xD3Z"), 8);
   EXPECT_EQ(appendBasicLine(l.state, 1, ""), 13);
-  EXPECT_EQ(l.program(), (Bytes{0x01, 0x2C, 0x04, 0x00, 'A', 0x00, 'B', 0x0D,  //
+  EXPECT_EQ(l.program(), (Bytes{0x01, 0x2C, 0x04, 0x00, 'A', 0x00, 'Z', 0x0D,  //
                                 0x00, 0x01, 0x01, 0x00, 0x0D}));
 }
 
@@ -55,6 +54,7 @@ TEST(BasicLoader, ExampleProgramWithAnEmptyTitle) {
   LoaderState l(work);
   l.state.titleText = "";
   buildLoader(l.state);
+  // clang-format off
   const Bytes expected = {
       0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D,
       0x00, 0x14, 0x1C, 0x00, 0xE7, 0xB0, 0x22, 0x30, 0x22, 0x3A, 0xDA, 0xB0, 0x22, 0x30, 0x22,
@@ -67,6 +67,7 @@ TEST(BasicLoader, ExampleProgramWithAnEmptyTitle) {
       0x00, 0x3C, 0x05, 0x00, 0xEF, 0x22, 0x22, 0xAF, 0x0D,
       0x00, 0x46, 0x0C, 0x00, 0xF9, 0xC0, 0xB0, 0x22, 0x32, 0x35, 0x35, 0x30, 0x39, 0x22, 0x3A,
       0x0D};
+  // clang-format on
   EXPECT_EQ(l.program(), expected);
   EXPECT_EQ(l.console.transcript(), "Creating Loader\t\t: Done\n");
   // No game tape: the name is ten spaces.
@@ -79,7 +80,8 @@ TEST(BasicLoader, ExampleProgramWithAnEmptyTitle) {
 
 // Lines of the standard title's loader as an independent reader lists them.
 const char* const line10 = "   10 REM Cadenzor Quillmere 2017 v1.8\n";
-const char* const line20 = "   20 BORDER VAL \"0\": PAPER VAL \"0\": INK VAL \"7\": CLEAR VAL \"25499\"\n";
+const char* const line20 =
+    "   20 BORDER VAL \"0\": PAPER VAL \"0\": INK VAL \"7\": CLEAR VAL \"25499\"\n";
 const char* const line30 = "   30 POKE 23739,111\n";
 
 TEST(BasicLoader, FourVariants) {
@@ -97,8 +99,7 @@ TEST(BasicLoader, FourVariants) {
        "   40 LOAD \"\"CODE \n   50 LOAD \"\"CODE \n   60 RANDOMIZE USR VAL \"25500\"\n"
        "   70 LOAD \"\"CODE \n   80 RANDOMIZE USR VAL \"25509\":\n"},
       {0, 1, 89, "   40 LOAD \"\"CODE \n   50 RANDOMIZE USR VAL \"25500\"\n"},
-      {1, 1, 98,
-       "   40 LOAD \"\"CODE \n   50 LOAD \"\"CODE \n   60 RANDOMIZE USR VAL \"25500\"\n"},
+      {1, 1, 98, "   40 LOAD \"\"CODE \n   50 LOAD \"\"CODE \n   60 RANDOMIZE USR VAL \"25500\"\n"},
   };
   for (const Case& c : cases) {
     WorkFolder work;
@@ -112,7 +113,8 @@ TEST(BasicLoader, FourVariants) {
     EXPECT_EQ(runCommand("listbasic " + shellQuote(work.file("TEVCode.tap"))).output,
               std::string(line10) + line20 + line30 + c.listedAfterLine30);
     const CommandResult blocks = runCommand("tzxlist " + shellQuote(work.file("TEVCode.tap")));
-    EXPECT_NE(blocks.output.find("Program: \"          \" LINE 0"), std::string::npos) << blocks.output;
+    EXPECT_NE(blocks.output.find("Program: \"          \" LINE 0"), std::string::npos)
+        << blocks.output;
     EXPECT_EQ(blocks.output.find("FAIL"), std::string::npos) << blocks.output;
   }
 }
@@ -143,7 +145,7 @@ TEST(BasicLoader, NameFromTheGameTapesFirstHeader) {
       // Characters of several bytes never take bytes after the ten-byte field.
       {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9XY", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
       {"ABCDEFGHI\xC3\xA9", "ABCDEFGHI?"},
-      {"\x80G\xFF\xC3(\xE2\x82 ", "?G?" "?(?"},
+      {"\x80G\xFF-\xC3(\xE2\x82 ", "?G?-?(?"},
       {"\xED\xA0\x80X", "???X"},  // a surrogate is no character
       {"", ""},
   };
@@ -166,7 +168,8 @@ TEST(BasicLoader, HeaderNamedAfterTheGame) {
   for (const Case& c : cases) {
     WorkFolder work;
     LoaderState l(work);
-    work.write("game.tap", std::string("\x13\x00\x00\x00", 4) + c.nameField + std::string(60, '\x01'));
+    work.write("game.tap",
+               std::string("\x13\x00\x00\x00", 4) + c.nameField + std::string(60, '\x01'));
     buildLoader(l.state);
     EXPECT_EQ(headerName(work), c.headerName);
   }

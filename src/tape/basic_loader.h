@@ -8,6 +8,7 @@
 
 // The tokenised loader statements, each closed by 0xFF; 0xD3 stands for every 0x00, since a
 // statement text cannot hold a zero character.
+// clang-format off
 inline constexpr std::uint8_t loaderStatementTable[] = {
     // BORDER VAL "0": PAPER VAL "0": INK VAL "7": CLEAR VAL "25499"
     0xE7, 0xB0, 0x22, 0x30, 0x22, 0x3A, 0xDA, 0xB0, 0x22, 0x30, 0x22, 0x3A, 0xD9, 0xB0,
@@ -20,6 +21,7 @@ inline constexpr std::uint8_t loaderStatementTable[] = {
     // RANDOMIZE USR VAL "25500"
     0xF9, 0xC0, 0xB0, 0x22, 0x32, 0x35, 0x35, 0x30, 0x30, 0x22, 0xFF,
 };
+// clang-format on
 
 // Fills the four loader statement texts from loaderStatementTable (0xD3 stays 0xD3).
 void readLoaderStatements(BuildState& state);

@@ -50,7 +50,7 @@ HeaderImage programHeaderImage(std::string_view name, int programLength) {
   HeaderImage image = programHeaderTemplate;
   putName(image, name);
   putWord(image, dataLengthOffset, programLength);
-  putWord(image, parameter1Offset, 0);  // autostart line 0
+  putWord(image, parameter1Offset, 0);              // autostart line 0
   putWord(image, parameter2Offset, programLength);  // no variables follow the program
   putHeaderChecksum(image);
   return image;
@@ -95,8 +95,8 @@ std::string pathFromAsm(const std::string& name) {
 void writeTapeEntries(BuildState& state, const std::string& path, int lastOffset) {
   std::vector<std::uint8_t> bytes(state.tapeBuffer.begin(),
                                   state.tapeBuffer.begin() + lastOffset + 1);
-  auto file = platform::createFile(state.resolveFromAsm(path),
-                                   platform::CreateMode::createOrTruncate);
+  auto file =
+      platform::createFile(state.resolveFromAsm(path), platform::CreateMode::createOrTruncate);
   if (!file) fatalExit(state, "ERROR!! Could not create " + path);
   const bool written = file->write(bytes.data(), bytes.size());
   if (!file->close() || !written || file->bytesWritten() != bytes.size()) {

@@ -43,7 +43,8 @@ inline StartByte startByte(std::uint8_t byte) {
 }  // namespace detail
 
 // The characters of `bytes`, at most `maxCharacters` of them.
-inline std::u32string decode(std::string_view bytes, std::size_t maxCharacters = std::u32string::npos,
+inline std::u32string decode(std::string_view bytes,
+                             std::size_t maxCharacters = std::u32string::npos,
                              StopAt stop = StopAt::endOfText) {
   std::u32string text;
   std::size_t at = 0;
