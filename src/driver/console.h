@@ -25,4 +25,6 @@ class Console {
   // A colour of 16 or more is ignored.
   virtual void setColour(int colour) = 0;
   virtual void pauseFor(int milliseconds) = 0;
+  // Sends what printText has held back, before another program writes to the terminal.
+  virtual void flush() {}
 };

@@ -19,3 +19,5 @@ void RealConsole::pauseFor(int milliseconds) {
   device_->flush();
   platform::sleepMilliseconds(milliseconds);
 }
+
+void RealConsole::flush() { device_->flush(); }

@@ -13,6 +13,7 @@ class RealConsole final : public Console {
   void printText(std::string_view text) override;
   void setColour(int colour) override;
   void pauseFor(int milliseconds) override;
+  void flush() override;
 
  private:
   std::unique_ptr<platform::ConsoleDevice> device_;

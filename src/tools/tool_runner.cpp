@@ -8,7 +8,6 @@ void runTool(BuildState& state, const std::string& toolPath,
   call.program = toolPath;
   call.arguments = arguments;
   call.argumentText = argumentText;
-  const auto running = platform::startCaptured(call);
 
   Console& console = *state.console;
   if (state.verbose) {
@@ -16,6 +15,10 @@ void runTool(BuildState& state, const std::string& toolPath,
     // No line end: the tool's first output line continues the echo.
     console.printText(toolPath + " " + argumentText);
   }
+  // What the tool writes to standard error goes straight to the terminal: let the report
+  // text it belongs to come first.
+  console.flush();
+  const auto running = platform::startCaptured(call);
   if (!running) return;
   while (const auto line = running->nextLine()) {
     if (state.verbose) console.printLine(*line);
