@@ -34,22 +34,33 @@ decoded() {
   iconv -f UTF-16LE -t UTF-8 "$1"
 }
 
-# Standard output redirected to a file: UTF-16LE, no byte-order mark, every line end CR LF,
-# and exactly the expected transcript (a golden file written with LF line ends).
-expect_console_file() {
-  local file=$1 golden=$2
-  local size
+# Standard output redirected to a file: UTF-16LE, no byte-order mark, every line end CR LF.
+expect_console_encoding() {
+  local file=$1
+  local size lines crs crlf
   size=$(stat -c %s "$file")
   ((size % 2 == 0)) || fail "odd byte count $size in $file"
   [[ "$(head -c 2 "$file" | od -An -tx1 | tr -d ' ')" != "fffe" ]] || fail "byte-order mark in $file"
-  local lines crs crlf
   lines=$(decoded "$file" | wc -l)
   crs=$(decoded "$file" | tr -cd '\r' | wc -c)
   crlf=$(decoded "$file" | grep -c $'\r$')
   [[ $lines == "$crs" && $lines == "$crlf" ]] || fail "line ends are not all CR LF in $file"
-  if ! cmp -s "$file" <(sed 's/$/\r/' "$golden" | iconv -f UTF-8 -t UTF-16LE); then
+}
+
+# The console file holds exactly the transcript of GOLDEN (written with LF line ends), in
+# which @BASE@ stands for the Windows path of FOLDER when one is given.
+expect_console_file() {
+  local file=$1 golden=$2 folder=${3:-}
+  expect_console_encoding "$file"
+  local base="" line
+  [[ -n $folder ]] && base=$(windows_path "$folder")
+  while IFS= read -r line || [[ -n $line ]]; do
+    [[ -n $base ]] && line=${line//@BASE@/$base}
+    printf '%s\r\n' "$line"
+  done <"$golden" | iconv -f UTF-8 -t UTF-16LE >"$file.expected"
+  if ! cmp -s "$file" "$file.expected"; then
     fail "transcript differs from $(basename "$golden"):"
-    diff <(decoded "$file" | tr -d '\r') "$golden" >&2
+    diff <(decoded "$file" | tr -d '\r') <(decoded "$file.expected" | tr -d '\r') >&2
   fi
 }
 
@@ -214,6 +225,28 @@ test_file_held_without_sharing() {
   expect_no_launch
 }
 
+test_verbose_run() {
+  current="verbose run"
+  local folder
+  folder=$(new_work_folder verbose)
+  run_windows "$folder" "$recording_app/cadenzor.exe" "$scratch/verbose.stdout" /V
+  expect_eq "$status" 0 "exit code"
+  expect_console_file "$scratch/verbose.stdout" "$here/expected/verbose_run.txt" "$folder"
+  expect_launch "$folder" "$finished_tape"
+  cmp -s "$folder/$finished_tape" "$linux_tape" || fail "finished tape differs from the Linux build's"
+}
+
+test_missing_tools() {
+  current="no tools folder"
+  local folder
+  folder=$(new_work_folder no-tools)
+  rm -r "$folder/tools"
+  run_line "$folder" "" "$scratch/no-tools.stdout"
+  expect_eq "$status" 1 "exit code"
+  expect_console_file "$scratch/no-tools.stdout" "$here/expected/missing_tools_run.txt"
+  expect_no_launch
+}
+
 # Command lines as a user types them, split by the tool's own rule: quotes mid-parameter, a
 # quoted path with a space, upper case, "/tap:..\other.tap", an unterminated quote.
 test_command_lines() {
@@ -254,6 +287,8 @@ make_linux_tape
 test_full_run
 test_no_cleanup_and_launch
 test_file_held_without_sharing
+test_verbose_run
+test_missing_tools
 test_command_lines
 
 if ((failures > 0)); then
