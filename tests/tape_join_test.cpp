@@ -462,6 +462,7 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
   const std::string basic =
       runCommand("listbasic " + shellQuote(j.work.file("out_loader.tap"))).output;
   EXPECT_EQ(count(basic, "LOAD \"\"CODE"), 3u) << basic;
+  EXPECT_EQ(count(listing, "Bytes: "), 3u) << listing;
   EXPECT_EQ(count(basic, "\n"), 8u) << basic;
   EXPECT_EQ(basic.rfind("   10 REM ", 0), 0u) << basic;
   EXPECT_NE(basic.find("\n   80 RANDOMIZE USR VAL \"25509\":\n"), std::string::npos) << basic;

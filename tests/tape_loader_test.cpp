@@ -78,6 +78,58 @@ TEST(BasicLoader, ExampleProgramWithAnEmptyTitle) {
   EXPECT_EQ(l.state.tapeLength, static_cast<int>(expected.size()) + 2);
 }
 
+// The tokenised lines of a loader with an empty title.
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+const Bytes remLine = {0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D};
+// clang-format off
+const Bytes setupLine = {
+    0x00, 0x14, 0x1C, 0x00, 0xE7, 0xB0, 0x22, 0x30, 0x22, 0x3A, 0xDA, 0xB0, 0x22, 0x30, 0x22,
+    0x3A, 0xD9, 0xB0, 0x22, 0x37, 0x22, 0x3A, 0xFD, 0xB0, 0x22, 0x32, 0x35, 0x34, 0x39, 0x39,
+    0x22, 0x0D};
+const Bytes pokeLine = {
+    0x00, 0x1E, 0x17, 0x00, 0xF4, 0x32, 0x33, 0x37, 0x33, 0x39, 0x0E, 0x00, 0x00, 0xBB, 0x5C,
+    0x00, 0x2C, 0x31, 0x31, 0x31, 0x0E, 0x00, 0x00, 0x6F, 0x00, 0x00, 0x0D};
+// clang-format on
+Bytes loadLine(std::uint8_t number) {
+  return {0x00, number, 0x05, 0x00, 0xEF, 0x22, 0x22, 0xAF, 0x0D};
+}
+Bytes startMusicLine(std::uint8_t number) {
+  return {0x00, number, 0x0B, 0x00, 0xF9, 0xC0, 0xB0, 0x22,
+          0x32, 0x35,   0x35, 0x30, 0x30, 0x22, 0x0D};
+}
+Bytes startGameLine(std::uint8_t number) {
+  return {0x00, number, 0x0C, 0x00, 0xF9, 0xC0, 0xB0, 0x22,
+          0x32, 0x35,   0x35, 0x30, 0x39, 0x22, 0x3A, 0x0D};
+}
+
+TEST(BasicLoader, VariantBytes) {
+  struct Case {
+    int screenPresent;
+    int basicMode;
+    Bytes program;
+  };
+  const Bytes common = remLine + setupLine + pokeLine + loadLine(40);
+  const Case cases[] = {
+      {0, 0, common + startMusicLine(50) + loadLine(60) + startGameLine(70)},
+      {1, 0, common + loadLine(50) + startMusicLine(60) + loadLine(70) + startGameLine(80)},
+      {0, 1, common + startMusicLine(50)},
+      {1, 1, common + loadLine(50) + startMusicLine(60)},
+  };
+  for (const Case& c : cases) {
+    WorkFolder work;
+    LoaderState l(work);
+    l.state.titleText = "";
+    l.state.screenPresent = c.screenPresent;
+    l.state.basicMode = c.basicMode;
+    buildLoader(l.state);
+    EXPECT_EQ(l.program(), c.program) << c.screenPresent << c.basicMode;
+    EXPECT_EQ(bytesOf(work.read("TEVCode.tap").substr(24, c.program.size())), c.program);
+  }
+}
+
 // Lines of the standard title's loader as an independent reader lists them.
 const char* const line10 = "   10 REM Cadenzor Quillmere 2017 v1.8\n";
 const char* const line20 =
