@@ -45,3 +45,22 @@ TEST(DriverEndToEnd, ClosedOutputPipeDoesNotKillTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DriverEndToEnd, TerminationSignalEndsWithOneHundredTwentyEightPlusSignal) {
+  WorkFolder work;
+  work.write("bin/music01.pt3", "x");
+  // A compressor that says it has started and then takes its time.
+  work.write("tools/zx7", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\nexec sleep 5\n");
+  runCommand("chmod +x " + shellQuote(work.file("tools/zx7")));
+  const std::string script =
+      "cd " + shellQuote(work.path()) + " && " + shellQuote(CADENZOR_BINARY) +
+      " >/dev/null 2>&1 & pid=$!; "
+      "for i in $(seq 200); do [ -f tools/started ] && break; sleep 0.05; done; "
+      "kill -TERM $pid; wait $pid; echo $?";
+  const CommandResult result = runCommand(script);
+  EXPECT_EQ(result.output, "143\n");
+}
+
+}  // namespace
