@@ -3,8 +3,8 @@
 // must load every block, unpack the songs, start the music and hand over to the game.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
-#include <numeric>
 
 #include "example_pipeline.h"
 #include "rom_image.h"
@@ -37,22 +37,49 @@ struct Example {
   }
 };
 
-// One pipeline run per working folder for the whole test program: cadenzor is slow next
-// to the Spectrum, and the tests only read what it made.
-const Example& example(const std::string& folder, std::vector<std::vector<uint8_t>> songs,
-                       bool basicMode) {
-  static std::map<std::string, Example> made;
-  auto found = made.find(folder);
-  if (found != made.end()) return found->second;
-  Example example;
-  example.songs = std::move(songs);
-  example.run = runExamplePipeline(folder, example.songs, basicMode);
-  return made.emplace(folder, std::move(example)).first->second;
+std::vector<std::vector<uint8_t>> songsWithALongFirstOne() {
+  // Random bytes after the end of a module are never played, and they do not compress,
+  // so the compressed songs reach well past VARM in the loaded block.
+  std::vector<std::vector<uint8_t>> songs = generatedSongs(2);
+  uint32_t noise = 12345;
+  for (int i = 0; i < 8000; ++i) {
+    noise = noise * 1103515245 + 12345;
+    songs[0].push_back(static_cast<uint8_t>(noise >> 16));
+  }
+  return songs;
+}
+
+// Every working folder the tests use, made once per test program and all at the same
+// time: a cadenzor run takes seconds, mostly its closing pause, and the tests only read
+// what it made.
+const Example& example(const std::string& folder) {
+  static const std::map<std::string, Example> made = [] {
+    struct Folder {
+      std::string name;
+      std::vector<std::vector<uint8_t>> songs;
+      bool basicMode;
+    };
+    const std::vector<Folder> folders = {
+        {"1-songs", generatedSongs(1), false},
+        {"3-songs", generatedSongs(3), false},
+        {"10-songs", generatedSongs(10), false},
+        {"3-songs-basic", generatedSongs(3), true},
+        {"2-songs-long", songsWithALongFirstOne(), false},
+    };
+    std::vector<std::future<PipelineRun>> runs;
+    for (const Folder& f : folders)
+      runs.push_back(std::async(std::launch::async,
+                                [&f] { return runExamplePipeline(f.name, f.songs, f.basicMode); }));
+    std::map<std::string, Example> examples;
+    for (size_t i = 0; i < folders.size(); ++i)
+      examples[folders[i].name] = Example{folders[i].songs, runs[i].get()};
+    return examples;
+  }();
+  return made.at(folder);
 }
 
 const Example& example(int songCount, bool basicMode) {
-  return example(std::to_string(songCount) + (basicMode ? "-songs-basic" : "-songs"),
-                 generatedSongs(songCount), basicMode);
+  return example(std::to_string(songCount) + (basicMode ? "-songs-basic" : "-songs"));
 }
 
 // A Spectrum with the finished tape in, which has been told LOAD "".
@@ -61,7 +88,9 @@ class Session {
   explicit Session(const Example& example) : spectrum(rom48()) {
     spectrum.insertTape(parseTap(readFile(example.run.finishedTape)));
     gameEntry = readEquate(example.run.folder / "asm" / "gamesettings.asm", "GAMEENTRY");
-    varm = readEquate(example.run.folder / "asm" / "variable.asm", "VARM");
+    // The game's song byte; cadenzor's default VARM (no /var) must be the same byte, and
+    // the tests show it is when the music follows what the game writes there.
+    varm = readEquate(example.run.folder / "asm" / "gamesettings.asm", "SONGVAR");
     spectrum.onInstruction = [this](uint16_t pc) {
       if (pc == playerInit) {
         ++playerStarts;
@@ -246,15 +275,7 @@ TEST(ExampleTapeBasicMode, TheLoaderReturnsToBasicWithTheMusicRunning) {
 }
 
 TEST(ExampleTapeVarm, IsClearedAfterUnpackingAlthoughTheMusicBlockCoversIt) {
-  // Random bytes after the end of a module are never played, and they do not compress,
-  // so the compressed songs reach well past VARM in the loaded block.
-  std::vector<std::vector<uint8_t>> songs = generatedSongs(2);
-  uint32_t noise = 12345;
-  for (int i = 0; i < 8000; ++i) {
-    noise = noise * 1103515245 + 12345;
-    songs[0].push_back(static_cast<uint8_t>(noise >> 16));
-  }
-  const Example& e = example("2-songs-long", songs, false);
+  const Example& e = example("2-songs-long");
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   Session session(e);
   const TapBlock& musicCode = session.spectrum.tape().at(5);
