@@ -76,9 +76,11 @@ inline std::vector<std::uint8_t> musicLike(std::size_t size, std::uint64_t seed)
   }
 
   static constexpr std::uint8_t scale[] = {0, 2, 4, 5, 7, 9, 11, 12};
+  // A tune keeps a handful of bars in play and now and then brings in a new one.
+  constexpr std::size_t barsInPlay = 8;
   std::vector<std::vector<std::uint8_t>> bars;
   while (out.size() < size) {
-    if (bars.empty() || random.below(4) == 0) {
+    if (bars.size() < barsInPlay || random.below(8) == 0) {
       std::vector<std::uint8_t> bar;
       const std::uint32_t root = 0x50 + 12 * random.below(4);
       for (int row = 0; row < 16; ++row) {
@@ -93,10 +95,14 @@ inline std::vector<std::uint8_t> musicLike(std::size_t size, std::uint64_t seed)
             bar.push_back(static_cast<std::uint8_t>(root + scale[random.below(8)]));
         }
       }
-      bars.push_back(bar);
+      if (bars.size() < barsInPlay) {
+        bars.push_back(bar);
+      } else {
+        bars[random.below(barsInPlay)] = bar;
+      }
     }
     std::vector<std::uint8_t> bar = bars[random.below(static_cast<std::uint32_t>(bars.size()))];
-    if (random.below(3) == 0) bar[random.below(static_cast<std::uint32_t>(bar.size()))] ^= 1;
+    if (random.below(4) == 0) bar[random.below(static_cast<std::uint32_t>(bar.size()))] ^= 1;
     out.insert(out.end(), bar.begin(), bar.end());
     if (random.below(8) == 0) out.push_back(0x00);  // end of a channel
   }
