@@ -2,13 +2,13 @@
 // temporary file beside the target first and is renamed into place once complete, so a
 // failed run never leaves a partial output behind.
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zx7/zx7.h"
