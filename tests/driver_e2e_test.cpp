@@ -55,7 +55,7 @@ TEST(DriverEndToEnd, TerminationSignalEndsWithOneHundredTwentyEightPlusSignal) {
   work.write("tools/zx7", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\nexec sleep 5\n");
   runCommand("chmod +x " + shellQuote(work.file("tools/zx7")));
   const std::string script =
-      "cd " + shellQuote(work.path()) + " && " + shellQuote(CADENZOR_BINARY) +
+      "cd " + shellQuote(work.path()) + " || exit; " + shellQuote(CADENZOR_BINARY) +
       " >/dev/null 2>&1 & pid=$!; "
       "for i in $(seq 200); do [ -f tools/started ] && break; sleep 0.05; done; "
       "kill -TERM $pid; wait $pid; echo $?";
