@@ -214,6 +214,8 @@ TEST(GameTape, OwnLoaderLength) {
   const Bytes code = codeBlocks("GAME", Bytes(5, 0xAA));
   Bytes notFlagged = programBlocks("GAME", 53);
   notFlagged[23] = 0x42;
+  const Bytes longer = programBlocks("GAME", 53);
+  const Bytes cutShort(longer.begin(), longer.begin() + 60);
   const Case cases[] = {
       {"classic 47-byte program", programBlocks("GAME", 47) + code, 72},
       {"longer program", programBlocks("GAME", 53) + code, 78},
@@ -222,8 +224,7 @@ TEST(GameTape, OwnLoaderLength) {
       {"second block is no data block", notFlagged, 72},
       {"header only", tapBlock(0x00, headerPayload(0, "GAME", 47)), 72},
       {"empty", {}, 72},
-      {"program cut short",
-       Bytes(programBlocks("GAME", 53).begin(), programBlocks("GAME", 53).begin() + 60), 78},
+      {"program cut short", cutShort, 78},
   };
   for (const Case& c : cases) EXPECT_EQ(gameLoaderLength(c.tape), c.length) << c.title;
 }
