@@ -24,9 +24,12 @@ rm -rf "$demo"
 cp -R "$root/examples/demo" "$demo"
 cd "$demo"
 pasmo --err --tapbas game/game.asm game.tap
-# cadenzor finds zx7 beside itself and pasmo on PATH. Its exit code is 0 even
-# when the build fails, so the finished tape is what tells.
-"$build/cadenzor"
+# cadenzor finds zx7 beside itself and pasmo on PATH; it ends with 1 when anything
+# went wrong.
+if ! "$build/cadenzor"; then
+    echo "demo: cadenzor reported an error" >&2
+    exit 1
+fi
 
 set -- "$demo"/out_*.tap
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then
