@@ -236,6 +236,20 @@ test_verbose_run() {
   cmp -s "$folder/$finished_tape" "$linux_tape" || fail "finished tape differs from the Linux build's"
 }
 
+# A working folder whose name holds a letter beyond ASCII (one of the ANSI code page, which
+# Debian's pasmo.exe and zx7.exe also take): the paths reach the tools intact, and zx7's
+# report of them comes back from the code page to the console as the same letter.
+test_non_ascii_folder() {
+  current="working folder with a non-ASCII name"
+  local folder
+  folder=$(new_work_folder "Spiel é")
+  run_windows "$folder" "$recording_app/cadenzor.exe" "$scratch/non-ascii.stdout" /v
+  expect_eq "$status" 0 "exit code"
+  expect_console_file "$scratch/non-ascii.stdout" "$here/expected/verbose_run.txt" "$folder"
+  expect_launch "$folder" "$finished_tape"
+  cmp -s "$folder/$finished_tape" "$linux_tape" || fail "finished tape differs from the Linux build's"
+}
+
 test_missing_tools() {
   current="no tools folder"
   local folder
