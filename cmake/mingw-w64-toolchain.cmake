@@ -17,9 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static: the .exe files run on a bare Windows (and under wine) without mingw's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# -municode makes wmain the entry point; it is for a program that defines wmain, so it is
-# offered here rather than forced on every executable (gtest_main and zx7 define main).
-set(CADENZOR_UNICODE_ENTRY_FLAG "-municode")
+# -municode (wmain as the entry point) is not set here: it fails the link of every program
+# that defines main (gtest_main, zx7, cadenzor). Programs with wmain add it themselves.
 
-# Lets try_run and add_test start the cross-built programs through wine.
+# Lets try_run, test discovery and add_test start the cross-built programs through wine; the
+# caller provides the wine prefix (scripts/windows-tests.sh keeps one in the build folder).
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
