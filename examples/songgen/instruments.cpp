@@ -3,10 +3,10 @@
 namespace pt3gen {
 namespace {
 
-Sample fromSpecs(uint8_t loop, std::initializer_list<LineSpec> specs) {
+Sample fromShapes(uint8_t loop, std::initializer_list<LineShape> shapes) {
   Sample sample{loop, {}};
-  for (const LineSpec& spec : specs) {
-    sample.lines.push_back(encode(spec));
+  for (const LineShape& shape : shapes) {
+    sample.lines.push_back(encode(shape));
   }
   return sample;
 }
@@ -14,7 +14,7 @@ Sample fromSpecs(uint8_t loop, std::initializer_list<LineSpec> specs) {
 }  // namespace
 
 Sample leadSample() {
-  return fromSpecs(6, {{.amplitude = 15},
+  return fromShapes(6, {{.amplitude = 15},
                        {.amplitude = 14},
                        {.amplitude = 13},
                        {.amplitude = 12},
@@ -31,7 +31,7 @@ Sample leadSample() {
 }
 
 Sample bassSample() {
-  return fromSpecs(9, {{.amplitude = 15},
+  return fromShapes(9, {{.amplitude = 15},
                        {.amplitude = 14},
                        {.amplitude = 13},
                        {.amplitude = 12},
@@ -44,7 +44,7 @@ Sample bassSample() {
 }
 
 Sample kickSample() {
-  return fromSpecs(6, {{.amplitude = 15, .tone = 0, .noiseOn = true, .offset = 1},
+  return fromShapes(6, {{.amplitude = 15, .tone = 0, .noiseOn = true, .offset = 1},
                        {.amplitude = 14, .tone = 40, .accumulateTone = true},
                        {.amplitude = 12, .tone = 60, .accumulateTone = true},
                        {.amplitude = 9, .tone = 80, .accumulateTone = true},
@@ -54,7 +54,7 @@ Sample kickSample() {
 }
 
 Sample hatSample() {
-  return fromSpecs(5, {{.amplitude = 11, .toneOn = false, .noiseOn = true, .offset = 2},
+  return fromShapes(5, {{.amplitude = 11, .toneOn = false, .noiseOn = true, .offset = 2},
                        {.amplitude = 8, .toneOn = false, .noiseOn = true, .offset = 2},
                        {.amplitude = 5, .toneOn = false, .noiseOn = true, .offset = 3},
                        {.amplitude = 3, .toneOn = false, .noiseOn = true, .offset = 3},
@@ -63,10 +63,10 @@ Sample hatSample() {
 }
 
 Sample padSample() {
-  return fromSpecs(2, {{.amplitude = 13}, {.amplitude = 12}, {.amplitude = 11}, {.amplitude = 11}});
+  return fromShapes(2, {{.amplitude = 13}, {.amplitude = 12}, {.amplitude = 11}, {.amplitude = 11}});
 }
 
-Sample buzzSample() { return fromSpecs(0, {{.amplitude = 15, .envelope = true}}); }
+Sample buzzSample() { return fromShapes(0, {{.amplitude = 15, .envelope = true}}); }
 
 Ornament arpeggio(std::initializer_list<int> semitones, int framesPerStep) {
   Ornament ornament{0, {}};

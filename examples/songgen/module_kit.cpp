@@ -14,9 +14,9 @@ Module baseModule(const std::string& title, char version, int noteTable, int del
   return module;
 }
 
-Sample sampleOf(int loop, std::initializer_list<LineSpec> lines) {
+Sample sampleOf(int loop, std::initializer_list<LineShape> lines) {
   Sample sample{static_cast<uint8_t>(loop), {}};
-  for (const LineSpec& line : lines) {
+  for (const LineShape& line : lines) {
     sample.lines.push_back(encode(line));
   }
   return sample;

@@ -59,34 +59,34 @@ std::vector<uint8_t> ornamentBytes(const Ornament& ornament) {
 
 }  // namespace
 
-SampleLine encode(const LineSpec& spec) {
+SampleLine encode(const LineShape& shape) {
   SampleLine line;
-  uint8_t b0 = static_cast<uint8_t>((spec.offset & 0x1F) << 1);
-  if (spec.slide != AmplitudeSlide::none) {
+  uint8_t b0 = static_cast<uint8_t>((shape.offset & 0x1F) << 1);
+  if (shape.slide != AmplitudeSlide::none) {
     b0 |= 0x80;
   }
-  if (spec.slide == AmplitudeSlide::up) {
+  if (shape.slide == AmplitudeSlide::up) {
     b0 |= 0x40;
   }
-  if (!spec.envelope) {
+  if (!shape.envelope) {
     b0 |= 0x01;
   }
-  uint8_t b1 = static_cast<uint8_t>(std::clamp(spec.amplitude, 0, 15));
-  if (!spec.noiseOn) {
+  uint8_t b1 = static_cast<uint8_t>(std::clamp(shape.amplitude, 0, 15));
+  if (!shape.noiseOn) {
     b1 |= 0x80;
   }
-  if (spec.accumulateTone) {
+  if (shape.accumulateTone) {
     b1 |= 0x40;
   }
-  if (spec.accumulateOffset) {
+  if (shape.accumulateOffset) {
     b1 |= 0x20;
   }
-  if (!spec.toneOn) {
+  if (!shape.toneOn) {
     b1 |= 0x10;
   }
   line.b0 = b0;
   line.b1 = b1;
-  line.tone = static_cast<int16_t>(spec.tone);
+  line.tone = static_cast<int16_t>(shape.tone);
   return line;
 }
 
@@ -132,7 +132,7 @@ std::vector<uint8_t> serialize(const Module& module) {
     if (!module.samples[s]) {
       if (!silentSample) {
         silentSample = out.size();
-        append(out, sampleBytes(Sample{0, {encode(LineSpec{.amplitude = 0, .toneOn = false})}}));
+        append(out, sampleBytes(Sample{0, {encode(LineShape{.amplitude = 0, .toneOn = false})}}));
       }
       putWord(out, sampleTableOffset + s * 2, *silentSample);
     }

@@ -19,7 +19,7 @@ struct SampleLine {
 enum class AmplitudeSlide { none, up, down };
 
 // The meaning of a sample line's fields, from which `encode` builds the bytes.
-struct LineSpec {
+struct LineShape {
   int amplitude = 15;
   int tone = 0;
   bool toneOn = true;
@@ -33,7 +33,7 @@ struct LineSpec {
   AmplitudeSlide slide = AmplitudeSlide::none;
 };
 
-SampleLine encode(const LineSpec& spec);
+SampleLine encode(const LineShape& shape);
 
 struct Sample {
   uint8_t loop = 0;

@@ -32,7 +32,7 @@ Sample randomSample(Random& random) {
   const int length = random.between(1, 24);
   Sample sample{static_cast<uint8_t>(random.below(length)), {}};
   for (int i = 0; i < length; ++i) {
-    LineSpec line;
+    LineShape line;
     line.amplitude = random.between(0, 15);
     line.tone = random.chance(50) ? 0 : random.between(-60, 60);
     line.toneOn = random.chance(85);
