@@ -63,7 +63,8 @@ build() {
 
 run_tests() {
   local started=$SECONDS
-  wine "$build_dir/cadenzor_tests.exe" </dev/null
+  # A hung test is cut off rather than holding up CI; the whole binary takes seconds.
+  timeout 600 wine "$build_dir/cadenzor_tests.exe" </dev/null
   echo "windows unit tests: $((SECONDS - started)) s"
   started=$SECONDS
   tests/windows/end_to_end.sh "$build_dir" "$native_dir"

@@ -142,11 +142,15 @@ make_linux_tape() {
   [[ -f $linux_tape ]] || fail "the Linux build made no $finished_tape"
 }
 
+# A run takes a few seconds; one that hangs (a launch that never returns) is cut off rather
+# than holding up the whole test run.
+run_limit=120
+
 # Runs the Windows program in FOLDER with standard output in OUT; sets `status`.
 run_windows() {
   local folder=$1 program=$2 out=$3
   shift 3
-  (cd "$folder" && wine "$program" "$@" >"$out" 2>"$out.stderr" </dev/null)
+  (cd "$folder" && timeout "$run_limit" wine "$program" "$@" >"$out" 2>"$out.stderr" </dev/null)
   status=$?
 }
 
@@ -157,8 +161,8 @@ run_line() {
   printf '"%s"%s' "$(windows_path "$recording_app/cadenzor.exe")" "$line" >"$out.line"
   local arguments=("$(windows_path "$out.line")")
   [[ -n $held ]] && arguments+=("$(windows_path "$folder/$held")")
-  (cd "$folder" && wine "$win_build/run_line.exe" "${arguments[@]}" >"$out" 2>"$out.stderr" \
-    </dev/null)
+  (cd "$folder" && timeout "$run_limit" wine "$win_build/run_line.exe" "${arguments[@]}" \
+    >"$out" 2>"$out.stderr" </dev/null)
   status=$?
 }
 
