@@ -37,7 +37,12 @@ prepare_wine() {
   export LC_ALL=C.UTF-8
   unset DISPLAY WAYLAND_DISPLAY
   if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-    wineboot -i >/dev/null 2>&1
+    mkdir -p "$build_dir"
+    if ! wineboot -i >"$build_dir/wineboot.log" 2>&1; then
+      cat "$build_dir/wineboot.log" >&2
+      echo "windows-tests.sh: wineboot failed" >&2
+      exit 1
+    fi
   fi
 }
 
