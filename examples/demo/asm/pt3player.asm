@@ -7,11 +7,41 @@
 ;          R13 only in frames where a channel set an envelope shape (restarting it).
 ;          Uses AF, BC, DE, HL and IX; leaves IY and the alternate set alone, so the
 ;          ROM's own interrupt code may run after it.
-;   49160  silences the AY (volumes to 0). Keeps A.
-; Everything of the player, variables and tables included, lies in 49152-51309.
+;   49160  silences the AY (volumes to 0; tones and the rest sent again as they were).
+;          Keeps A; uses BC, DE and HL.
+; Everything of the player, variables and tables included, lies in 49152-51309. The
+; start writes the module's addresses into a few of the player's own instructions.
 ;
 ; This file sets its own ORG: include it after the last byte the including file places
 ; below 49152, and put an ORG before anything that must follow it.
+
+; Channel record; the first PT3_RESETLEN bytes are what a note or a note-off clears.
+PT3_PSSM    equ 0
+PT3_PSOR    equ 1
+PT3_CRAMSL  equ 2
+PT3_CRNSSL  equ 3
+PT3_CRENSL  equ 4
+PT3_TSLCNT  equ 5
+PT3_CRTNSL  equ 6
+PT3_TNACC   equ 8
+PT3_CONOFF  equ 10
+PT3_RESETLEN equ 11
+PT3_ADDR    equ 11
+PT3_SMP     equ 13
+PT3_ORN     equ 15
+PT3_NTSKCN  equ 17
+PT3_NNTSKP  equ 18
+PT3_VOLUME  equ 19
+PT3_NOTE    equ 20
+PT3_TARGET  equ 21
+PT3_FLAGS   equ 22              ; bit 0: enabled, 1: envelope, 2: glissando
+PT3_TNSLDL  equ 23
+PT3_TSLSTP  equ 24
+PT3_TNDELT  equ 26
+PT3_ONOFFD  equ 28
+PT3_OFFOND  equ 29
+PT3_SIZE    equ 30
+
 
         org 49152
 
@@ -20,31 +50,753 @@ pt3module equ pt3start+1        ; the module address, the operand of the first l
 pt3start:
         ld hl,0
         jr pt3init
-        jp pt3play
+        jp pt3play              ; 49157: a jp, so that 49160 follows
 
 pt3mute:
-        push af
-        push bc
-        ld a,10
-pt3mute1:
-        ld bc,0FFFDh
-        out (c),a
-        ld b,0BFh
-        push af
+        push af                 ; volumes 0 in the copy, and all of it sent again
         xor a
-        out (c),a
-        pop af
+        ld hl,pt3regs+8
+        ld (hl),a
+        inc hl
+        ld (hl),a
+        inc hl
+        ld (hl),a
         dec a
-        cp 7
-        jr nz,pt3mute1
-        pop bc
+        ld (pt3regs+13),a
+        call pt3play4
         pop af
+        ret
+
+pt3init:
+        jp pt3setup
+
+; ---------------------------------------------------------------------------
+; One frame
+
+pt3play:
+        xor a
+        ld (pt3addtoen),a
+        ld (pt3mixer),a
+        dec a
+        ld (pt3regs+13),a       ; bit 7: R13 not to be written
+        ld hl,pt3delycnt
+        dec (hl)
+        jr nz,pt3play3
+        ld ix,pt3chana
+        dec (ix+PT3_NTSKCN)
+        jr nz,pt3play1
+        ld hl,(pt3chana+PT3_ADDR)
+        ld a,(hl)
+        or a
+        call z,pt3newpos
+        call pt3decode
+pt3play1:
+        ld ix,pt3chanb
+        dec (ix+PT3_NTSKCN)
+        call z,pt3decode
+        ld ix,pt3chanc
+        dec (ix+PT3_NTSKCN)
+        call z,pt3decode
+        ld a,(pt3delay)
+        ld (pt3delycnt),a
+pt3play3:
+        ld ix,pt3chana
+        ld hl,pt3regs+0
+        ld de,pt3regs+8
+        call pt3channel
+        ld ix,pt3chanb
+        ld hl,pt3regs+2
+        ld de,pt3regs+9
+        call pt3channel
+        ld ix,pt3chanc
+        ld hl,pt3regs+4
+        ld de,pt3regs+10
+        call pt3channel
+
+        ld a,(pt3nsbase)
+        ld hl,pt3addtons
+        add a,(hl)
+        ld (pt3regs+6),a
+        ld a,(pt3mixer)
+        ld (pt3regs+7),a
+
+        ld a,(pt3addtoen)
+        ld e,a
+        add a,a
+        sbc a,a
+        ld d,a
+        ld hl,(pt3envbase)
+        add hl,de
+        ld de,(pt3curesld)
+        add hl,de
+        ld (pt3regs+11),hl
+
+        ld hl,pt3curedel        ; the envelope slide moves for the next frame
+        ld a,(hl)
+        or a
+        jr z,pt3play4
+        dec (hl)
+        jr nz,pt3play4
+        ld a,(pt3envdel)
+        ld (hl),a
+        ld hl,(pt3curesld)
+        ld de,(pt3esldadd)
+        add hl,de
+        ld (pt3curesld),hl
+pt3play4:
+        ld hl,pt3regs+13
+        ld a,13
+        bit 7,(hl)              ; R13 only when a shape was set this frame
+        jr z,pt3play5
+        dec hl
+        dec a
+pt3play5:
+        ld de,0FFC0h            ; outd sends on port B-1: C0h gives 0BFFDh
+        ld c,0FDh
+pt3play6:
+        ld b,d
+        out (c),a
+        ld b,e
+        outd
+        dec a
+        jp p,pt3play6
+        ret
+
+; Next position, or the loop position after the last one; loads the three streams.
+pt3newpos:
+        xor a
+        ld (pt3nsbase),a
+        ld hl,(pt3curpos)
+        inc hl
+        ld a,(hl)
+        inc a
+        jr nz,pt3newpos1
+        ld hl,(pt3module)
+        ld de,102
+        add hl,de
+        ld e,(hl)
+        ld hl,(pt3module)
+        add hl,de
+        ld de,0C9h
+        add hl,de
+pt3newpos1:
+        ld (pt3curpos),hl
+        ld l,(hl)
+        ld h,0
+        add hl,hl
+        ld de,(pt3pattab)
+        add hl,de
+        ld bc,(pt3module)
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
+        ex de,hl
+        add hl,bc
+        ld (pt3chana+PT3_ADDR),hl
+        ex de,hl
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
+        ex de,hl
+        add hl,bc
+        ld (pt3chanb+PT3_ADDR),hl
+        ex de,hl
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        ex de,hl
+        add hl,bc
+        ld (pt3chanc+PT3_ADDR),hl
+        ret
+
+; One row of the channel at IX, read through DE. Effect markers are stacked as they
+; come; their parameters follow the row, the last marker's first.
+pt3decode:
+        ld a,(ix+PT3_NOTE)      ; what a portamento slides from
+        ld (pt3prnote),a
+        ld l,(ix+PT3_CRTNSL)
+        ld h,(ix+PT3_CRTNSL+1)
+        ld (pt3prsl),hl
+        ld e,(ix+PT3_ADDR)
+        ld d,(ix+PT3_ADDR+1)
+        ld a,10h                ; end of the stacked markers
+        push af
+pt3dec:
+        ld a,(de)
+        inc de
+        cp 50h
+        jr c,pt3dlow
+        cp 0B0h
+        jp c,pt3dnote
+        cp 0D0h
+        jr c,pt3dbc
+        jp z,pt3deffects
+        cp 0F0h
+        jr c,pt3dsmp
+        sub 0F0h                ; F0-FF: ornament, sample, envelope off; inline, as
+                                ; most rows that start a note begin with it
+        add a,a
+pt3f0orntab:
+        ld hl,0                 ; the module's ornament table, set by the start
+        add a,l
+        ld l,a
+        jr nc,pt3df0a
+        inc h
+pt3df0a:
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+pt3f0module:
+        ld bc,0                 ; the module, set by the start
+        add hl,bc
+        ld (ix+PT3_ORN),l
+        ld (ix+PT3_ORN+1),h
+        ld a,(de)
+        inc de
+        and 0FEh
+pt3f0smptab:
+        ld hl,0                 ; the module's sample table, set by the start
+        add a,l
+        ld l,a
+        jr nc,pt3df0b
+        inc h
+pt3df0b:
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        add hl,bc
+        ld (ix+PT3_SMP),l
+        ld (ix+PT3_SMP+1),h
+        res 1,(ix+PT3_FLAGS)
+        xor a
+        ld (ix+PT3_PSOR),a
+        jr pt3dec
+pt3dsmp:
+        sub 0D0h
+        add a,a
+        call pt3setsmp2
+        jr pt3dec
+pt3dbc:
+        cp 0C0h
+        jr z,pt3dnoteoff
+        jr nc,pt3dvol
+        cp 0B1h
+        jr c,pt3denvoff
+        jr z,pt3dskip
+        sub 0B1h
+        call pt3envset
+        jr pt3dec
+pt3dlow:
+        cp 20h
+        jr nc,pt3dnoiseorn
+        cp 10h
+        jr c,pt3dmarker
+        jr z,pt3dsmpoff
+        sub 10h
+        call pt3envset
+        ld a,(de)
+        inc de
+        call pt3setsmp
+        jp pt3dec
+pt3dnoiseorn:
+        cp 40h
+        jr nc,pt3dorn
+        sub 20h
+        ld (pt3nsbase),a
+        jp pt3dec
+pt3dmarker:
+        push af
+        jp pt3dec
+pt3dsmpoff:
+        ld a,(de)
+        inc de
+        call pt3setsmp
+pt3denvoff:
+        res 1,(ix+PT3_FLAGS)
+        ld (ix+PT3_PSOR),0
+        jp pt3dec
+pt3dorn:
+        sub 40h
+        call pt3setorn
+        jp pt3dec
+pt3dskip:
+        ld a,(de)
+        inc de
+        ld (ix+PT3_NNTSKP),a
+        jp pt3dec
+pt3dvol:
+        sub 0C0h
+        ld (ix+PT3_VOLUME),a
+        jp pt3dec
+pt3dnote:
+        sub 50h
+        ld (ix+PT3_NOTE),a
+        set 0,(ix+PT3_FLAGS)
+        jr pt3dreset
+pt3dnoteoff:
+        res 0,(ix+PT3_FLAGS)
+pt3dreset:
+        push ix
+        pop hl
+        xor a
+        rept PT3_RESETLEN-1
+        ld (hl),a
+        inc hl
+        endm
+        ld (hl),a
+
+pt3deffects:
+        pop af
+        cp 10h
+        jr z,pt3deffects9
+        dec a
+        jr z,pt3egliss
+        dec a
+        jp z,pt3eporta
+        dec a
+        jr z,pt3esmppos
+        dec a
+        jr z,pt3eornpos
+        dec a
+        jr z,pt3eonoff
+        sub 3
+        jr z,pt3eenvslide
+        dec a
+        jr nz,pt3deffects
+        ld a,(de)               ; 09: speed
+        inc de
+        ld (pt3delay),a
+        jr pt3deffects
+pt3deffects9:
+        ld (ix+PT3_ADDR),e
+        ld (ix+PT3_ADDR+1),d
+        ld a,(ix+PT3_NNTSKP)
+        ld (ix+PT3_NTSKCN),a
+        ret
+
+pt3esmppos:
+        ld a,(de)
+        inc de
+        ld (ix+PT3_PSSM),a
+        jr pt3deffects
+pt3eornpos:
+        ld a,(de)
+        inc de
+        ld (ix+PT3_PSOR),a
+        jr pt3deffects
+pt3eonoff:
+        ld a,(de)
+        inc de
+        ld (ix+PT3_ONOFFD),a
+        ld (ix+PT3_CONOFF),a
+        ld a,(de)
+        inc de
+        ld (ix+PT3_OFFOND),a
+        xor a
+        ld (ix+PT3_TSLCNT),a
+        ld (ix+PT3_CRTNSL),a
+        ld (ix+PT3_CRTNSL+1),a
+        jr pt3deffects
+pt3eenvslide:
+        ld a,(de)
+        inc de
+        ld (pt3envdel),a
+        ld (pt3curedel),a
+        ex de,hl
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
+        ld (pt3esldadd),de
+        ex de,hl
+        jr pt3deffects
+
+pt3egliss:
+        set 2,(ix+PT3_FLAGS)
+        ld (ix+PT3_CONOFF),a    ; A is 0 here
+        ld a,(de)
+        inc de
+        ld (ix+PT3_TNSLDL),a
+        or a
+        jr nz,pt3egliss1
+        ld a,(pt3version)       ; delay 0 slides once from 3.7 on, never before
+        cp 7
+        sbc a,a
+        inc a
+pt3egliss1:
+        ld (ix+PT3_TSLCNT),a
+        ld a,(de)
+        inc de
+        ld (ix+PT3_TSLSTP),a
+        ld a,(de)
+        inc de
+        ld (ix+PT3_TSLSTP+1),a
+        jp pt3deffects
+
+pt3eporta:
+        res 2,(ix+PT3_FLAGS)
+        ld (ix+PT3_CONOFF),a    ; A is 0 here
+        ld a,(de)
+        inc de
+        inc de
+        inc de
+        ld (ix+PT3_TNSLDL),a
+        ld (ix+PT3_TSLCNT),a
+        ld a,(de)
+        ld c,a
+        inc de
+        ld a,(de)
+        ld b,a
+        inc de
+        push de
+        ld a,(ix+PT3_NOTE)
+        ld (ix+PT3_TARGET),a
+        add a,a
+        ld l,a
+        ld h,high pt3nt
+        ld e,(hl)
+        inc l
+        ld d,(hl)
+        ld a,(pt3prnote)
+        ld (ix+PT3_NOTE),a
+        add a,a
+        ld l,a
+        ld a,(hl)
+        inc l
+        ld h,(hl)
+        ld l,a
+        ex de,hl
+        or a
+        sbc hl,de
+        ld (ix+PT3_TNDELT),l
+        ld (ix+PT3_TNDELT+1),h
+        ld a,(pt3version)       ; from 3.6 on the slide goes on from where it was
+        cp 6
+        jr c,pt3eporta1
+        ld de,(pt3prsl)
+        ld (ix+PT3_CRTNSL),e
+        ld (ix+PT3_CRTNSL+1),d
+pt3eporta1:
+        ld e,(ix+PT3_CRTNSL)
+        ld d,(ix+PT3_CRTNSL+1)
+        or a
+        sbc hl,de
+        ld a,h                  ; step = |step|, pointing the way TnDelt-CrTnSl goes
+        xor b
+        jp p,pt3eporta2
+        xor a
+        sub c
+        ld c,a
+        sbc a,a
+        sub b
+        ld b,a
+pt3eporta2:
+        ld (ix+PT3_TSLSTP),c
+        ld (ix+PT3_TSLSTP+1),b
+        pop de
+        jp pt3deffects
+
+; A = shape; DE at the big-endian period. Restarts the envelope this frame.
+pt3envset:
+        ld (pt3regs+13),a
+        ld a,(de)
+        ld h,a
+        inc de
+        ld a,(de)
+        ld l,a
+        inc de
+        ld (pt3envbase),hl
+        set 1,(ix+PT3_FLAGS)
+        xor a
+        ld (ix+PT3_PSOR),a
+        ld (pt3curedel),a
+        ld h,a
+        ld l,a
+        ld (pt3curesld),hl
+        ret
+
+; A = sample byte of a command (twice the sample number).
+pt3setsmp:
+        and 0FEh
+pt3setsmp2:
+pt3smptabop:
+        ld hl,0                 ; the module's sample table, set by the start
+        call pt3modptr
+        ld (ix+PT3_SMP),l
+        ld (ix+PT3_SMP+1),h
+        ret
+
+; A = ornament number; restarts it.
+pt3setorn:
+        add a,a
+pt3orntabop:
+        ld hl,0                 ; the module's ornament table, set by the start
+        call pt3modptr
+        ld (ix+PT3_ORN),l
+        ld (ix+PT3_ORN+1),h
+        ld (ix+PT3_PSOR),0
+        ret
+
+; HL = a table of module offsets, A = byte offset in it: HL = module + that entry.
+pt3modptr:
+        add a,l
+        ld l,a
+        jr nc,pt3modptr1
+        inc h
+pt3modptr1:
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+pt3modptrbase:
+        ld bc,0                 ; the module, set by the start
+        add hl,bc
+        ret
+
+; Tone, amplitude, noise and envelope offsets of the channel at IX.
+; HL = where its tone period goes, DE = where its amplitude goes.
+pt3channel:
+        push de
+        push hl
+        bit 0,(ix+PT3_FLAGS)
+        jp z,pt3choff
+        ld l,(ix+PT3_ORN)       ; this frame's offset; the next position is pos+1
+        ld h,(ix+PT3_ORN+1)     ; while below the length, else the loop position
+        ld a,(ix+PT3_PSOR)
+        ld e,a
+        inc a
+        inc hl
+        cp (hl)
+        jr c,pt3ch1
+        dec hl
+        ld a,(hl)
+        inc hl
+pt3ch1:
+        ld (ix+PT3_PSOR),a
+        ld d,0
+        add hl,de
+        inc hl
+        ld a,(hl)
+        add a,(ix+PT3_NOTE)
+        jp p,pt3ch2
+        xor a
+pt3ch2:
+        cp 96
+        jr c,pt3ch3
+        ld a,95
+pt3ch3:
+        add a,a
+        ld l,a
+        ld h,high pt3nt
+        ld a,(hl)
+        inc l
+        ld h,(hl)
+        ld l,a
+        push hl
+        ld l,(ix+PT3_SMP)       ; this frame's line, and the next as for the ornament
+        ld h,(ix+PT3_SMP+1)
+        ld a,(ix+PT3_PSSM)
+        ld e,a
+        inc a
+        inc hl
+        cp (hl)
+        jr c,pt3ch3a
+        dec hl
+        ld a,(hl)
+        inc hl
+pt3ch3a:
+        ld (ix+PT3_PSSM),a
+        ld d,0
+        ex de,hl
+        add hl,hl
+        add hl,hl
+        add hl,de
+        inc hl
+        ld c,(hl)               ; C = b0, B = b1 of the sample line
+        inc hl
+        ld b,(hl)
+        inc hl
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        ld l,(ix+PT3_TNACC)
+        ld h,(ix+PT3_TNACC+1)
+        add hl,de
+        bit 6,b
+        jr z,pt3ch3b
+        ld (ix+PT3_TNACC),l
+        ld (ix+PT3_TNACC+1),h
+pt3ch3b:
+        pop de
+        add hl,de
+        ld e,(ix+PT3_CRTNSL)
+        ld d,(ix+PT3_CRTNSL+1)
+        add hl,de
+        ex de,hl
+        pop hl
+        ld (hl),e
+        inc hl
+        ld (hl),d
+
+        ld a,(ix+PT3_TSLCNT)    ; the tone slide moves for the next frame
+        or a
+        jr z,pt3ch5
+        dec a
+        ld (ix+PT3_TSLCNT),a
+        jr nz,pt3ch5
+        ld a,(ix+PT3_TNSLDL)
+        ld (ix+PT3_TSLCNT),a
+        ld l,(ix+PT3_CRTNSL)
+        ld h,(ix+PT3_CRTNSL+1)
+        ld e,(ix+PT3_TSLSTP)
+        ld d,(ix+PT3_TSLSTP+1)
+        add hl,de
+        ld (ix+PT3_CRTNSL),l
+        ld (ix+PT3_CRTNSL+1),h
+        bit 2,(ix+PT3_FLAGS)
+        jr nz,pt3ch5
+        ld e,(ix+PT3_TNDELT)    ; portamento ends on reaching the target note
+        ld d,(ix+PT3_TNDELT+1)
+        bit 7,(ix+PT3_TSLSTP+1)
+        jr z,pt3ch4
+        ex de,hl
+pt3ch4:
+        or a
+        sbc hl,de
+        jp m,pt3ch5
+        ld a,(ix+PT3_TARGET)
+        ld (ix+PT3_NOTE),a
+        xor a
+        ld (ix+PT3_TSLCNT),a
+        ld (ix+PT3_CRTNSL),a
+        ld (ix+PT3_CRTNSL+1),a
+pt3ch5:
+        bit 7,c
+        jr z,pt3ch7
+        ld a,(ix+PT3_CRAMSL)
+        bit 6,c
+        jr z,pt3ch6
+        cp 15
+        jr z,pt3ch7
+        inc a
+        jr pt3ch6a
+pt3ch6:
+        cp 0F1h
+        jr z,pt3ch7
+        dec a
+pt3ch6a:
+        ld (ix+PT3_CRAMSL),a
+pt3ch7:
+        ld a,(ix+PT3_VOLUME)    ; amplitude: high byte of a*step(volume) + rounding
+        add a,a
+        add a,low pt3steps
+        ld l,a
+        ld h,high pt3steps
+        ld e,(hl)
+        inc l
+        ld d,(hl)
+        ld a,b
+        and 15
+        add a,(ix+PT3_CRAMSL)
+        jp p,pt3ch8
+        xor a
+pt3ch8:
+        cp 16
+        jr c,pt3ch9
+        ld a,15
+pt3ch9:
+        add a,a                 ; a in the top nibble, multiplied from its top bit
+        add a,a
+        add a,a
+        add a,a
+pt3roundop:
+        ld hl,0                 ; 80h/8 for the rounded table (set by the start),
+                                ; doubled three times on the way
+        add a,a
+        jr nc,$+3
+        add hl,de
+        rept 3
+        add hl,hl
+        add a,a
+        jr nc,$+3
+        add hl,de
+        endm
+        ld a,h
+        bit 0,c
+        jr nz,pt3ch10
+        bit 1,(ix+PT3_FLAGS)
+        jr z,pt3ch10
+        or 10h
+pt3ch10:
+        pop hl
+        ld (hl),a
+
+        bit 7,b
+        jr z,pt3ch11
+        ld a,c                  ; envelope offset: signed 5 bits
+        rrca
+        and 1Fh
+        xor 10h
+        sub 10h
+        add a,(ix+PT3_CRENSL)
+        bit 5,b
+        jr z,pt3ch10a
+        ld (ix+PT3_CRENSL),a
+pt3ch10a:
+        ld hl,pt3addtoen
+        add a,(hl)
+        ld (hl),a
+        jr pt3ch12
+pt3ch11:
+        ld a,c                  ; noise offset; the last channel to set it wins
+        srl a
+        add a,(ix+PT3_CRNSSL)
+        ld (pt3addtons),a
+        bit 5,b
+        jr z,pt3ch12
+        ld (ix+PT3_CRNSSL),a
+pt3ch12:
+        ld a,b
+        rra
+        and 48h
+        ld hl,pt3mixer
+        or (hl)
+        rrca
+        ld (hl),a
+
+        jr pt3chonoff
+
+pt3choff:
+        pop hl                  ; a silent channel keeps its last tone
+        pop hl
+        ld (hl),0
+        ld hl,pt3mixer
+        rrc (hl)
+pt3chonoff:
+        ld a,(ix+PT3_CONOFF)
+        or a
+        ret z
+        dec a
+        jr nz,pt3chonoff1
+        ld a,(ix+PT3_FLAGS)
+        xor 1
+        ld (ix+PT3_FLAGS),a
+        rra
+        ld a,(ix+PT3_ONOFFD)
+        jr c,pt3chonoff1
+        ld a,(ix+PT3_OFFOND)
+pt3chonoff1:
+        ld (ix+PT3_CONOFF),a
         ret
 
 ; ---------------------------------------------------------------------------
 ; Initialisation
 
-pt3init:
+pt3setup:
         push af
         ld de,pt3vars+1
         ld hl,pt3vars
@@ -58,9 +810,9 @@ pt3init:
         ld a,(hl)               ; version digit; anything else counts as 6
         sub '0'
         cp 10
-        jr c,pt3init1
+        jr c,pt3setup1
         ld a,6
-pt3init1:
+pt3setup1:
         ld (pt3version),a
 
         ld de,100-13
@@ -83,26 +835,74 @@ pt3init1:
         ld hl,(pt3module)
         add hl,de
         ld (pt3pattab),hl
+        ld hl,(pt3module)       ; the code keeps the module's addresses in its operands
+        ld (pt3modptrbase+1),hl
+        ld (pt3f0module+1),hl
+        ld de,69h
+        add hl,de
+        ld (pt3smptabop+1),hl
+        ld (pt3f0smptab+1),hl
+        ld e,0A9h-69h
+        add hl,de
+        ld (pt3orntabop+1),hl
+        ld (pt3f0orntab+1),hl
 
-        ld ix,pt3chana
-        ld de,pt3empty
-        ld bc,CHSIZE
-        ld a,3
-pt3init2:
-        ld (ix+CHADDR),e        ; channel A starts on a zero byte: a pattern end
-        ld (ix+CHADDR+1),d
-        ld (ix+CHSMP),e
-        ld (ix+CHSMP+1),d
-        ld (ix+CHORN),e
-        ld (ix+CHORN+1),d
-        ld (ix+CHNTSKCN),1
-        ld (ix+CHVOLUME),15
-        add ix,bc
-        dec a
-        jr nz,pt3init2
+        ld hl,pt3chana+PT3_ADDR
+        ld b,3
+pt3setup2:
+        ld de,pt3empty          ; channel A starts on a zero byte: a pattern end
+        ld c,3                  ; stream, sample and ornament
+pt3setup3:
+        ld (hl),e
+        inc hl
+        ld (hl),d
+        inc hl
+        dec c
+        jr nz,pt3setup3
+        ld (hl),1               ; row countdown
+        inc hl
+        inc hl
+        ld (hl),15              ; volume
+        ld e,PT3_SIZE-PT3_VOLUME+PT3_ADDR
+        ld d,c
+        add hl,de
+        djnz pt3setup2
 
         call pt3mknotes
+        call pt3mksteps
         pop af
+        ret
+
+; Amplitude = high byte of a*step + rounding. 3.3x-3.4x: step 10h*(v+1), truncated;
+; 3.5x on: step 11h*v, one more from v=8, rounded half up.
+pt3mksteps:
+        ld a,(pt3version)
+        cp 5
+        ld hl,16
+        ld d,h
+        ld e,l
+        ld b,h
+        jr c,pt3mks1
+        ld b,16                 ; 80h after the three doublings
+        ld l,h
+        inc e
+pt3mks1:
+        ld a,b
+        ld (pt3roundop+1),a
+        ld ix,pt3steps
+        ld b,16
+pt3mks2:
+        ld (ix+0),l
+        ld (ix+1),h
+        inc ix
+        inc ix
+        ld a,l
+        cp 77h                  ; 11h*7: from here on one more
+        jr nz,pt3mks3
+        inc hl
+pt3mks3:
+        add hl,de
+        djnz pt3mks2
         ret
 
 ; Note table for the module's table number and version: each octave halves the base
@@ -190,10 +990,11 @@ pt3mkn5:
         dec a
         ld c,a                  ; bit 7: +1, else -1
         push hl
-        and 7Fh
-        call pt3ntaddr
+        add a,a
+        ld l,a
+        ld h,high pt3nt
         ld e,(hl)
-        inc hl
+        inc l
         ld d,(hl)
         dec de
         bit 7,c
@@ -202,716 +1003,10 @@ pt3mkn5:
         inc de
 pt3mkn6:
         ld (hl),d
-        dec hl
+        dec l
         ld (hl),e
         pop hl
         jr pt3mkn5
-
-; ---------------------------------------------------------------------------
-; One frame
-
-pt3play:
-        xor a
-        ld (pt3addtoen),a
-        ld (pt3mixer),a
-        dec a
-        ld (pt3regs+13),a       ; bit 7: R13 not to be written
-        ld hl,pt3delycnt
-        dec (hl)
-        jr nz,pt3play3
-        ld ix,pt3chana
-        dec (ix+CHNTSKCN)
-        jr nz,pt3play1
-        ld hl,(pt3chana+CHADDR)
-        ld a,(hl)
-        or a
-        call z,pt3newpos
-        call pt3decode
-pt3play1:
-        ld ix,pt3chanb
-        dec (ix+CHNTSKCN)
-        call z,pt3decode
-        ld ix,pt3chanc
-        dec (ix+CHNTSKCN)
-        call z,pt3decode
-        ld a,(pt3delay)
-        ld (pt3delycnt),a
-pt3play3:
-        ld ix,pt3chana
-        ld hl,pt3regs+0
-        ld de,pt3regs+8
-        call pt3channel
-        ld ix,pt3chanb
-        ld hl,pt3regs+2
-        ld de,pt3regs+9
-        call pt3channel
-        ld ix,pt3chanc
-        ld hl,pt3regs+4
-        ld de,pt3regs+10
-        call pt3channel
-
-        ld a,(pt3nsbase)
-        ld hl,pt3addtons
-        add a,(hl)
-        ld (pt3regs+6),a
-        ld a,(pt3mixer)
-        ld (pt3regs+7),a
-
-        ld a,(pt3addtoen)
-        ld e,a
-        add a,a
-        sbc a,a
-        ld d,a
-        ld hl,(pt3envbase)
-        add hl,de
-        ld de,(pt3curesld)
-        add hl,de
-        ld (pt3regs+11),hl
-
-        ld hl,pt3curedel        ; the envelope slide moves for the next frame
-        ld a,(hl)
-        or a
-        jr z,pt3play4
-        dec (hl)
-        jr nz,pt3play4
-        ld a,(pt3envdel)
-        ld (hl),a
-        ld hl,(pt3curesld)
-        ld de,(pt3esldadd)
-        add hl,de
-        ld (pt3curesld),hl
-pt3play4:
-        ld hl,pt3regs
-        xor a
-        ld c,0FDh
-pt3play5:
-        ld b,0FFh
-        out (c),a
-        ld b,0C0h               ; outi sends on port B-1: 0BFFDh
-        outi
-        inc a
-        cp 13
-        jr nz,pt3play5
-        bit 7,(hl)
-        ret nz
-        ld b,0FFh
-        out (c),a
-        ld b,0C0h
-        outi
-        ret
-
-; Next position, or the loop position after the last one; loads the three streams.
-pt3newpos:
-        xor a
-        ld (pt3nsbase),a
-        ld hl,(pt3curpos)
-        inc hl
-        ld a,(hl)
-        inc a
-        jr nz,pt3newpos1
-        ld hl,(pt3module)
-        ld de,102
-        add hl,de
-        ld e,(hl)
-        ld hl,(pt3module)
-        add hl,de
-        ld de,0C9h
-        add hl,de
-pt3newpos1:
-        ld (pt3curpos),hl
-        ld l,(hl)
-        ld h,0
-        add hl,hl
-        ld de,(pt3pattab)
-        add hl,de
-        ld de,pt3chana+CHADDR
-        ld b,3
-pt3newpos2:
-        push bc
-        ld c,(hl)
-        inc hl
-        ld b,(hl)
-        inc hl
-        push hl
-        ld hl,(pt3module)
-        add hl,bc
-        ex de,hl
-        ld (hl),e
-        inc hl
-        ld (hl),d
-        ld bc,CHSIZE-1
-        add hl,bc
-        ex de,hl
-        pop hl
-        pop bc
-        djnz pt3newpos2
-        ret
-
-; One row of the channel at IX. Effect markers are stacked as they come; their
-; parameters follow the row, the last marker's first.
-pt3decode:
-        ld a,(ix+CHNOTE)
-        ld (pt3prnote),a
-        ld l,(ix+CHCRTNSL)
-        ld h,(ix+CHCRTNSL+1)
-        ld (pt3prsl),hl
-        ld l,(ix+CHADDR)
-        ld h,(ix+CHADDR+1)
-        ld a,10h                ; end of the stacked markers
-        push af
-pt3dec:
-        ld a,(hl)
-        inc hl
-        cp 10h
-        jr c,pt3dmarker
-        jr z,pt3dsmpoff
-        cp 20h
-        jr c,pt3denvs
-        cp 40h
-        jr c,pt3dnoise
-        cp 50h
-        jr c,pt3dorn
-        cp 0B0h
-        jr c,pt3dnote
-        jr z,pt3denvoff
-        cp 0B2h
-        jr c,pt3dskip
-        cp 0C0h
-        jr c,pt3denv
-        jr z,pt3dnoteoff
-        cp 0D0h
-        jr c,pt3dvol
-        jr z,pt3deffects
-        cp 0F0h
-        jr c,pt3dsmp
-        sub 0F0h
-        call pt3setorn
-        ld a,(hl)
-        inc hl
-        call pt3setsmp
-        jr pt3denvoff
-pt3dmarker:
-        push af
-        jr pt3dec
-pt3dsmpoff:
-        ld a,(hl)
-        inc hl
-        call pt3setsmp
-pt3denvoff:
-        res 1,(ix+CHFLAGS)
-        ld (ix+CHPSOR),0
-        jr pt3dec
-pt3denvs:
-        sub 10h
-        call pt3envset
-        ld a,(hl)
-        inc hl
-        call pt3setsmp
-        jr pt3dec
-pt3denv:
-        sub 0B1h
-        call pt3envset
-        jr pt3dec
-pt3dnoise:
-        sub 20h
-        ld (pt3nsbase),a
-        jr pt3dec
-pt3dorn:
-        sub 40h
-        call pt3setorn
-        jr pt3dec
-pt3dskip:
-        ld a,(hl)
-        inc hl
-        ld (ix+CHNNTSKP),a
-        jr pt3dec
-pt3dvol:
-        sub 0C0h
-        ld (ix+CHVOLUME),a
-        jr pt3dec
-pt3dsmp:
-        sub 0D0h
-        add a,a
-        call pt3setsmp2
-        jp pt3dec
-pt3dnote:
-        sub 50h
-        ld (ix+CHNOTE),a
-        set 0,(ix+CHFLAGS)
-        jr pt3dreset
-pt3dnoteoff:
-        res 0,(ix+CHFLAGS)
-pt3dreset:
-        push ix
-        pop de
-        ld b,CHRESETLEN
-        xor a
-pt3dreset1:
-        ld (de),a
-        inc de
-        djnz pt3dreset1
-
-pt3deffects:
-        pop af
-        cp 10h
-        jr z,pt3deffects9
-        dec a
-        jr z,pt3egliss
-        dec a
-        jp z,pt3eporta
-        dec a
-        jr z,pt3esmppos
-        dec a
-        jr z,pt3eornpos
-        dec a
-        jr z,pt3eonoff
-        sub 3
-        jr z,pt3eenvslide
-        dec a
-        jr nz,pt3deffects
-        ld a,(hl)               ; 09: speed
-        inc hl
-        ld (pt3delay),a
-        jr pt3deffects
-pt3deffects9:
-        ld (ix+CHADDR),l
-        ld (ix+CHADDR+1),h
-        ld a,(ix+CHNNTSKP)
-        ld (ix+CHNTSKCN),a
-        ret
-
-pt3esmppos:
-        ld a,(hl)
-        inc hl
-        ld (ix+CHPSSM),a
-        jr pt3deffects
-pt3eornpos:
-        ld a,(hl)
-        inc hl
-        ld (ix+CHPSOR),a
-        jr pt3deffects
-pt3eonoff:
-        ld a,(hl)
-        inc hl
-        ld (ix+CHONOFFD),a
-        ld (ix+CHCONOFF),a
-        ld a,(hl)
-        inc hl
-        ld (ix+CHOFFOND),a
-        xor a
-        ld (ix+CHTSLCNT),a
-        ld (ix+CHCRTNSL),a
-        ld (ix+CHCRTNSL+1),a
-        jr pt3deffects
-pt3eenvslide:
-        ld a,(hl)
-        inc hl
-        ld (pt3envdel),a
-        ld (pt3curedel),a
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        inc hl
-        ld (pt3esldadd),de
-        jr pt3deffects
-
-pt3egliss:
-        set 2,(ix+CHFLAGS)
-        ld (ix+CHCONOFF),a      ; A is 0 here
-        ld a,(hl)
-        inc hl
-        ld (ix+CHTNSLDL),a
-        or a
-        jr nz,pt3egliss1
-        ld a,(pt3version)       ; delay 0 slides once from 3.7 on, never before
-        cp 7
-        sbc a,a
-        inc a
-pt3egliss1:
-        ld (ix+CHTSLCNT),a
-        ld a,(hl)
-        inc hl
-        ld (ix+CHTSLSTP),a
-        ld a,(hl)
-        inc hl
-        ld (ix+CHTSLSTP+1),a
-        jp pt3deffects
-
-pt3eporta:
-        res 2,(ix+CHFLAGS)
-        ld (ix+CHCONOFF),a      ; A is 0 here
-        ld a,(hl)
-        inc hl
-        inc hl
-        inc hl
-        ld (ix+CHTNSLDL),a
-        ld (ix+CHTSLCNT),a
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        inc hl
-        push hl
-        push de
-        ld a,(ix+CHNOTE)
-        ld (ix+CHTARGET),a
-        call pt3ntget
-        push de
-        ld a,(pt3prnote)
-        ld (ix+CHNOTE),a
-        call pt3ntget
-        pop hl
-        or a
-        sbc hl,de
-        ld (ix+CHTNDELT),l
-        ld (ix+CHTNDELT+1),h
-        ld a,(pt3version)       ; from 3.6 on the slide goes on from where it was
-        cp 6
-        jr c,pt3eporta1
-        ld de,(pt3prsl)
-        ld (ix+CHCRTNSL),e
-        ld (ix+CHCRTNSL+1),d
-pt3eporta1:
-        ld e,(ix+CHCRTNSL)
-        ld d,(ix+CHCRTNSL+1)
-        or a
-        sbc hl,de
-        pop de
-        ld a,h                  ; step = |step|, pointing the way TnDelt-CrTnSl goes
-        xor d
-        jp p,pt3eporta2
-        xor a
-        sub e
-        ld e,a
-        sbc a,a
-        sub d
-        ld d,a
-pt3eporta2:
-        ld (ix+CHTSLSTP),e
-        ld (ix+CHTSLSTP+1),d
-        pop hl
-        jp pt3deffects
-
-; A = shape; HL at the big-endian period. Restarts the envelope this frame.
-pt3envset:
-        ld (pt3regs+13),a
-        ld d,(hl)
-        inc hl
-        ld e,(hl)
-        inc hl
-        ld (pt3envbase),de
-        set 1,(ix+CHFLAGS)
-        xor a
-        ld (ix+CHPSOR),a
-        ld (pt3curedel),a
-        ld (pt3curesld),a
-        ld (pt3curesld+1),a
-        ret
-
-; A = sample byte of a command (twice the sample number).
-pt3setsmp:
-        and 0FEh
-pt3setsmp2:
-        ld de,69h
-        call pt3tblptr
-        ld (ix+CHSMP),e
-        ld (ix+CHSMP+1),d
-        ret
-
-; A = ornament number; restarts it.
-pt3setorn:
-        add a,a
-        ld de,0A9h
-        call pt3tblptr
-        ld (ix+CHORN),e
-        ld (ix+CHORN+1),d
-        ld (ix+CHPSOR),0
-        ret
-
-; DE = table offset in the module, A = byte offset in it: DE = module + entry.
-pt3tblptr:
-        push hl
-        ld hl,(pt3module)
-        add hl,de
-        ld e,a
-        ld d,0
-        add hl,de
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        ld hl,(pt3module)
-        add hl,de
-        ex de,hl
-        pop hl
-        ret
-
-; A = note: DE = its period. Keeps HL and BC.
-pt3ntget:
-        push hl
-        call pt3ntaddr
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        pop hl
-        ret
-
-; A = note: HL = its entry in the note table.
-pt3ntaddr:
-        add a,a
-        ld e,a
-        ld d,0
-        ld hl,pt3nt
-        add hl,de
-        ret
-
-; Tone, amplitude, noise and envelope offsets of the channel at IX.
-; HL = where its tone period goes, DE = where its amplitude goes.
-pt3channel:
-        push de
-        push hl
-        bit 0,(ix+CHFLAGS)
-        jp z,pt3choff
-        ld l,(ix+CHPSSM)
-        ld h,0
-        add hl,hl
-        add hl,hl
-        ld e,(ix+CHSMP)
-        ld d,(ix+CHSMP+1)
-        add hl,de
-        inc hl
-        inc hl
-        ld c,(hl)               ; C = b0, B = b1 of the sample line
-        inc hl
-        ld b,(hl)
-        inc hl
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        ld l,(ix+CHTNACC)
-        ld h,(ix+CHTNACC+1)
-        add hl,de
-        bit 6,b
-        jr z,pt3ch1
-        ld (ix+CHTNACC),l
-        ld (ix+CHTNACC+1),h
-pt3ch1:
-        push hl
-        ld l,(ix+CHORN)
-        ld h,(ix+CHORN+1)
-        ld e,(ix+CHPSOR)
-        ld d,0
-        add hl,de
-        inc hl
-        inc hl
-        ld a,(hl)
-        add a,(ix+CHNOTE)
-        jp p,pt3ch2
-        xor a
-pt3ch2:
-        cp 96
-        jr c,pt3ch3
-        ld a,95
-pt3ch3:
-        call pt3ntget
-        pop hl
-        add hl,de
-        ld e,(ix+CHCRTNSL)
-        ld d,(ix+CHCRTNSL+1)
-        add hl,de
-        ex de,hl
-        pop hl
-        ld (hl),e
-        inc hl
-        ld (hl),d
-
-        ld a,(ix+CHTSLCNT)      ; the tone slide moves for the next frame
-        or a
-        jr z,pt3ch5
-        dec a
-        ld (ix+CHTSLCNT),a
-        jr nz,pt3ch5
-        ld a,(ix+CHTNSLDL)
-        ld (ix+CHTSLCNT),a
-        ld l,(ix+CHCRTNSL)
-        ld h,(ix+CHCRTNSL+1)
-        ld e,(ix+CHTSLSTP)
-        ld d,(ix+CHTSLSTP+1)
-        add hl,de
-        ld (ix+CHCRTNSL),l
-        ld (ix+CHCRTNSL+1),h
-        bit 2,(ix+CHFLAGS)
-        jr nz,pt3ch5
-        ld e,(ix+CHTNDELT)      ; portamento ends on reaching the target note
-        ld d,(ix+CHTNDELT+1)
-        bit 7,(ix+CHTSLSTP+1)
-        jr z,pt3ch4
-        ex de,hl
-pt3ch4:
-        or a
-        sbc hl,de
-        jp m,pt3ch5
-        ld a,(ix+CHTARGET)
-        ld (ix+CHNOTE),a
-        xor a
-        ld (ix+CHTSLCNT),a
-        ld (ix+CHCRTNSL),a
-        ld (ix+CHCRTNSL+1),a
-pt3ch5:
-        bit 7,c
-        jr z,pt3ch7
-        ld a,(ix+CHCRAMSL)
-        bit 6,c
-        jr z,pt3ch6
-        cp 15
-        jr z,pt3ch7
-        inc a
-        jr pt3ch6a
-pt3ch6:
-        cp 0F1h
-        jr z,pt3ch7
-        dec a
-pt3ch6a:
-        ld (ix+CHCRAMSL),a
-pt3ch7:
-        ld a,b
-        and 15
-        add a,(ix+CHCRAMSL)
-        jp p,pt3ch8
-        xor a
-pt3ch8:
-        cp 16
-        jr c,pt3ch9
-        ld a,15
-pt3ch9:
-        push bc                 ; amplitude = high byte of a*step (+80h to round from 3.5)
-        add a,a
-        add a,a
-        add a,a
-        add a,a
-        ld c,a                  ; a in the top nibble
-        ld e,(ix+CHVOLUME)
-        ld d,0
-        ld l,e
-        ld h,d
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        ld a,(pt3version)
-        cp 5
-        jr c,pt3ch9old
-        add hl,de               ; 3.5x on: step 11h*v, one more from v=8
-        ld a,e
-        cp 8
-        jr c,pt3ch9new
-        inc hl
-pt3ch9new:
-        ld a,8                  ; doubled four times: 80h
-        jr pt3ch9mul
-pt3ch9old:
-        ld e,16                 ; 3.3x-3.4x: step 10h*(v+1), truncated
-        add hl,de
-        xor a
-pt3ch9mul:
-        ex de,hl
-        ld l,a
-        ld h,0
-        ld a,c
-        ld b,4
-pt3ch9bit:
-        add hl,hl
-        add a,a
-        jr nc,pt3ch9next
-        add hl,de
-pt3ch9next:
-        djnz pt3ch9bit
-        ld a,h
-        pop bc
-        bit 0,c
-        jr nz,pt3ch10
-        bit 1,(ix+CHFLAGS)
-        jr z,pt3ch10
-        or 10h
-pt3ch10:
-        pop hl
-        ld (hl),a
-
-        bit 7,b
-        jr z,pt3ch11
-        ld a,c                  ; envelope offset: signed 5 bits
-        rrca
-        and 1Fh
-        xor 10h
-        sub 10h
-        add a,(ix+CHCRENSL)
-        bit 5,b
-        jr z,pt3ch10a
-        ld (ix+CHCRENSL),a
-pt3ch10a:
-        ld hl,pt3addtoen
-        add a,(hl)
-        ld (hl),a
-        jr pt3ch12
-pt3ch11:
-        ld a,c                  ; noise offset; the last channel to set it wins
-        srl a
-        add a,(ix+CHCRNSSL)
-        ld (pt3addtons),a
-        bit 5,b
-        jr z,pt3ch12
-        ld (ix+CHCRNSSL),a
-pt3ch12:
-        ld a,b
-        rra
-        and 48h
-        ld hl,pt3mixer
-        or (hl)
-        rrca
-        ld (hl),a
-
-        ld l,(ix+CHSMP)
-        ld h,(ix+CHSMP+1)
-        ld a,(ix+CHPSSM)
-        call pt3advance
-        ld (ix+CHPSSM),a
-        ld l,(ix+CHORN)
-        ld h,(ix+CHORN+1)
-        ld a,(ix+CHPSOR)
-        call pt3advance
-        ld (ix+CHPSOR),a
-        jr pt3chonoff
-
-pt3choff:
-        pop hl                  ; a silent channel keeps its last tone
-        pop hl
-        ld (hl),0
-        ld hl,pt3mixer
-        rrc (hl)
-pt3chonoff:
-        ld a,(ix+CHCONOFF)
-        or a
-        ret z
-        dec a
-        jr nz,pt3chonoff1
-        ld a,(ix+CHFLAGS)
-        xor 1
-        ld (ix+CHFLAGS),a
-        rra
-        ld a,(ix+CHONOFFD)
-        jr c,pt3chonoff1
-        ld a,(ix+CHOFFOND)
-pt3chonoff1:
-        ld (ix+CHCONOFF),a
-        ret
-
-; HL = sample or ornament (loop, length, ...), A = position: A = next position.
-pt3advance:
-        inc a
-        inc hl
-        cp (hl)
-        ret c
-        dec hl
-        ld a,(hl)
-        ret
 
 ; ---------------------------------------------------------------------------
 ; Constant data
@@ -924,16 +1019,16 @@ pt3empty:
 ; Base octaves, C-1 to B-1.
 pt3ntptold:
         defw 0C21h,0B73h,0ACEh,0A33h,09A0h,0916h,0893h,0818h,07A4h,0736h,06CEh,066Dh
-pt3ntptnew:
-        defw 0C22h,0B73h,0ACFh,0A33h,09A1h,0917h,0894h,0819h,07A4h,0737h,06CFh,066Dh
 pt3ntst:
         defw 0EF8h,0E10h,0D60h,0C80h,0BD8h,0B28h,0A88h,09F0h,0960h,08E0h,0858h,07E0h
 pt3ntasmold:
         defw 0D3Eh,0C80h,0BCCh,0B22h,0A82h,09ECh,095Ch,08D6h,0858h,07E0h,076Eh,0704h
 pt3ntasmnew:
         defw 0D10h,0C55h,0BA4h,0AFCh,0A5Fh,09CAh,093Dh,08B8h,083Bh,07C5h,0755h,06ECh
-pt3ntreal:
-        defw 0CDAh,0C22h,0B73h,0ACFh,0A33h,09A1h,0917h,0894h,0819h,07A4h,0737h,06CFh
+pt3ntreal:                      ; the newer PT table is this one a semitone up
+        defw 0CDAh
+pt3ntptnew:
+        defw 0C22h,0B73h,0ACFh,0A33h,09A1h,0917h,0894h,0819h,07A4h,0737h,06CFh,066Dh
 
 ; Corrections: note index, -1; index+80h, +1; 0FFh ends.
 pt3ntcorr:
@@ -974,39 +1069,18 @@ pt3ntdesc:
         defb pt3ccrealnew-pt3ntcorr+80h
 
 ; ---------------------------------------------------------------------------
-; Variables, cleared by the initialisation
+; Tables and variables, rebuilt or cleared by the initialisation.
 
-; Channel record; the first CHRESETLEN bytes are what a note or a note-off clears.
-CHPSSM    equ 0
-CHPSOR    equ 1
-CHCRAMSL  equ 2
-CHCRNSSL  equ 3
-CHCRENSL  equ 4
-CHTSLCNT  equ 5
-CHCRTNSL  equ 6
-CHTNACC   equ 8
-CHCONOFF  equ 10
-CHRESETLEN equ 11
-CHADDR    equ 11
-CHSMP     equ 13
-CHORN     equ 15
-CHNTSKCN  equ 17
-CHNNTSKP  equ 18
-CHVOLUME  equ 19
-CHNOTE    equ 20
-CHTARGET  equ 21
-CHFLAGS   equ 22                ; bit 0: enabled, 1: envelope, 2: glissando
-CHTNSLDL  equ 23
-CHTSLSTP  equ 24
-CHTNDELT  equ 26
-CHONOFFD  equ 28
-CHOFFOND  equ 29
-CHSIZE    equ 30
+; The note and step tables share one 256-byte page, so that a note's period is found
+; from its index alone.
+        if $ > 0C700h
+        .error "the player's code runs into its note table"
+        endif
+        defs 0C700h-$
+pt3nt:      defs 192            ; period of each note 0-95
+pt3steps:   defs 32             ; amplitude step of each volume 0-15
 
 pt3vars:
-pt3chana:   defs CHSIZE
-pt3chanb:   defs CHSIZE
-pt3chanc:   defs CHSIZE
 pt3regs:    defs 14
 pt3curpos:  defs 2
 pt3pattab:  defs 2
@@ -1024,7 +1098,13 @@ pt3envdel:  defs 1
 pt3mixer:   defs 1
 pt3version: defs 1
 pt3prnote:  defs 1
+
+pt3chana:   defs PT3_SIZE
+pt3chanb:   defs PT3_SIZE
+pt3chanc:   defs PT3_SIZE
 pt3varsend:
 
-pt3nt:      defs 192
 pt3end:
+        if $ > 51310
+        .error "the player runs into the songs at 51310"
+        endif
