@@ -67,9 +67,17 @@ build() {
 }
 
 run_tests() {
-  local started=$SECONDS
-  # A hung test is cut off rather than holding up CI; the whole binary takes seconds.
-  timeout 600 wine "$build_dir/cadenzor_tests.exe" </dev/null
+  local started=$SECONDS binary
+  [[ -f "$build_dir/cadenzor_tests.exe" ]] || {
+    echo "windows-tests.sh: no cadenzor_tests.exe in $build_dir" >&2
+    exit 1
+  }
+  # Every unit-test binary the Windows build made (the tool's, zx7's, ...). A hung test is
+  # cut off rather than holding up CI; each binary takes seconds.
+  for binary in "$build_dir"/*_tests.exe; do
+    echo "== $(basename "$binary") under wine"
+    timeout 600 wine "$binary" </dev/null
+  done
   echo "windows unit tests: $((SECONDS - started)) s"
   started=$SECONDS
   tests/windows/end_to_end.sh "$build_dir" "$native_dir"
