@@ -74,11 +74,16 @@ run_tests() {
   }
   # Every unit-test binary the Windows build made (the tool's, zx7's, ...). A hung test is
   # cut off rather than holding up CI; each binary takes seconds.
+  local failed=()
   for binary in "$build_dir"/*_tests.exe; do
     echo "== $(basename "$binary") under wine"
-    timeout 600 wine "$binary" </dev/null
+    timeout 600 wine "$binary" </dev/null || failed+=("$(basename "$binary")")
   done
   echo "windows unit tests: $((SECONDS - started)) s"
+  if [[ ${#failed[@]} -gt 0 ]]; then
+    echo "windows-tests.sh: failed under wine: ${failed[*]}" >&2
+    exit 1
+  fi
   started=$SECONDS
   tests/windows/end_to_end.sh "$build_dir" "$native_dir"
   echo "windows end-to-end tests: $((SECONDS - started)) s"
