@@ -126,6 +126,10 @@ TEST(ToolProcess, WaitsForAToolThatClosedItsOutputEarly) {
 }
 
 TEST(ToolProcess, ToolGetsDefaultSignalsAndNoBlockedOnes) {
+  // What the environment that started the tests ignores is passed on as it came; only what
+  // the driver changes itself must be back to the default in the tool.
+  const Lines inherited = capturedLines(callOf("grep", {"-E", "^SigIgn", "/proc/self/status"}));
+  ASSERT_EQ(inherited.size(), 1u);
   // As the driver leaves it: a broken pipe ignored, our own termination handling in place.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -133,7 +137,9 @@ TEST(ToolProcess, ToolGetsDefaultSignalsAndNoBlockedOnes) {
   ::sigaction(SIGPIPE, &ignore, &before);
   const Lines lines = capturedLines(callOf("grep", {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}));
   ::sigaction(SIGPIPE, &before, nullptr);
-  EXPECT_EQ(lines, (Lines{"SigBlk:\t0000000000000000", "SigIgn:\t0000000000000000"}));
+  EXPECT_EQ(lines, (Lines{"SigBlk:\t0000000000000000", inherited[0]}));
+  const unsigned long long ignored = std::stoull(inherited[0].substr(8), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
 }
 
 TEST(ToolProcess, RunAndWaitWaitsInTheGivenFolder) {
