@@ -1,15 +1,15 @@
 // Reports the Z80 PT3 player's size and its slowest frame over every module at hand:
 // the sample songs and, when built with the song generator, its test modules and the
 // example's songs.
-#include "pt3_z80_run.h"
-#include "realworld_songs.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
+
+#include "pt3_z80_run.h"
+#include "realworld_songs.h"
 
 #ifdef PT3_MEASURE_GENERATED
 #include "example_songs.h"
@@ -20,55 +20,55 @@
 namespace {
 
 struct Named {
-    std::string name;
-    std::vector<uint8_t> bytes;
+  std::string name;
+  std::vector<uint8_t> bytes;
 };
 
 std::vector<Named> modulesAtHand() {
-    std::vector<Named> modules;
-    for (auto& song : z80test::loadRealSongs()) modules.push_back({song.name, song.module});
+  std::vector<Named> modules;
+  for (auto& song : z80test::loadRealSongs()) modules.push_back({song.name, song.module});
 #ifdef PT3_MEASURE_GENERATED
-    for (auto& module : pt3gen::testModules()) modules.push_back({module.name, module.bytes});
-    int number = 1;
-    for (const auto& song : pt3gen::exampleSongs())
-        modules.push_back({"music0" + std::to_string(number++), pt3gen::serialize(song)});
+  for (auto& module : pt3gen::testModules()) modules.push_back({module.name, module.bytes});
+  int number = 1;
+  for (const auto& song : pt3gen::exampleSongs())
+    modules.push_back({"music0" + std::to_string(number++), pt3gen::serialize(song)});
 #endif
-    return modules;
+  return modules;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        int frames = argc > 1 ? std::atoi(argv[1]) : 3000;
-        const auto& binary = z80test::pt3PlayerBinary();
-        std::printf("player: %zu bytes at 49152-%zu (room up to %u)\n", binary.size(),
-                    49152 + binary.size() - 1, unsigned{z80test::kPlayerLast});
-        uint64_t worst = 0;
-        uint64_t worstInit = 0;
-        std::string worstName;
-        auto modules = modulesAtHand();
-        for (const auto& module : modules) {
-            auto run = z80test::runPt3OnZ80(module.bytes, frames);
-            uint64_t slowest = *std::max_element(run.frameTstates.begin(), run.frameTstates.end());
-            uint64_t total = 0;
-            for (uint64_t t : run.frameTstates) total += t;
-            std::printf("%-28s slowest frame %5llu T, average %5llu T, start %6llu T\n",
-                        module.name.c_str(), static_cast<unsigned long long>(slowest),
-                        static_cast<unsigned long long>(total / run.frameTstates.size()),
-                        static_cast<unsigned long long>(run.initTstates));
-            if (slowest > worst) {
-                worst = slowest;
-                worstName = module.name;
-            }
-            worstInit = std::max(worstInit, run.initTstates);
-        }
-        std::printf("slowest frame over %zu modules: %llu T-states (%s), of 69888 in a frame\n",
-                    modules.size(), static_cast<unsigned long long>(worst), worstName.c_str());
-        std::printf("slowest start: %llu T-states\n", static_cast<unsigned long long>(worstInit));
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "pt3_player_measure: %s\n", error.what());
-        return 1;
+  try {
+    int frames = argc > 1 ? std::atoi(argv[1]) : 3000;
+    const auto& binary = z80test::pt3PlayerBinary();
+    std::printf("player: %zu bytes at 49152-%zu (room up to %u)\n", binary.size(),
+                49152 + binary.size() - 1, unsigned{z80test::kPlayerLast});
+    uint64_t worst = 0;
+    uint64_t worstInit = 0;
+    std::string worstName;
+    auto modules = modulesAtHand();
+    for (const auto& module : modules) {
+      auto run = z80test::runPt3OnZ80(module.bytes, frames);
+      uint64_t slowest = *std::max_element(run.frameTstates.begin(), run.frameTstates.end());
+      uint64_t total = 0;
+      for (uint64_t t : run.frameTstates) total += t;
+      std::printf("%-28s slowest frame %5llu T, average %5llu T, start %6llu T\n",
+                  module.name.c_str(), static_cast<unsigned long long>(slowest),
+                  static_cast<unsigned long long>(total / run.frameTstates.size()),
+                  static_cast<unsigned long long>(run.initTstates));
+      if (slowest > worst) {
+        worst = slowest;
+        worstName = module.name;
+      }
+      worstInit = std::max(worstInit, run.initTstates);
     }
-    return 0;
+    std::printf("slowest frame over %zu modules: %llu T-states (%s), of 69888 in a frame\n",
+                modules.size(), static_cast<unsigned long long>(worst), worstName.c_str());
+    std::printf("slowest start: %llu T-states\n", static_cast<unsigned long long>(worstInit));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "pt3_player_measure: %s\n", error.what());
+    return 1;
+  }
+  return 0;
 }

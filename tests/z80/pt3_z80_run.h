@@ -23,13 +23,13 @@ constexpr uint16_t kMusicStart = 51310;
 const std::vector<uint8_t>& pt3PlayerBinary();
 
 struct Pt3Run {
-    std::vector<AyFrame> frames;
-    std::vector<uint64_t> frameTstates;  // T-states of each call of 49157
-    uint64_t initTstates = 0;
-    // Registers of R0-R12 that some frame did not write (bit n = Rn); 0 when all
-    // frames wrote all of them, as the player promises.
-    uint16_t unwrittenRegisters = 0;
-    bool preservedA = true;  // the call of 49152 kept register A
+  std::vector<AyFrame> frames;
+  std::vector<uint64_t> frameTstates;  // T-states of each call of 49157
+  uint64_t initTstates = 0;
+  // Registers of R0-R12 that some frame did not write (bit n = Rn); 0 when all
+  // frames wrote all of them, as the player promises.
+  uint16_t unwrittenRegisters = 0;
+  bool preservedA = true;  // the call of 49152 kept register A
 };
 
 // Runs the player on the emulated Z80: module at moduleAddress, its address stored at

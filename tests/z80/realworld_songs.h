@@ -1,20 +1,20 @@
 #pragma once
 
-#include "pt3_z80_run.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "pt3_z80_run.h"
 
 namespace z80test {
 
 // A real song from the shared sample folder, with the registers a reference player
 // gives for it when a dump exists (empty otherwise).
 struct RealSong {
-    std::string name;
-    std::vector<uint8_t> module;
-    std::vector<AyFrame> reference;
+  std::string name;
+  std::vector<uint8_t> module;
+  std::vector<AyFrame> reference;
 };
 
 // The folder of sample files, or an empty path when it is not there.

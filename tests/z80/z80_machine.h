@@ -35,45 +35,45 @@ enum class Reg { PC, SP, AF, BC, DE, HL, IX, IY, AF2, BC2, DE2, HL2, I, R, IM, I
 //   Returns the T-states the routine took. Throws std::runtime_error if it runs longer
 //   than maxTstates. The caller sets SP to RAM the routine may use first.
 class Machine {
-public:
-    Machine();
-    ~Machine();
-    Machine(const Machine&) = delete;
-    Machine& operator=(const Machine&) = delete;
+ public:
+  Machine();
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
-    std::array<uint8_t, 65536>& memory() { return memory_; }
-    void load(uint16_t address, std::span<const uint8_t> bytes);
-    void setRomProtected(bool isProtected) { romProtected_ = isProtected; }
-    bool romProtected() const { return romProtected_; }
+  std::array<uint8_t, 65536>& memory() { return memory_; }
+  void load(uint16_t address, std::span<const uint8_t> bytes);
+  void setRomProtected(bool isProtected) { romProtected_ = isProtected; }
+  bool romProtected() const { return romProtected_; }
 
-    std::function<void(uint16_t port, uint8_t value)> onOut;
-    std::function<uint8_t(uint16_t port)> onIn;
-    std::function<void(uint16_t pc)> beforeInstruction;
+  std::function<void(uint16_t port, uint8_t value)> onOut;
+  std::function<uint8_t(uint16_t port)> onIn;
+  std::function<void(uint16_t pc)> beforeInstruction;
 
-    uint16_t reg(Reg r) const;
-    void setReg(Reg r, uint16_t value);
-    bool halted() const;
+  uint16_t reg(Reg r) const;
+  void setReg(Reg r, uint16_t value);
+  bool halted() const;
 
-    int step();
-    void interrupt() { acceptInterrupt(); }
-    // Returns the T-states the interrupt response took, 0 when it was not accepted.
-    int acceptInterrupt();
-    uint64_t tstates() const { return tstates_; }
+  int step();
+  void interrupt() { acceptInterrupt(); }
+  // Returns the T-states the interrupt response took, 0 when it was not accepted.
+  int acceptInterrupt();
+  uint64_t tstates() const { return tstates_; }
 
-    uint64_t call(uint16_t address, uint64_t maxTstates);
-    uint16_t callSentinel() const { return callSentinel_; }
-    // An address the routine under test never executes; 0xFFFF by default.
-    void setCallSentinel(uint16_t address) { callSentinel_ = address; }
+  uint64_t call(uint16_t address, uint64_t maxTstates);
+  uint16_t callSentinel() const { return callSentinel_; }
+  // An address the routine under test never executes; 0xFFFF by default.
+  void setCallSentinel(uint16_t address) { callSentinel_ = address; }
 
-private:
-    struct Cpu;
-    std::array<uint8_t, 65536> memory_{};
-    bool romProtected_ = false;
-    uint64_t tstates_ = 0;
-    uint16_t callSentinel_ = 0xFFFF;
-    std::unique_ptr<Cpu> cpu_;
+ private:
+  struct Cpu;
+  std::array<uint8_t, 65536> memory_{};
+  bool romProtected_ = false;
+  uint64_t tstates_ = 0;
+  uint16_t callSentinel_ = 0xFFFF;
+  std::unique_ptr<Cpu> cpu_;
 
-    friend struct Callbacks;
+  friend struct Callbacks;
 };
 
 }  // namespace z80test
