@@ -57,11 +57,15 @@ fi
 
 # Pasmo is a handful of C++ files; the one value its configure script provides is VERSION,
 # taken here from the package's changelog, so no cross configure is needed.
-(
-  cd "$tree"
-  sources=$(ls *.cpp)
-  "$compiler" -std=gnu++98 -O2 -w -static -DVERSION="\"$(sed -n 's/^pasmo (\([^-)]*\).*/\1/p' debian/changelog | head -n 1)\"" \
-    -o "$result.partial" $sources
-)
+version=$(sed -n 's/^pasmo (\([^-)]*\).*/\1/p' "$tree/debian/changelog" | head -n 1)
+objects="$out_dir/objects"
+rm -rf "$objects"
+mkdir -p "$objects"
+# One compiler per source file at once: the build is then as long as its largest file.
+find "$tree" -maxdepth 1 -name '*.cpp' -print0 |
+  xargs -0 -P "$(nproc 2>/dev/null || echo 2)" -I{} sh -c \
+    '"$1" -std=gnu++98 -O2 -w -DVERSION="\"$2\"" -c "$3" -o "$4/$(basename "$3" .cpp).o"' \
+    sh "$compiler" "$version" {} "$objects"
+"$compiler" -static -o "$result.partial" "$objects"/*.o
 mv "$result.partial" "$result"
 echo "built $result"
