@@ -345,7 +345,7 @@ pt3dreset:
         xor a
         rept PT3_RESETLEN-1
         ld (hl),a
-        inc hl
+        inc l                   ; the records share one page
         endm
         ld (hl),a
 
@@ -1103,6 +1103,9 @@ pt3chana:   defs PT3_SIZE
 pt3chanb:   defs PT3_SIZE
 pt3chanc:   defs PT3_SIZE
 pt3varsend:
+        if (pt3chana SHR 8) NE ((pt3varsend-1) SHR 8)
+        .error "the channel records cross a page"
+        endif
 
 pt3end:
         if $ > 51310
