@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"/NC", "/v"}, 32041, "../game.tap", 0, 1, 1},
         OptionCase{{"/var:b", "/V"}, 32030, "../game.tap", 0, 0, 1},
         OptionCase{{"/vx", "/b2", "/variable"}, 32041, "../game.tap", 0, 0, 0},
-        OptionCase{{"a.tap", "/tap=b.tap"}, 32041, "b.tap", 0, 0, 0}));
+        OptionCase{{"a.tap", "/tap=b.tap"}, 32041, "b.tap", 0, 0, 0}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Options, BasicModeNoticeForEveryB) {
   WorkFolder work;
@@ -121,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"x a\"b c", {"x", "ab c"}},
         SplitCase{"x a\\\"b c\"", {"x", "a\\b c"}},
         SplitCase{"x\ttab", {"x\ttab"}},
-        SplitCase{"x \"\" y", {"x", "", "y"}}));
+        SplitCase{"x \"\" y", {"x", "", "y"}}),
+    [](const auto& info) { return "line" + std::to_string(info.index); });
 
 }  // namespace
