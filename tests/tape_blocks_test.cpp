@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/file_size_limit.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 #include "tape/tap_blocks.h"
@@ -149,23 +149,6 @@ TEST(TapBlocks, LoaderTapeThatCannotBeCreatedEndsTheRun) {
   EXPECT_TRUE(t.state.errorReported);
 }
 
-// Files this process writes are limited to `bytes` while it lives, so that a write fails.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
   void (*previousHandler_)(int) = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "tape/tape_join.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "support/file_size_limit.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 #include "tape/basic_loader.h"
@@ -82,23 +82,6 @@ struct JoinState {
   }
 };
 
-// Files this process writes are limited to `bytes` while it lives, so that a write fails.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
   void (*previousHandler_)(int) = nullptr;
 };
 
