@@ -149,8 +149,6 @@ TEST(TapBlocks, LoaderTapeThatCannotBeCreatedEndsTheRun) {
   EXPECT_TRUE(t.state.errorReported);
 }
 
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(TapBlocks, ShortWriteEndsTheRun) {
   WorkFolder work;

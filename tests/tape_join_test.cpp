@@ -82,8 +82,6 @@ struct JoinState {
   }
 };
 
-  void (*previousHandler_)(int) = nullptr;
-};
 
 std::string fatal(const std::string& message) { return "{12}" + message + "\n{7}<pause 2000>"; }
 
