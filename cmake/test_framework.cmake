@@ -30,3 +30,8 @@ else()
 endif()
 
 include(GoogleTest)
+
+# A cross-built test binary cannot be listed while building; list its tests when they run.
+if(CMAKE_CROSSCOMPILING)
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+endif()

@@ -28,7 +28,13 @@ std::string BuildState::inAsm(const std::string& name) const {
 }
 
 std::string BuildState::resolveFromAsm(const std::string& path) const {
-  std::filesystem::path given(path);
+  // Through u8string: a narrow std::filesystem path is in the ANSI code page on Windows, and
+  // our texts are UTF-8.
+  const auto utf8 = [](const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+  };
+  const std::filesystem::path given = utf8(path);
   if (given.is_absolute() || path.empty()) return path;
-  return (std::filesystem::path(baseDir) / "asm" / given).lexically_normal().string();
+  const std::u8string resolved = (utf8(baseDir) / "asm" / given).lexically_normal().u8string();
+  return std::string(resolved.begin(), resolved.end());
 }

@@ -308,6 +308,7 @@ test_file_held_without_sharing
 test_verbose_run
 test_missing_tools
 test_command_lines
+test_non_ascii_folder
 
 if ((failures > 0)); then
   echo "windows end-to-end: $failures failure(s); folders kept in $scratch" >&2
