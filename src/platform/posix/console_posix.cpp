@@ -8,15 +8,6 @@
 
 namespace platform {
 
-int ansiCodeForAttribute(int attribute) {
-  if (attribute == 7) return 0;
-  const int blue = attribute & 1;
-  const int green = (attribute >> 1) & 1;
-  const int red = (attribute >> 2) & 1;
-  const int bright = (attribute >> 3) & 1;
-  return (bright ? 90 : 30) + red + 2 * green + 4 * blue;
-}
-
 namespace {
 
 void writeAll(int fd, const char* data, size_t size) {
