@@ -97,7 +97,8 @@ pt3play1:
         ld ix,pt3chanc
         dec (ix+PT3_NTSKCN)
         call z,pt3decode
-        ld a,(pt3delay)
+pt3delayop:
+        ld a,0                  ; frames per row: set by the start and by 09
         ld (pt3delycnt),a
 pt3play3:
         ld ix,pt3chana
@@ -137,23 +138,30 @@ pt3play3:
         jr z,pt3play4
         dec (hl)
         jr nz,pt3play4
-        ld a,(pt3envdel)
+pt3envdelop:
+        ld a,0                  ; the slide's delay, set by 08
         ld (hl),a
         ld hl,(pt3curesld)
         ld de,(pt3esldadd)
         add hl,de
         ld (pt3curesld),hl
 pt3play4:
+        ld de,0FFC0h            ; outd sends on port B-1: C0h gives 0BFFDh
+        ld c,0FDh
         ld hl,pt3regs+13
         ld a,13
         bit 7,(hl)              ; R13 only when a shape was set this frame
-        jr z,pt3play5
+        jr z,pt3play6
         dec hl
         dec a
-pt3play5:
-        ld de,0FFC0h            ; outd sends on port B-1: C0h gives 0BFFDh
-        ld c,0FDh
-pt3play6:
+        jr pt3play7
+pt3play6:                       ; two registers a turn
+        ld b,d
+        out (c),a
+        ld b,e
+        outd
+        dec a
+pt3play7:
         ld b,d
         out (c),a
         ld b,e
@@ -184,7 +192,8 @@ pt3newpos1:
         ld l,(hl)
         ld h,0
         add hl,hl
-        ld de,(pt3pattab)
+pt3pattabop:
+        ld de,0                 ; the module's pattern table, set by the start
         add hl,de
         ld bc,(pt3module)
         ld e,(hl)
@@ -214,11 +223,6 @@ pt3newpos1:
 ; One row of the channel at IX, read through DE. Effect markers are stacked as they
 ; come; their parameters follow the row, the last marker's first.
 pt3decode:
-        ld a,(ix+PT3_NOTE)      ; what a portamento slides from
-        ld (pt3prnote),a
-        ld l,(ix+PT3_CRTNSL)
-        ld h,(ix+PT3_CRTNSL+1)
-        ld (pt3prsl),hl
         ld e,(ix+PT3_ADDR)
         ld d,(ix+PT3_ADDR+1)
         ld a,10h                ; end of the stacked markers
@@ -254,6 +258,7 @@ pt3f0module:
         add hl,bc
         ld (ix+PT3_ORN),l
         ld (ix+PT3_ORN+1),h
+pt3f0sample:                    ; 10 joins here, with BC = the module
         ld a,(de)
         inc de
         and 0FEh
@@ -278,15 +283,14 @@ pt3df0b:
 pt3dsmp:
         sub 0D0h
         add a,a
-        call pt3setsmp2
-        jr pt3dec
+        jp pt3setsmp2
 pt3dbc:
+        cp 0B1h                 ; B1 first: nearly every row has one
+        jr z,pt3dskip
+        jr c,pt3denvoff
         cp 0C0h
         jr z,pt3dnoteoff
         jr nc,pt3dvol
-        cp 0B1h
-        jr c,pt3denvoff
-        jr z,pt3dskip
         sub 0B1h
         call pt3envset
         jr pt3dec
@@ -300,28 +304,29 @@ pt3dlow:
         call pt3envset
         ld a,(de)
         inc de
-        call pt3setsmp
-        jp pt3dec
+        jp pt3setsmp
 pt3dnoiseorn:
         cp 40h
-        jr nc,pt3dorn
+        jp nc,pt3dorn
         sub 20h
         ld (pt3nsbase),a
         jp pt3dec
 pt3dmarker:
         push af
+        cp 2                    ; a portamento slides from the note and the slide of
+        jp nz,pt3dec            ; before this row; the row's other commands before
+        ld a,(ix+PT3_NOTE)      ; its end change neither
+        ld (pt3prnote),a
+        ld l,(ix+PT3_CRTNSL)
+        ld h,(ix+PT3_CRTNSL+1)
+        ld (pt3prsl),hl
         jp pt3dec
 pt3dsmpoff:
-        ld a,(de)
-        inc de
-        call pt3setsmp
+        ld bc,(pt3f0module+1)
+        jp pt3f0sample
 pt3denvoff:
         res 1,(ix+PT3_FLAGS)
         ld (ix+PT3_PSOR),0
-        jp pt3dec
-pt3dorn:
-        sub 40h
-        call pt3setorn
         jp pt3dec
 pt3dskip:
         ld a,(de)
@@ -369,7 +374,7 @@ pt3deffects:
         jr nz,pt3deffects
         ld a,(de)               ; 09: speed
         inc de
-        ld (pt3delay),a
+        ld (pt3delayop+1),a
         jr pt3deffects
 pt3deffects9:
         ld (ix+PT3_ADDR),e
@@ -404,7 +409,7 @@ pt3eonoff:
 pt3eenvslide:
         ld a,(de)
         inc de
-        ld (pt3envdel),a
+        ld (pt3envdelop+1),a
         ld (pt3curedel),a
         ex de,hl
         ld e,(hl)
@@ -519,35 +524,40 @@ pt3envset:
         ld (pt3curesld),hl
         ret
 
-; A = sample byte of a command (twice the sample number).
+; 40-4F: ornament, restarted.
+pt3dorn:
+        sub 40h
+        add a,a
+pt3orntabop:
+        ld hl,0                 ; the module's ornament table, set by the start
+        add a,l
+        ld l,a
+        jr nc,pt3dorn1
+        inc h
+pt3dorn1:
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+pt3ornmodop:
+        ld bc,0                 ; the module, set by the start
+        add hl,bc
+        ld (ix+PT3_ORN),l
+        ld (ix+PT3_ORN+1),h
+        ld (ix+PT3_PSOR),0
+        jp pt3dec
+
+; A = sample byte of a command (twice the sample number); goes on with the row.
 pt3setsmp:
         and 0FEh
 pt3setsmp2:
 pt3smptabop:
         ld hl,0                 ; the module's sample table, set by the start
-        call pt3modptr
-        ld (ix+PT3_SMP),l
-        ld (ix+PT3_SMP+1),h
-        ret
-
-; A = ornament number; restarts it.
-pt3setorn:
-        add a,a
-pt3orntabop:
-        ld hl,0                 ; the module's ornament table, set by the start
-        call pt3modptr
-        ld (ix+PT3_ORN),l
-        ld (ix+PT3_ORN+1),h
-        ld (ix+PT3_PSOR),0
-        ret
-
-; HL = a table of module offsets, A = byte offset in it: HL = module + that entry.
-pt3modptr:
         add a,l
         ld l,a
-        jr nc,pt3modptr1
+        jr nc,pt3setsmp3
         inc h
-pt3modptr1:
+pt3setsmp3:
         ld a,(hl)
         inc hl
         ld h,(hl)
@@ -555,7 +565,9 @@ pt3modptr1:
 pt3modptrbase:
         ld bc,0                 ; the module, set by the start
         add hl,bc
-        ret
+        ld (ix+PT3_SMP),l
+        ld (ix+PT3_SMP+1),h
+        jp pt3dec
 
 ; Tone, amplitude, noise and envelope offsets of the channel at IX.
 ; HL = where its tone period goes, DE = where its amplitude goes.
@@ -815,28 +827,29 @@ pt3setup:
 pt3setup1:
         ld (pt3version),a
 
-        ld de,100-13
+        ld e,100-13             ; D is still 0
         add hl,de
         ld a,(hl)
-        ld (pt3delay),a
+        ld (pt3delayop+1),a
         ld a,1
         ld (pt3delycnt),a
 
-        ld de,0C8h-100          ; one before the position list: the first row moves on
+        ld e,0C8h-100           ; one before the position list: the first row moves on
         add hl,de
         ld (pt3curpos),hl
 
         ld hl,(pt3module)
-        ld de,67h
+        ld e,67h
         add hl,de
         ld e,(hl)
         inc hl
         ld d,(hl)
         ld hl,(pt3module)
         add hl,de
-        ld (pt3pattab),hl
+        ld (pt3pattabop+1),hl
         ld hl,(pt3module)       ; the code keeps the module's addresses in its operands
         ld (pt3modptrbase+1),hl
+        ld (pt3ornmodop+1),hl
         ld (pt3f0module+1),hl
         ld de,69h
         add hl,de
@@ -1011,11 +1024,6 @@ pt3mkn6:
 ; ---------------------------------------------------------------------------
 ; Constant data
 
-; Used as the empty ornament (loop 0, length 1, offset 0), as a silent one-line
-; sample, and as the zero byte channel A starts on.
-pt3empty:
-        defb 0,1,0,0,0,0
-
 ; Base octaves, C-1 to B-1.
 pt3ntptold:
         defw 0C21h,0B73h,0ACEh,0A33h,09A0h,0916h,0893h,0818h,07A4h,0736h,06CEh,066Dh
@@ -1083,18 +1091,15 @@ pt3steps:   defs 32             ; amplitude step of each volume 0-15
 pt3vars:
 pt3regs:    defs 14
 pt3curpos:  defs 2
-pt3pattab:  defs 2
 pt3envbase: defs 2
 pt3curesld: defs 2
 pt3esldadd: defs 2
 pt3prsl:    defs 2
-pt3delay:   defs 1
 pt3delycnt: defs 1
 pt3nsbase:  defs 1
 pt3addtons: defs 1
 pt3addtoen: defs 1
 pt3curedel: defs 1
-pt3envdel:  defs 1
 pt3mixer:   defs 1
 pt3version: defs 1
 pt3prnote:  defs 1
@@ -1106,6 +1111,11 @@ pt3varsend:
         if (pt3chana SHR 8) NE ((pt3varsend-1) SHR 8)
         .error "the channel records cross a page"
         endif
+
+; Used as the empty ornament (loop 0, length 1, offset 0), as a silent one-line
+; sample, and as the zero byte channel A starts on.
+pt3empty:
+        defb 0,1,0,0,0,0
 
 pt3end:
         if $ > 51310
