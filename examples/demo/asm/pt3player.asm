@@ -53,19 +53,7 @@ pt3start:
         jp pt3play              ; 49157: a jp, so that 49160 follows
 
 pt3mute:
-        push af                 ; volumes 0 in the copy, and all of it sent again
-        xor a
-        ld hl,pt3regs+8
-        ld (hl),a
-        inc hl
-        ld (hl),a
-        inc hl
-        ld (hl),a
-        dec a
-        ld (pt3regs+13),a
-        call pt3play4
-        pop af
-        ret
+        jp pt3mutebody
 
 pt3init:
         jp pt3setup
@@ -75,8 +63,8 @@ pt3init:
 
 pt3play:
         xor a
-        ld (pt3addtoen),a
-        ld (pt3mixer),a
+        ld (pt3addtoenop+1),a
+        ld (pt3regs+7),a        ; the mixer is built in place
         dec a
         ld (pt3regs+13),a       ; bit 7: R13 not to be written
         ld hl,pt3delycnt
@@ -114,14 +102,14 @@ pt3play3:
         ld de,pt3regs+10
         call pt3channel
 
-        ld a,(pt3nsbase)
+pt3nsbaseop:
+        ld a,0                  ; Ns_Base, set by 20-3F and each new position
         ld hl,pt3addtons
         add a,(hl)
         ld (pt3regs+6),a
-        ld a,(pt3mixer)
-        ld (pt3regs+7),a
 
-        ld a,(pt3addtoen)
+pt3addtoenop:
+        ld a,0                  ; the channels' envelope offsets, summed
         ld e,a
         add a,a
         sbc a,a
@@ -173,8 +161,9 @@ pt3play7:
 ; Next position, or the loop position after the last one; loads the three streams.
 pt3newpos:
         xor a
-        ld (pt3nsbase),a
-        ld hl,(pt3curpos)
+        ld (pt3nsbaseop+1),a
+pt3curposop:
+        ld hl,0                 ; the position, set by the start
         inc hl
         ld a,(hl)
         inc a
@@ -188,7 +177,7 @@ pt3newpos:
         ld de,0C9h
         add hl,de
 pt3newpos1:
-        ld (pt3curpos),hl
+        ld (pt3curposop+1),hl
         ld l,(hl)
         ld h,0
         add hl,hl
@@ -309,17 +298,17 @@ pt3dnoiseorn:
         cp 40h
         jp nc,pt3dorn
         sub 20h
-        ld (pt3nsbase),a
+        ld (pt3nsbaseop+1),a
         jp pt3dec
 pt3dmarker:
         push af
         cp 2                    ; a portamento slides from the note and the slide of
         jp nz,pt3dec            ; before this row; the row's other commands before
         ld a,(ix+PT3_NOTE)      ; its end change neither
-        ld (pt3prnote),a
+        ld (pt3prnoteop+1),a
         ld l,(ix+PT3_CRTNSL)
         ld h,(ix+PT3_CRTNSL+1)
-        ld (pt3prsl),hl
+        ld (pt3prslop+1),hl
         jp pt3dec
 pt3dsmpoff:
         ld bc,(pt3f0module+1)
@@ -466,7 +455,8 @@ pt3eporta:
         ld e,(hl)
         inc l
         ld d,(hl)
-        ld a,(pt3prnote)
+pt3prnoteop:
+        ld a,0                  ; the note before the row, kept by the marker
         ld (ix+PT3_NOTE),a
         add a,a
         ld l,a
@@ -482,7 +472,8 @@ pt3eporta:
         ld a,(pt3version)       ; from 3.6 on the slide goes on from where it was
         cp 6
         jr c,pt3eporta1
-        ld de,(pt3prsl)
+pt3prslop:
+        ld de,0                 ; the slide before the row, kept by the marker
         ld (ix+PT3_CRTNSL),e
         ld (ix+PT3_CRTNSL+1),d
 pt3eporta1:
@@ -759,7 +750,7 @@ pt3ch10:
         jr z,pt3ch10a
         ld (ix+PT3_CRENSL),a
 pt3ch10a:
-        ld hl,pt3addtoen
+        ld hl,pt3addtoenop+1
         add a,(hl)
         ld (hl),a
         jr pt3ch12
@@ -775,19 +766,10 @@ pt3ch12:
         ld a,b
         rra
         and 48h
-        ld hl,pt3mixer
+        ld hl,pt3regs+7
         or (hl)
         rrca
         ld (hl),a
-
-        jr pt3chonoff
-
-pt3choff:
-        pop hl                  ; a silent channel keeps its last tone
-        pop hl
-        ld (hl),0
-        ld hl,pt3mixer
-        rrc (hl)
 pt3chonoff:
         ld a,(ix+PT3_CONOFF)
         or a
@@ -804,6 +786,14 @@ pt3chonoff:
 pt3chonoff1:
         ld (ix+PT3_CONOFF),a
         ret
+
+pt3choff:
+        pop hl                  ; a silent channel keeps its last tone
+        pop hl
+        ld (hl),0
+        ld hl,pt3regs+7
+        rrc (hl)
+        jr pt3chonoff
 
 ; ---------------------------------------------------------------------------
 ; Initialisation
@@ -836,7 +826,7 @@ pt3setup1:
 
         ld e,0C8h-100           ; one before the position list: the first row moves on
         add hl,de
-        ld (pt3curpos),hl
+        ld (pt3curposop+1),hl
 
         ld hl,(pt3module)
         ld e,67h
@@ -1088,22 +1078,21 @@ pt3ntdesc:
 pt3nt:      defs 192            ; period of each note 0-95
 pt3steps:   defs 32             ; amplitude step of each volume 0-15
 
+; Used as the empty ornament (loop 0, length 1, offset 0), as a silent one-line
+; sample, and as the zero byte channel A starts on.
+pt3empty:
+        defb 0,1,0,0,0,0
+
 pt3vars:
 pt3regs:    defs 14
-pt3curpos:  defs 2
 pt3envbase: defs 2
 pt3curesld: defs 2
 pt3esldadd: defs 2
-pt3prsl:    defs 2
 pt3delycnt: defs 1
-pt3nsbase:  defs 1
 pt3addtons: defs 1
-pt3addtoen: defs 1
 pt3curedel: defs 1
-pt3mixer:   defs 1
 pt3version: defs 1
-pt3prnote:  defs 1
-
+        defs 0C800h-$           ; the records start a page
 pt3chana:   defs PT3_SIZE
 pt3chanb:   defs PT3_SIZE
 pt3chanc:   defs PT3_SIZE
@@ -1112,10 +1101,21 @@ pt3varsend:
         .error "the channel records cross a page"
         endif
 
-; Used as the empty ornament (loop 0, length 1, offset 0), as a silent one-line
-; sample, and as the zero byte channel A starts on.
-pt3empty:
-        defb 0,1,0,0,0,0
+; The rest of 49160: volumes 0 in the copy, and all of it sent again.
+pt3mutebody:
+        push af
+        xor a
+        ld hl,pt3regs+8
+        ld (hl),a
+        inc hl
+        ld (hl),a
+        inc hl
+        ld (hl),a
+        dec a
+        ld (pt3regs+13),a
+        call pt3play4
+        pop af
+        ret
 
 pt3end:
         if $ > 51310
