@@ -27,20 +27,20 @@ PT3_TNACC   equ 8
 PT3_CONOFF  equ 10
 PT3_RESETLEN equ 11
 PT3_ADDR    equ 11
-PT3_SMP     equ 13
-PT3_ORN     equ 15
-PT3_NTSKCN  equ 17
-PT3_NNTSKP  equ 18
-PT3_VOLUME  equ 19
-PT3_NOTE    equ 20
-PT3_TARGET  equ 21
-PT3_FLAGS   equ 22              ; bit 0: enabled, 1: envelope, 2: glissando
-PT3_TNSLDL  equ 23
-PT3_TSLSTP  equ 24
-PT3_TNDELT  equ 26
-PT3_ONOFFD  equ 28
-PT3_OFFOND  equ 29
-PT3_SIZE    equ 30
+PT3_SMP     equ 13              ; sample and ornament: their entries in pt3smpptrs
+PT3_ORN     equ 14              ; and pt3ornptrs (low bytes)
+PT3_NTSKCN  equ 15
+PT3_NNTSKP  equ 16
+PT3_VOLUME  equ 17
+PT3_NOTE    equ 18
+PT3_TARGET  equ 19
+PT3_FLAGS   equ 20              ; bit 0: enabled, 1: envelope, 2: glissando
+PT3_TNSLDL  equ 21
+PT3_TSLSTP  equ 22
+PT3_TNDELT  equ 24
+PT3_ONOFFD  equ 26
+PT3_OFFOND  equ 27
+PT3_SIZE    equ 28
 
 
         org 49152
@@ -228,51 +228,25 @@ pt3dec:
         jp z,pt3deffects
         cp 0F0h
         jr c,pt3dsmp
-        sub 0F0h                ; F0-FF: ornament, sample, envelope off; inline, as
-                                ; most rows that start a note begin with it
+        sub 0F0h                ; F0-FF: ornament, then as 10
         add a,a
-pt3f0orntab:
-        ld hl,0                 ; the module's ornament table, set by the start
-        add a,l
-        ld l,a
-        jr nc,pt3df0a
-        inc h
-pt3df0a:
-        ld a,(hl)
-        inc hl
-        ld h,(hl)
-        ld l,a
-pt3f0module:
-        ld bc,0                 ; the module, set by the start
-        add hl,bc
-        ld (ix+PT3_ORN),l
-        ld (ix+PT3_ORN+1),h
-pt3f0sample:                    ; 10 joins here, with BC = the module
+        add a,low pt3ornptrs
+        ld (ix+PT3_ORN),a
+pt3dsmpoff:                     ; 10: sample, envelope off, ornament restarted
+        res 1,(ix+PT3_FLAGS)
+        ld (ix+PT3_PSOR),0
         ld a,(de)
         inc de
-        and 0FEh
-pt3f0smptab:
-        ld hl,0                 ; the module's sample table, set by the start
-        add a,l
-        ld l,a
-        jr nc,pt3df0b
-        inc h
-pt3df0b:
-        ld a,(hl)
-        inc hl
-        ld h,(hl)
-        ld l,a
-        add hl,bc
-        ld (ix+PT3_SMP),l
-        ld (ix+PT3_SMP+1),h
-        res 1,(ix+PT3_FLAGS)
-        xor a
-        ld (ix+PT3_PSOR),a
-        jr pt3dec
+pt3setsmp:                      ; A = sample byte of a command (twice the number)
+        and 3Eh
+pt3setsmp2:
+        add a,low pt3smpptrs
+        ld (ix+PT3_SMP),a
+        jp pt3dec
 pt3dsmp:
         sub 0D0h
         add a,a
-        jp pt3setsmp2
+        jr pt3setsmp2
 pt3dbc:
         cp 0B1h                 ; B1 first: nearly every row has one
         jr z,pt3dskip
@@ -293,10 +267,10 @@ pt3dlow:
         call pt3envset
         ld a,(de)
         inc de
-        jp pt3setsmp
+        jr pt3setsmp
 pt3dnoiseorn:
         cp 40h
-        jp nc,pt3dorn
+        jr nc,pt3dorn
         sub 20h
         ld (pt3nsbaseop+1),a
         jp pt3dec
@@ -310,9 +284,13 @@ pt3dmarker:
         ld h,(ix+PT3_CRTNSL+1)
         ld (pt3prslop+1),hl
         jp pt3dec
-pt3dsmpoff:
-        ld bc,(pt3f0module+1)
-        jp pt3f0sample
+pt3dorn:
+        sub 40h
+        add a,a
+        add a,low pt3ornptrs
+        ld (ix+PT3_ORN),a
+        ld (ix+PT3_PSOR),0
+        jp pt3dec
 pt3denvoff:
         res 1,(ix+PT3_FLAGS)
         ld (ix+PT3_PSOR),0
@@ -515,51 +493,6 @@ pt3envset:
         ld (pt3curesld),hl
         ret
 
-; 40-4F: ornament, restarted.
-pt3dorn:
-        sub 40h
-        add a,a
-pt3orntabop:
-        ld hl,0                 ; the module's ornament table, set by the start
-        add a,l
-        ld l,a
-        jr nc,pt3dorn1
-        inc h
-pt3dorn1:
-        ld a,(hl)
-        inc hl
-        ld h,(hl)
-        ld l,a
-pt3ornmodop:
-        ld bc,0                 ; the module, set by the start
-        add hl,bc
-        ld (ix+PT3_ORN),l
-        ld (ix+PT3_ORN+1),h
-        ld (ix+PT3_PSOR),0
-        jp pt3dec
-
-; A = sample byte of a command (twice the sample number); goes on with the row.
-pt3setsmp:
-        and 0FEh
-pt3setsmp2:
-pt3smptabop:
-        ld hl,0                 ; the module's sample table, set by the start
-        add a,l
-        ld l,a
-        jr nc,pt3setsmp3
-        inc h
-pt3setsmp3:
-        ld a,(hl)
-        inc hl
-        ld h,(hl)
-        ld l,a
-pt3modptrbase:
-        ld bc,0                 ; the module, set by the start
-        add hl,bc
-        ld (ix+PT3_SMP),l
-        ld (ix+PT3_SMP+1),h
-        jp pt3dec
-
 ; Tone, amplitude, noise and envelope offsets of the channel at IX.
 ; HL = where its tone period goes, DE = where its amplitude goes.
 pt3channel:
@@ -568,7 +501,11 @@ pt3channel:
         bit 0,(ix+PT3_FLAGS)
         jp z,pt3choff
         ld l,(ix+PT3_ORN)       ; this frame's offset; the next position is pos+1
-        ld h,(ix+PT3_ORN+1)     ; while below the length, else the loop position
+        ld h,high pt3ornptrs    ; while below the length, else the loop position
+        ld a,(hl)
+        inc l
+        ld h,(hl)
+        ld l,a
         ld a,(ix+PT3_PSOR)
         ld e,a
         inc a
@@ -601,7 +538,11 @@ pt3ch3:
         ld l,a
         push hl
         ld l,(ix+PT3_SMP)       ; this frame's line, and the next as for the ornament
-        ld h,(ix+PT3_SMP+1)
+        ld h,high pt3smpptrs
+        ld a,(hl)
+        inc l
+        ld h,(hl)
+        ld l,a
         ld a,(ix+PT3_PSSM)
         ld e,a
         inc a
@@ -837,37 +778,45 @@ pt3setup1:
         ld hl,(pt3module)
         add hl,de
         ld (pt3pattabop+1),hl
-        ld hl,(pt3module)       ; the code keeps the module's addresses in its operands
-        ld (pt3modptrbase+1),hl
-        ld (pt3ornmodop+1),hl
-        ld (pt3f0module+1),hl
+        ld hl,(pt3module)       ; the address of each sample and ornament, so that
+        ld b,h                  ; a command only picks an entry
+        ld c,l
         ld de,69h
         add hl,de
-        ld (pt3smptabop+1),hl
-        ld (pt3f0smptab+1),hl
-        ld e,0A9h-69h
-        add hl,de
-        ld (pt3orntabop+1),hl
-        ld (pt3f0orntab+1),hl
+        ld de,pt3smpptrs
+pt3setup4:
+        ld a,(hl)
+        inc hl
+        push hl
+        ld h,(hl)
+        ld l,a
+        add hl,bc
+        ex de,hl
+        ld (hl),e
+        inc l
+        ld (hl),d
+        inc l
+        ex de,hl
+        pop hl
+        inc hl
+        jr nz,pt3setup4         ; up to the page end: 32 samples, then 16 ornaments
 
         ld hl,pt3chana+PT3_ADDR
         ld b,3
 pt3setup2:
-        ld de,pt3empty          ; channel A starts on a zero byte: a pattern end
-        ld c,3                  ; stream, sample and ornament
-pt3setup3:
-        ld (hl),e
+        ld (hl),low pt3empty    ; channel A starts on a zero byte: a pattern end
         inc hl
-        ld (hl),d
+        ld (hl),high pt3empty
         inc hl
-        dec c
-        jr nz,pt3setup3
+        ld (hl),low pt3ptrempty ; the empty sample and ornament
+        inc hl
+        ld (hl),low pt3ptrempty
+        inc hl
         ld (hl),1               ; row countdown
         inc hl
         inc hl
         ld (hl),15              ; volume
-        ld e,PT3_SIZE-PT3_VOLUME+PT3_ADDR
-        ld d,c
+        ld de,PT3_SIZE-PT3_VOLUME+PT3_ADDR
         add hl,de
         djnz pt3setup2
 
@@ -1071,10 +1020,16 @@ pt3ntdesc:
 
 ; The note and step tables share one 256-byte page, so that a note's period is found
 ; from its index alone.
-        if $ > 0C700h
-        .error "the player's code runs into its note table"
+        if $ > 0C69Eh
+        .error "the player's code runs into its tables"
         endif
-        defs 0C700h-$
+        defs 0C69Eh-$
+pt3ptrempty: defw pt3empty      ; the sample and ornament a channel starts with
+pt3smpptrs: defs 64             ; address of each sample 0-31
+pt3ornptrs: defs 32             ; address of each ornament 0-15
+        if pt3ornptrs+32 NE 0C700h
+        .error "the sample and ornament addresses must end a page"
+        endif
 pt3nt:      defs 192            ; period of each note 0-95
 pt3steps:   defs 32             ; amplitude step of each volume 0-15
 
