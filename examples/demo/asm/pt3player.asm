@@ -214,8 +214,8 @@ pt3pattabop:
 pt3decode:
         ld e,(ix+PT3_ADDR)
         ld d,(ix+PT3_ADDR+1)
-        ld a,10h                ; end of the stacked markers
-        push af
+        xor a                   ; end of the stacked markers: pushed with Z set,
+        push af                 ; a marker with Z clear
 pt3dec:
         ld a,(de)
         inc de
@@ -323,7 +323,6 @@ pt3dreset:
 
 pt3deffects:
         pop af
-        cp 10h
         jr z,pt3deffects9
         dec a
         jr z,pt3egliss
@@ -553,8 +552,7 @@ pt3ch3:
         ld a,(hl)
         inc hl
 pt3ch3a:
-        ld (ix+PT3_PSSM),a
-        ld d,0
+        ld (ix+PT3_PSSM),a      ; D is still 0
         ex de,hl
         add hl,hl
         add hl,hl
