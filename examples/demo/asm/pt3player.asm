@@ -301,7 +301,8 @@ pt3dskip:
         ld (ix+PT3_NNTSKP),a
         jp pt3dec
 pt3dvol:
-        sub 0C0h
+        add a,a                 ; the volume is kept as its entry in pt3steps
+        add a,(low pt3steps + 80h) AND 0FFh
         ld (ix+PT3_VOLUME),a
         jp pt3dec
 pt3dnote:
@@ -633,10 +634,7 @@ pt3ch6:
 pt3ch6a:
         ld (ix+PT3_CRAMSL),a
 pt3ch7:
-        ld a,(ix+PT3_VOLUME)    ; amplitude: high byte of a*step(volume) + rounding
-        add a,a
-        add a,low pt3steps
-        ld l,a
+        ld l,(ix+PT3_VOLUME)    ; amplitude: high byte of a*step(volume) + rounding
         ld h,high pt3steps
         ld e,(hl)
         inc l
@@ -813,7 +811,7 @@ pt3setup2:
         ld (hl),1               ; row countdown
         inc hl
         inc hl
-        ld (hl),15              ; volume
+        ld (hl),low pt3steps + 30 ; volume 15
         ld de,PT3_SIZE-PT3_VOLUME+PT3_ADDR
         add hl,de
         djnz pt3setup2
