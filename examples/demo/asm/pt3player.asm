@@ -237,8 +237,8 @@ pt3dsmpoff:                     ; 10: sample, envelope off, ornament restarted
         ld (ix+PT3_PSOR),0
         ld a,(de)
         inc de
-pt3setsmp:                      ; A = sample byte of a command (twice the number)
-        and 3Eh
+pt3setsmp:                      ; A = sample byte of a command (twice the number);
+        and 3Eh                 ; samples are 0-31, so the entry stays in the table
 pt3setsmp2:
         add a,low pt3smpptrs
         ld (ix+PT3_SMP),a
