@@ -2,6 +2,7 @@
 
 #include "driver/run.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 
@@ -16,7 +17,7 @@ TEST(Driver, StartUpValues) {
   BuildState state = BuildState::startUp(console);
   EXPECT_EQ(state.titleText, "Cadenzor Quillmere 2017 v1.8");
   EXPECT_EQ(state.varAddress, 32041);
-  EXPECT_EQ(state.gameTapePath, "../game.tap");
+  EXPECT_EQ(state.gameTapePath, std::string("..") + platform::pathSeparator() + "game.tap");
   EXPECT_EQ(state.finishedTapeName, "out_finished.tap");
   EXPECT_EQ(state.tapeBuffer.size(), 65537u);
   EXPECT_EQ(state.basicBuffer.size(), 65537u);

@@ -4,6 +4,8 @@
 #include "asmgen/playback_includes.h"
 #include "asmgen/song_includes.h"
 #include "driver/run.h"
+#include "platform/files.h"
+#include "platform/system.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 
@@ -15,6 +17,10 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The folder of the incbin lines as the run names it: "../bin/" with the platform's separator.
+const std::string bin =
+    std::string("..") + platform::pathSeparator() + "bin" + platform::pathSeparator();
+
 std::string repeat(const std::string& text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
@@ -23,7 +29,7 @@ std::string repeat(const std::string& text, int times) {
 
 TEST(IncludeFiles, BodiesForOneSong) {
   EXPECT_EQ(joined(musicAsmLines(1)),
-            "musicbin1:|incbin \"../bin/music01.pt3.zx7\"|" + repeat("|", 5));
+            "musicbin1:|incbin \"" + bin + "music01.pt3.zx7\"|" + repeat("|", 5));
   EXPECT_EQ(joined(musicDepacksAsmLines(1)), "ld hl,musicbin1|ld de,MUSICSTART|call zx7bin||");
   EXPECT_EQ(joined(musicPlaybackAsmLines(1)),
             "mus1:|call msetup|ld hl,MUSICSTART|ld (49153),hl|call 49152|ret||");
@@ -32,8 +38,8 @@ TEST(IncludeFiles, BodiesForOneSong) {
 
 TEST(IncludeFiles, BodiesForTwoAndThreeSongs) {
   EXPECT_EQ(joined(musicAsmLines(2)),
-            "musicbin1:|incbin \"../bin/music01.pt3.zx7\"|musicbin2:|"
-            "incbin \"../bin/music02.pt3.zx7\"|" +
+            "musicbin1:|incbin \"" + bin + "music01.pt3.zx7\"|musicbin2:|incbin \"" + bin +
+                "music02.pt3.zx7\"|" +
                 repeat("|", 9));
   EXPECT_EQ(joined(musicPlaybackAsmLines(2)),
             "mus1:|call msetup|ld hl,MUSICSTART|ld (49153),hl|call 49152|ret|"
@@ -65,9 +71,9 @@ TEST(IncludeFiles, TenSongs) {
   EXPECT_EQ(playback[56], "ld hl," + songDestination(10));
   const auto music = musicAsmLines(10);
   EXPECT_EQ(music[16], "musicbin9:");
-  EXPECT_EQ(music[17], "incbin \"../bin/music09.pt3.zx7\"");
+  EXPECT_EQ(music[17], "incbin \"" + bin + "music09.pt3.zx7\"");
   EXPECT_EQ(music[18], "musicbin10:");
-  EXPECT_EQ(music[19], "incbin \"../bin/music10.pt3.zx7\"");
+  EXPECT_EQ(music[19], "incbin \"" + bin + "music10.pt3.zx7\"");
   const auto ir = irIncludeAsmLines(10);
   EXPECT_EQ(ir[18], "cp 10");
   EXPECT_EQ(ir[19], "call z,mus10");
@@ -80,7 +86,7 @@ TEST(IncludeFiles, FortyTwoSongsEndWithTheLastBlock) {
   EXPECT_EQ(playback[248], "ld hl," + songDestination(42));
   EXPECT_EQ(playback[252], "");
   const auto music = musicAsmLines(42);
-  EXPECT_EQ(music[83], "incbin \"../bin/music42.pt3.zx7\"");
+  EXPECT_EQ(music[83], "incbin \"" + bin + "music42.pt3.zx7\"");
 }
 
 TEST(IncludeFileWriter, WritesHeaderAndCrLfLinesAndReports) {
@@ -109,12 +115,26 @@ TEST(IncludeFileWriter, CreateFailureEndsTheRun) {
 
 namespace {
 TEST(BuildStatePaths, RelativePathsResolveFromTheAsmFolderLexically) {
+  struct Case {
+    std::string path;
+    std::string resolved;
+  };
+  // Each platform's own path forms: "/" from the root on POSIX, a drive and "\" on Windows.
+  const Case posixCases[] = {{"../game.tap", "/work/x/game.tap"},
+                             {"other.tap", "/work/x/asm/other.tap"},
+                             {"../../y/g.tap", "/work/y/g.tap"},
+                             {"/abs/g.tap", "/abs/g.tap"}};
+  const Case windowsCases[] = {{"..\\game.tap", "C:\\work\\x\\game.tap"},
+                               {"other.tap", "C:\\work\\x\\asm\\other.tap"},
+                               {"..\\..\\y\\g.tap", "C:\\work\\y\\g.tap"},
+                               {"D:\\abs\\g.tap", "D:\\abs\\g.tap"}};
+  const bool windows = platform::usesWindowsConventions();
+  const std::string baseDir = windows ? "C:\\work\\x\\" : "/work/x/";
   RecordingConsole console;
   BuildState state = BuildState::startUp(console);
-  state.baseDir = "/work/x/";
-  EXPECT_EQ(state.resolveFromAsm("../game.tap"), "/work/x/game.tap");
-  EXPECT_EQ(state.resolveFromAsm("other.tap"), "/work/x/asm/other.tap");
-  EXPECT_EQ(state.resolveFromAsm("../../y/g.tap"), "/work/y/g.tap");
-  EXPECT_EQ(state.resolveFromAsm("/abs/g.tap"), "/abs/g.tap");
+  state.baseDir = baseDir;
+  for (const Case& c : windows ? windowsCases : posixCases) {
+    EXPECT_EQ(state.resolveFromAsm(c.path), c.resolved) << c.path;
+  }
 }
 }  // namespace

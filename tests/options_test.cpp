@@ -3,6 +3,7 @@
 #include "driver/run.h"
 #include "inputs/command_line.h"
 #include "inputs/options.h"
+#include "platform/system.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 
@@ -40,26 +41,60 @@ TEST_P(OptionsTest, SetsTheFields) {
   EXPECT_TRUE(console.transcript().ends_with(report)) << console.transcript();
 }
 
+// POSIX: parameters keep their case, "\" in a path is read as "/", and "/tap" and "/var" count
+// only at the start of a parameter.
+std::vector<OptionCase> posixCases() {
+  return {
+      OptionCase{{}, 32041, "../game.tap", 0, 0, 0},
+      OptionCase{{"/VAR:A"}, 32029, "../game.tap", 0, 0, 0},
+      OptionCase{{"/var"}, 32046, "../game.tap", 0, 0, 0},
+      OptionCase{{"/var:z"}, 32041, "../game.tap", 0, 0, 0},
+      OptionCase{{"/var:a", "/var:z"}, 32029, "../game.tap", 0, 0, 0},
+      OptionCase{{"/var=u"}, 32049, "../game.tap", 0, 0, 0},
+      OptionCase{{"/tap:..\\other.tap"}, 32041, "../other.tap", 0, 0, 0},
+      OptionCase{{"/TAP:../Other.TAP"}, 32041, "../Other.TAP", 0, 0, 0},
+      OptionCase{{"/tap"}, 32041, "", 0, 0, 0},
+      OptionCase{{"..\\My Game.TAP"}, 32041, "../My Game.TAP", 0, 0, 0},
+      OptionCase{{"/var/games/x.tap"}, 32041, "/var/games/x.tap", 0, 0, 0},
+      OptionCase{{"/tapes/x.tap"}, 32041, "/tapes/x.tap", 0, 0, 0},
+      OptionCase{{"/b", "/B"}, 32041, "../game.tap", 1, 0, 0},
+      OptionCase{{"/NC", "/v"}, 32041, "../game.tap", 0, 1, 1},
+      OptionCase{{"/var:b", "/V"}, 32030, "../game.tap", 0, 0, 1},
+      OptionCase{{"/vx", "/b2", "/variable"}, 32041, "../game.tap", 0, 0, 0},
+      OptionCase{{"a.tap", "/tap=b.tap"}, 32041, "b.tap", 0, 0, 0},
+  };
+}
+
+// Windows: the parameters arrive lower-cased from the command line, paths are taken as given,
+// and "/tap" and "/var" count anywhere in a parameter.
+std::vector<OptionCase> windowsCases() {
+  return {
+      OptionCase{{}, 32041, "..\\game.tap", 0, 0, 0},
+      OptionCase{{"/var:a"}, 32029, "..\\game.tap", 0, 0, 0},
+      OptionCase{{"/var"}, 32046, "..\\game.tap", 0, 0, 0},
+      OptionCase{{"/var:z"}, 32041, "..\\game.tap", 0, 0, 0},
+      OptionCase{{"/var:a", "/var:z"}, 32029, "..\\game.tap", 0, 0, 0},
+      OptionCase{{"/var=u"}, 32049, "..\\game.tap", 0, 0, 0},
+      OptionCase{{"/tap:..\\other.tap"}, 32041, "..\\other.tap", 0, 0, 0},
+      OptionCase{{"/tap:../other.tap"}, 32041, "../other.tap", 0, 0, 0},
+      OptionCase{{"/tap"}, 32041, "", 0, 0, 0},
+      OptionCase{{"..\\my game.tap"}, 32041, "..\\my game.tap", 0, 0, 0},
+      OptionCase{{"/var/games/x.tap"}, 32044, "/var/games/x.tap", 0, 0, 0},
+      OptionCase{{"..\\var\\x.tap"}, 32041, "..\\var\\x.tap", 0, 0, 0},
+      OptionCase{{"../var/x.tap"}, 32044, "../var/x.tap", 0, 0, 0},
+      OptionCase{{"/tapes/x.tap"}, 32041, "s/x.tap", 0, 0, 0},
+      OptionCase{{"x/tap:y"}, 32041, ":y", 0, 0, 0},
+      OptionCase{{"/b", "/b"}, 32041, "..\\game.tap", 1, 0, 0},
+      OptionCase{{"/nc", "/v"}, 32041, "..\\game.tap", 0, 1, 1},
+      OptionCase{{"/var:b", "/v"}, 32030, "..\\game.tap", 0, 0, 1},
+      OptionCase{{"/vx", "/b2", "/variable"}, 32033, "..\\game.tap", 0, 0, 0},
+      OptionCase{{"a.tap", "/tap=b.tap"}, 32041, "b.tap", 0, 0, 0},
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Parameters, OptionsTest,
-    ::testing::Values(
-        OptionCase{{}, 32041, "../game.tap", 0, 0, 0},
-        OptionCase{{"/VAR:A"}, 32029, "../game.tap", 0, 0, 0},
-        OptionCase{{"/var"}, 32046, "../game.tap", 0, 0, 0},
-        OptionCase{{"/var:z"}, 32041, "../game.tap", 0, 0, 0},
-        OptionCase{{"/var:a", "/var:z"}, 32029, "../game.tap", 0, 0, 0},
-        OptionCase{{"/var=u"}, 32049, "../game.tap", 0, 0, 0},
-        OptionCase{{"/tap:..\\other.tap"}, 32041, "../other.tap", 0, 0, 0},
-        OptionCase{{"/TAP:../Other.TAP"}, 32041, "../Other.TAP", 0, 0, 0},
-        OptionCase{{"/tap"}, 32041, "", 0, 0, 0},
-        OptionCase{{"..\\My Game.TAP"}, 32041, "../My Game.TAP", 0, 0, 0},
-        OptionCase{{"/var/games/x.tap"}, 32041, "/var/games/x.tap", 0, 0, 0},
-        OptionCase{{"/tapes/x.tap"}, 32041, "/tapes/x.tap", 0, 0, 0},
-        OptionCase{{"/b", "/B"}, 32041, "../game.tap", 1, 0, 0},
-        OptionCase{{"/NC", "/v"}, 32041, "../game.tap", 0, 1, 1},
-        OptionCase{{"/var:b", "/V"}, 32030, "../game.tap", 0, 0, 1},
-        OptionCase{{"/vx", "/b2", "/variable"}, 32041, "../game.tap", 0, 0, 0},
-        OptionCase{{"a.tap", "/tap=b.tap"}, 32041, "b.tap", 0, 0, 0}),
+    ::testing::ValuesIn(platform::usesWindowsConventions() ? windowsCases() : posixCases()),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Options, BasicModeNoticeForEveryB) {

@@ -2,6 +2,7 @@
 
 #include "driver/run.h"
 #include "inputs/songs.h"
+#include "platform/system.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 
@@ -96,11 +97,23 @@ TEST(Songs, FolderNamedLikeASongIsListedButNotCounted) {
             ";Cadenzor Quillmere 2017 v1.8\r\nMUSLEN1\tequ 10\nMUSLEN2\tequ 0\n");
 }
 
-TEST(Songs, NamesAreMatchedCaseSensitively) {
+// "*.pt3" matches as the platform's own file names do: exactly on POSIX, in any case on
+// Windows.
+TEST(Songs, NamesAreMatchedAsThePlatformMatchesThem) {
   WorkFolder work;
   work.write("bin/MUSIC01.PT3", songFile(10));
   SongRun run(work);
-  EXPECT_TRUE(run.ended);
+  if (platform::usesWindowsConventions()) {
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_TRUE(run.console.transcript().starts_with(
+        heading + "1 > \t[PT3] MUSIC01.PT3 (Size: 10 Bytes )\n\n{10}Total songs found\t: 1\n"))
+        << run.console.transcript();
+  } else {
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.console.transcript(),
+              heading + "\n{12}ERROR!! Could not find any pt3 files in bin folder!\n{7}<pause 2000>");
+  }
 }
 
 TEST(Songs, EmptyOrMissingBinFolderEndsTheRun) {

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/run.h"
-#include "support/file_size_limit.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 #include "tape/tap_blocks.h"
@@ -147,39 +145,6 @@ TEST(TapBlocks, LoaderTapeThatCannotBeCreatedEndsTheRun) {
                RunEnded);
   EXPECT_EQ(t.console.transcript(), "{12}ERROR!! Could not create ../TEVCode.tap\n{7}<pause 2000>");
   EXPECT_TRUE(t.state.errorReported);
-}
-
-
-TEST(TapBlocks, ShortWriteEndsTheRun) {
-  WorkFolder work;
-  TapState t;
-  t.state.baseDir = work.path();
-  const Bytes data(6000, 0x55);
-  buildCodeHeader(t.state, "x", 6000, 0);
-  fillDataBlock(t.state, data);
-  {
-    FileSizeLimit limit(1000);
-    EXPECT_THROW(writeTapeEntries(t.state, "../x.tap", t.state.tapeLength), RunEnded);
-  }
-  EXPECT_EQ(t.console.transcript(), "{12}ERROR!! Could not write ../x.tap\n{7}<pause 2000>");
-}
-
-TEST(TapBlocks, LoaderTapePassesAnIndependentReader) {
-  WorkFolder work;
-  TapState t;
-  t.state.baseDir = work.path();
-  // 10 REM, as the Spectrum stores it.
-  const Bytes program = {0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D};
-  std::copy(program.begin(), program.end(), t.state.basicBuffer.begin() + 1);
-  t.state.tapeLength = 6;
-  saveLoaderTape(t.state, "../TEVCode.tap", buildProgramHeader(t.state, "GAME", 6));
-  const CommandResult listing = runCommand("tzxlist " + shellQuote(work.file("TEVCode.tap")));
-  EXPECT_NE(listing.output.find("Program: \"GAME      \" LINE 0"), std::string::npos)
-      << listing.output;
-  EXPECT_NE(listing.output.find("Block #1"), std::string::npos);
-  EXPECT_EQ(listing.output.find("Block #2"), std::string::npos);
-  EXPECT_EQ(listing.output.find("FAIL"), std::string::npos) << listing.output;
-  EXPECT_EQ(runCommand("listbasic " + shellQuote(work.file("TEVCode.tap"))).output, "   10 REM \n");
 }
 
 }  // namespace

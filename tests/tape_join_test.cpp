@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -10,80 +9,15 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "support/file_size_limit.h"
+#include "platform/system.h"
 #include "support/recording_console.h"
+#include "support/tape_fixtures.h"
 #include "support/work_folder.h"
 #include "tape/basic_loader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// One TAP block: length, flag, payload, checksum.
-Bytes tapBlock(std::uint8_t flag, const Bytes& payload) {
-  const std::size_t length = payload.size() + 2;
-  Bytes block = {static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8),
-                 flag};
-  std::uint8_t sum = flag;
-  for (std::uint8_t byte : payload) {
-    block.push_back(byte);
-    sum ^= byte;
-  }
-  block.push_back(sum);
-  return block;
-}
-
-Bytes headerPayload(std::uint8_t type, const std::string& name, std::size_t length) {
-  Bytes payload = {type};
-  const std::string field = (name + std::string(10, ' ')).substr(0, 10);
-  payload.insert(payload.end(), field.begin(), field.end());
-  const auto lo = static_cast<std::uint8_t>(length & 0xFF);
-  const auto hi = static_cast<std::uint8_t>(length >> 8);
-  payload.insert(payload.end(), {lo, hi, 0x00, 0x80, lo, hi});
-  return payload;
-}
-
-// A game's own BASIC loader of `programBytes` bytes: 21 + 2 + programBytes + 2 on tape.
-Bytes programBlocks(const std::string& name, std::size_t programBytes) {
-  return tapBlock(0x00, headerPayload(0, name, programBytes)) +
-         tapBlock(0xFF, Bytes(programBytes, 0x0D));
-}
-
-Bytes codeBlocks(const std::string& name, const Bytes& data) {
-  return tapBlock(0x00, headerPayload(3, name, data.size())) + tapBlock(0xFF, data);
-}
-
-struct JoinState {
-  JoinState() { state.baseDir = work.path(); }
-  WorkFolder work;
-  RecordingConsole console;
-  BuildState state = BuildState::startUp(console);
-
-  // Stand-ins for the three tapes the run makes before the join.
-  void writeOwnTapes() const {
-    work.write("TEVCode.tap", "<loader>");
-    work.write("screen.tap", "<screen>");
-    work.write("cadenzor.tap", "<music code>");
-  }
-  std::set<std::string> filesInBase() const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(work.path())) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-};
-
-
-std::string fatal(const std::string& message) { return "{12}" + message + "\n{7}<pause 2000>"; }
 
 // ---- screen and music-code tapes -------------------------------------------------------
 
@@ -138,15 +72,7 @@ TEST(ScreenTape, TapeThatCannotBeWrittenEndsTheRun) {
   j.work.write("screen.scr", std::string(6912, '\x22'));
   j.work.makeFolder("screen.tap/inside");
   EXPECT_THROW(makeScreenTape(j.state), RunEnded);
-  EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create ../screen.tap"));
-
-  JoinState k;
-  k.work.write("screen.scr", std::string(6912, '\x22'));
-  {
-    FileSizeLimit limit(4096);
-    EXPECT_THROW(makeScreenTape(k.state), RunEnded);
-  }
-  EXPECT_EQ(k.console.transcript(), fatal("ERROR!! Could not write ../screen.tap"));
+  EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create " + fromAsm("screen.tap")));
 }
 
 TEST(CodeTape, MusicCodeBecomesATapeAt25500) {
@@ -173,7 +99,7 @@ TEST(CodeTape, FailuresEndTheRun) {
       {"empty", "", false, notCompiled},
       {"too big", std::string(65513, '\x01'), false,
        "ERROR!! cadenzor.bin is too big for one tape block (max 65512 bytes)"},
-      {"not creatable", "\x01", true, "ERROR!! Could not create ../cadenzor.tap"},
+      {"not creatable", "\x01", true, "ERROR!! Could not create " + fromAsm("cadenzor.tap")},
   };
   for (const Case& c : cases) {
     JoinState j;
@@ -244,6 +170,8 @@ TEST(JoinTapes, PartsInTheirOrder) {
   const Bytes gameCode = codeBlocks("GAME", Bytes(5, 0xAA));
   const Bytes classic = programBlocks("GAME", 47) + gameCode;
   const Bytes codeFirst = codeBlocks("FIRST", Bytes(100, 0xBB));
+  const std::string tooShort =
+      "{12}ERROR!! Game tape is too short: " + fromAsm("game.tap") + "\n{7}";
   struct Case {
     const char* title;
     int screenPresent;
@@ -264,11 +192,11 @@ TEST(JoinTapes, PartsInTheirOrder) {
       {"starts with CODE", 0, true, 0, codeFirst,
        textOf(Bytes(codeFirst.begin() + 72, codeFirst.end())), "", "out_FIRST.tap"},
       {"too short", 0, true, 0, Bytes(codeFirst.begin(), codeFirst.begin() + 71), "",
-       "{12}ERROR!! Game tape is too short: ../game.tap\n{7}", "out_FIRST.tap"},
+       tooShort, "out_FIRST.tap"},
       {"loader cut short", 0, true, 0, Bytes(classic.begin(), classic.begin() + 60), "",
-       "{12}ERROR!! Game tape is too short: ../game.tap\n{7}", "out_GAME.tap"},
-      {"missing game", 0, true, 0, std::nullopt, "", "{12}ERROR!! Could not find ../game.tap?\n{7}",
-       "out_finished.tap"},
+       tooShort, "out_GAME.tap"},
+      {"missing game", 0, true, 0, std::nullopt, "",
+       "{12}ERROR!! Could not find " + fromAsm("game.tap") + "?\n{7}", "out_finished.tap"},
       {"basic mode", 1, true, 1, classic, "", "", "out_finished.tap"},
       {"basic mode, no game", 0, true, 1, std::nullopt, "", "", "out_finished.tap"},
   };
@@ -331,7 +259,7 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
       {"          ", "out_.tap"},
       {"  GAME    ", "out_GAME.tap"},
       {std::string("GA\0ME     ", 10), "out_GA.tap"},
-      {"\xE9t\xE9 & $'\"", "out_\xC3\xA9t\xC3\xA9 & $'\".tap"},
+      {"\xE9t\xE9 & $'", "out_\xC3\xA9t\xC3\xA9 & $'.tap"},
   };
   for (const Case& c : cases) {
     JoinState j;
@@ -340,6 +268,25 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
     joinTapes(j.state);
     EXPECT_EQ(j.state.finishedTapeName, c.fileName);
     EXPECT_EQ(j.work.read(c.fileName), "<loader><music code>") << c.fileName;
+  }
+}
+
+// A double quote may stand in a POSIX file name; Windows refuses it in every file name, so
+// there the finished tape cannot be created and nothing is left behind.
+TEST(JoinTapes, DoubleQuoteInTheGamesName) {
+  JoinState j;
+  j.writeOwnTapes();
+  j.work.write("game.tap", programBlocks("\xE9t\xE9 & $'\"", 47));
+  if (platform::usesWindowsConventions()) {
+    EXPECT_THROW(joinTapes(j.state), RunEnded);
+    EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));
+    EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"TEVCode.tap", "asm", "cadenzor.tap",
+                                                      "game.tap", "screen.tap"}));
+  } else {
+    joinTapes(j.state);
+    EXPECT_EQ(j.state.finishedTapeName, "out_\xC3\xA9t\xC3\xA9 & $'\".tap");
+    EXPECT_EQ(j.work.read("out_\xC3\xA9t\xC3\xA9 & $'\".tap"), "<loader><music code>");
+    EXPECT_EQ(j.console.transcript(), "");
   }
 }
 
@@ -368,21 +315,6 @@ TEST(JoinTapes, OlderLongerFinishedTapeIsReplacedWhole) {
   EXPECT_EQ(j.work.read("out_GAME.tap"), "<loader><music code>");
 }
 
-TEST(JoinTapes, FailedWriteKeepsTheEarlierFinishedTape) {
-  JoinState j;
-  j.writeOwnTapes();
-  j.work.write("cadenzor.tap", std::string(30000, 'c'));
-  j.work.write("game.tap", programBlocks("GAME", 47));
-  j.work.write("out_GAME.tap", "earlier");
-  {
-    FileSizeLimit limit(8192);
-    EXPECT_THROW(joinTapes(j.state), RunEnded);
-  }
-  EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not write ../out_GAME.tap"));
-  EXPECT_EQ(j.work.read("out_GAME.tap"), "earlier");
-  EXPECT_FALSE(j.work.exists("out_GAME.tap.tmp"));
-}
-
 TEST(JoinTapes, FailedRenameEndsTheRun) {
   JoinState j;
   j.writeOwnTapes();
@@ -392,62 +324,6 @@ TEST(JoinTapes, FailedRenameEndsTheRun) {
   EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));
   EXPECT_EQ(j.work.read("out_GAME.tap/keep"), "x");
   EXPECT_FALSE(j.work.exists("out_GAME.tap.tmp"));
-}
-
-// ---- the real tapes, read back by independent tools -------------------------------------
-
-std::string tzxlist(const std::string& path) {
-  return runCommand("tzxlist " + shellQuote(path)).output;
-}
-
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
-  JoinState j;
-  j.work.write("g.asm", "\torg 32768\n\tld a,1\n\tret\n");
-  j.work.makeFolder("plain");
-  const std::string folder = shellQuote(j.work.path());
-  ASSERT_EQ(runCommand("cd " + folder +
-                       " && pasmo --tapbas g.asm game.tap && cd plain && "
-                       "pasmo --tap ../g.asm game.tap")
-                .exitCode,
-            0);
-  j.work.write("cadenzor.bin", std::string(300, '\x77'));
-  j.work.write("screen.scr", std::string(6912, '\x44'));
-  makeScreenTape(j.state);
-  readLoaderStatements(j.state);
-  buildLoader(j.state);
-  makeCodeTape(j.state);
-  joinTapes(j.state);
-  EXPECT_EQ(j.console.transcript(), "Creating Loader\t\t: Done\nJoining tape data \t: Done\n");
-  ASSERT_EQ(j.state.finishedTapeName, "out_loader.tap");
-
-  const std::string finished = j.work.read("out_loader.tap");
-  const std::string ownPart =
-      j.work.read("TEVCode.tap") + j.work.read("screen.tap") + j.work.read("cadenzor.tap");
-  EXPECT_EQ(finished, ownPart + j.work.read("plain/game.tap"));
-
-  const std::string listing = tzxlist(j.work.file("out_loader.tap"));
-  EXPECT_EQ(count(listing, "--= Block #"), 8u) << listing;
-  EXPECT_EQ(count(listing, "(PASS)"), 8u) << listing;
-  EXPECT_EQ(count(listing, "FAIL"), 0u) << listing;
-  EXPECT_EQ(count(listing, "Program: \"loader    \" LINE 0"), 1u) << listing;
-  EXPECT_EQ(count(listing, "Bytes: \"screen    \" SCREEN$  16384, 6912"), 1u) << listing;
-  EXPECT_EQ(count(listing, "Bytes: \"Test      \" CODE  25500, 300"), 1u) << listing;
-  EXPECT_EQ(count(listing, "CODE  32768, 3"), 1u) << listing;
-
-  // One LOAD "" CODE for each CODE block after the loader.
-  const std::string basic =
-      runCommand("listbasic " + shellQuote(j.work.file("out_loader.tap"))).output;
-  EXPECT_EQ(count(basic, "LOAD \"\"CODE"), 3u) << basic;
-  EXPECT_EQ(count(listing, "Bytes: "), 3u) << listing;
-  EXPECT_EQ(count(basic, "\n"), 8u) << basic;
-  EXPECT_EQ(basic.rfind("   10 REM ", 0), 0u) << basic;
-  EXPECT_NE(basic.find("\n   80 RANDOMIZE USR VAL \"25509\":\n"), std::string::npos) << basic;
 }
 
 }  // namespace

@@ -10,6 +10,21 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Test texts are UTF-8, as the program's are; a narrow std::filesystem path would be read in
+// the ANSI code page on Windows.
+fs::path utf8Path(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string utf8Text(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
 WorkFolder::WorkFolder(bool withAsmFolder) {
   std::random_device random;
   fs::path made;
@@ -18,7 +33,7 @@ WorkFolder::WorkFolder(bool withAsmFolder) {
     if (fs::create_directory(made)) break;
     if (attempt > 100) throw std::runtime_error("cannot make a temporary folder");
   }
-  path_ = made.string() + static_cast<char>(fs::path::preferred_separator);
+  path_ = utf8Text(made) + static_cast<char>(fs::path::preferred_separator);
   if (withAsmFolder) makeFolder("asm");
 }
 
@@ -28,11 +43,11 @@ WorkFolder::~WorkFolder() {
     return;
   }
   std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  fs::remove_all(utf8Path(path_), ignored);
 }
 
 void WorkFolder::write(const std::string& relative, const std::string& bytes) const {
-  fs::path target = fs::path(path_) / relative;
+  fs::path target = utf8Path(path_) / utf8Path(relative);
   fs::create_directories(target.parent_path());
   std::ofstream out(target, std::ios::binary);
   out << bytes;
@@ -43,25 +58,25 @@ void WorkFolder::write(const std::string& relative, const std::vector<std::uint8
 }
 
 std::string WorkFolder::read(const std::string& relative) const {
-  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+  std::ifstream in(utf8Path(path_) / utf8Path(relative), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool WorkFolder::exists(const std::string& relative) const {
-  return fs::exists(fs::path(path_) / relative);
+  return fs::exists(utf8Path(path_) / utf8Path(relative));
 }
 
 void WorkFolder::makeFolder(const std::string& relative) const {
-  fs::create_directories(fs::path(path_) / relative);
+  fs::create_directories(utf8Path(path_) / utf8Path(relative));
 }
 
 CurrentDirectory::CurrentDirectory(const std::string& folder)
-    : previous_(fs::current_path().string()) {
-  fs::current_path(folder);
+    : previous_(utf8Text(fs::current_path())) {
+  fs::current_path(utf8Path(folder));
 }
 
 CurrentDirectory::~CurrentDirectory() {
   std::error_code ignored;
-  fs::current_path(previous_, ignored);
+  fs::current_path(utf8Path(previous_), ignored);
 }
 

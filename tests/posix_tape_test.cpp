@@ -1,0 +1,187 @@
+// Tape cases that need POSIX: a file-size limit that makes a write fail part-way (even for
+// root), and Debian's tape tools (tzxlist, listbasic, pasmo) as independent readers and
+// writers of what we write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "support/file_size_limit.h"
+#include "support/recording_console.h"
+#include "support/tape_fixtures.h"
+#include "support/work_folder.h"
+#include "tape/basic_loader.h"
+#include "tape/tap_blocks.h"
+#include "tape/tape_join.h"
+
+namespace {
+
+struct TapState {
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+};
+
+struct LoaderState {
+  explicit LoaderState(const WorkFolder& work) {
+    state.baseDir = work.path();
+    readLoaderStatements(state);
+  }
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+};
+
+// ---- short writes ----------------------------------------------------------------------
+
+TEST(TapBlocks, ShortWriteEndsTheRun) {
+  WorkFolder work;
+  TapState t;
+  t.state.baseDir = work.path();
+  const Bytes data(6000, 0x55);
+  buildCodeHeader(t.state, "x", 6000, 0);
+  fillDataBlock(t.state, data);
+  {
+    FileSizeLimit limit(1000);
+    EXPECT_THROW(writeTapeEntries(t.state, "../x.tap", t.state.tapeLength), RunEnded);
+  }
+  EXPECT_EQ(t.console.transcript(), "{12}ERROR!! Could not write ../x.tap\n{7}<pause 2000>");
+}
+
+TEST(ScreenTape, ShortWriteEndsTheRun) {
+  JoinState j;
+  j.work.write("screen.scr", std::string(6912, '\x22'));
+  {
+    FileSizeLimit limit(4096);
+    EXPECT_THROW(makeScreenTape(j.state), RunEnded);
+  }
+  EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not write ../screen.tap"));
+}
+
+TEST(JoinTapes, FailedWriteKeepsTheEarlierFinishedTape) {
+  JoinState j;
+  j.writeOwnTapes();
+  j.work.write("cadenzor.tap", std::string(30000, 'c'));
+  j.work.write("game.tap", programBlocks("GAME", 47));
+  j.work.write("out_GAME.tap", "earlier");
+  {
+    FileSizeLimit limit(8192);
+    EXPECT_THROW(joinTapes(j.state), RunEnded);
+  }
+  EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not write ../out_GAME.tap"));
+  EXPECT_EQ(j.work.read("out_GAME.tap"), "earlier");
+  EXPECT_FALSE(j.work.exists("out_GAME.tap.tmp"));
+}
+
+// ---- the real tapes, read back by independent tools -------------------------------------
+
+TEST(TapBlocks, LoaderTapePassesAnIndependentReader) {
+  WorkFolder work;
+  TapState t;
+  t.state.baseDir = work.path();
+  // 10 REM, as the Spectrum stores it.
+  const Bytes program = {0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D};
+  std::copy(program.begin(), program.end(), t.state.basicBuffer.begin() + 1);
+  t.state.tapeLength = 6;
+  saveLoaderTape(t.state, "../TEVCode.tap", buildProgramHeader(t.state, "GAME", 6));
+  const CommandResult listing = runCommand("tzxlist " + shellQuote(work.file("TEVCode.tap")));
+  EXPECT_NE(listing.output.find("Program: \"GAME      \" LINE 0"), std::string::npos)
+      << listing.output;
+  EXPECT_NE(listing.output.find("Block #1"), std::string::npos);
+  EXPECT_EQ(listing.output.find("Block #2"), std::string::npos);
+  EXPECT_EQ(listing.output.find("FAIL"), std::string::npos) << listing.output;
+  EXPECT_EQ(runCommand("listbasic " + shellQuote(work.file("TEVCode.tap"))).output, "   10 REM \n");
+}
+
+// Lines of the standard title's loader as an independent reader lists them.
+const char* const line10 = "   10 REM Cadenzor Quillmere 2017 v1.8\n";
+const char* const line20 =
+    "   20 BORDER VAL \"0\": PAPER VAL \"0\": INK VAL \"7\": CLEAR VAL \"25499\"\n";
+const char* const line30 = "   30 POKE 23739,111\n";
+
+TEST(BasicLoader, FourVariantsAsAnIndependentReaderListsThem) {
+  struct Case {
+    int screenPresent;
+    int basicMode;
+    std::string listedAfterLine30;
+  };
+  const Case cases[] = {
+      {0, 0,
+       "   40 LOAD \"\"CODE \n   50 RANDOMIZE USR VAL \"25500\"\n   60 LOAD \"\"CODE \n"
+       "   70 RANDOMIZE USR VAL \"25509\":\n"},
+      {1, 0,
+       "   40 LOAD \"\"CODE \n   50 LOAD \"\"CODE \n   60 RANDOMIZE USR VAL \"25500\"\n"
+       "   70 LOAD \"\"CODE \n   80 RANDOMIZE USR VAL \"25509\":\n"},
+      {0, 1, "   40 LOAD \"\"CODE \n   50 RANDOMIZE USR VAL \"25500\"\n"},
+      {1, 1, "   40 LOAD \"\"CODE \n   50 LOAD \"\"CODE \n   60 RANDOMIZE USR VAL \"25500\"\n"},
+  };
+  for (const Case& c : cases) {
+    WorkFolder work;
+    LoaderState l(work);
+    l.state.screenPresent = c.screenPresent;
+    l.state.basicMode = c.basicMode;
+    buildLoader(l.state);
+    EXPECT_EQ(runCommand("listbasic " + shellQuote(work.file("TEVCode.tap"))).output,
+              std::string(line10) + line20 + line30 + c.listedAfterLine30);
+    const CommandResult blocks = runCommand("tzxlist " + shellQuote(work.file("TEVCode.tap")));
+    EXPECT_NE(blocks.output.find("Program: \"          \" LINE 0"), std::string::npos)
+        << blocks.output;
+    EXPECT_EQ(blocks.output.find("FAIL"), std::string::npos) << blocks.output;
+  }
+}
+
+std::string tzxlist(const std::string& path) {
+  return runCommand("tzxlist " + shellQuote(path)).output;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
+  JoinState j;
+  j.work.write("g.asm", "\torg 32768\n\tld a,1\n\tret\n");
+  j.work.makeFolder("plain");
+  const std::string folder = shellQuote(j.work.path());
+  ASSERT_EQ(runCommand("cd " + folder +
+                       " && pasmo --tapbas g.asm game.tap && cd plain && "
+                       "pasmo --tap ../g.asm game.tap")
+                .exitCode,
+            0);
+  j.work.write("cadenzor.bin", std::string(300, '\x77'));
+  j.work.write("screen.scr", std::string(6912, '\x44'));
+  makeScreenTape(j.state);
+  readLoaderStatements(j.state);
+  buildLoader(j.state);
+  makeCodeTape(j.state);
+  joinTapes(j.state);
+  EXPECT_EQ(j.console.transcript(), "Creating Loader\t\t: Done\nJoining tape data \t: Done\n");
+  ASSERT_EQ(j.state.finishedTapeName, "out_loader.tap");
+
+  const std::string finished = j.work.read("out_loader.tap");
+  const std::string ownPart =
+      j.work.read("TEVCode.tap") + j.work.read("screen.tap") + j.work.read("cadenzor.tap");
+  EXPECT_EQ(finished, ownPart + j.work.read("plain/game.tap"));
+
+  const std::string listing = tzxlist(j.work.file("out_loader.tap"));
+  EXPECT_EQ(count(listing, "--= Block #"), 8u) << listing;
+  EXPECT_EQ(count(listing, "(PASS)"), 8u) << listing;
+  EXPECT_EQ(count(listing, "FAIL"), 0u) << listing;
+  EXPECT_EQ(count(listing, "Program: \"loader    \" LINE 0"), 1u) << listing;
+  EXPECT_EQ(count(listing, "Bytes: \"screen    \" SCREEN$  16384, 6912"), 1u) << listing;
+  EXPECT_EQ(count(listing, "Bytes: \"Test      \" CODE  25500, 300"), 1u) << listing;
+  EXPECT_EQ(count(listing, "CODE  32768, 3"), 1u) << listing;
+
+  // One LOAD "" CODE for each CODE block after the loader.
+  const std::string basic =
+      runCommand("listbasic " + shellQuote(j.work.file("out_loader.tap"))).output;
+  EXPECT_EQ(count(basic, "LOAD \"\"CODE"), 3u) << basic;
+  EXPECT_EQ(count(listing, "Bytes: "), 3u) << listing;
+  EXPECT_EQ(count(basic, "\n"), 8u) << basic;
+  EXPECT_EQ(basic.rfind("   10 REM ", 0), 0u) << basic;
+  EXPECT_NE(basic.find("\n   80 RANDOMIZE USR VAL \"25509\":\n"), std::string::npos) << basic;
+}
+
+}  // namespace
