@@ -15,9 +15,13 @@ build: deps
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	NATIVE_BUILD=$(BUILD) scripts/windows-tests.sh test
 
 demo: build
 	scripts/demo.sh $(BUILD)
+
+windows: deps
+	scripts/windows-tests.sh build
 
 bench: build
 	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done
