@@ -299,6 +299,19 @@ test_command_lines() {
   done
 }
 
+# cmd.exe would expand %OS% inside the quotes and open another file, so such a name is
+# opened through the shell directly and never reaches cmd.exe.
+test_percent_in_name() {
+  current="percent sign in the game's name"
+  local folder
+  folder=$(new_work_folder percent)
+  rename_game_tape "$folder/game.tap" "%OS%      "
+  run_windows "$folder" "$recording_app/cadenzor.exe" "$scratch/percent.stdout"
+  expect_eq "$status" 0 "exit code"
+  [[ -s "$folder/out_%OS%.tap" ]] || fail "no out_%OS%.tap"
+  expect_no_launch
+}
+
 make_inputs
 make_recording_app
 make_linux_tape
@@ -309,6 +322,7 @@ test_verbose_run
 test_missing_tools
 test_command_lines
 test_non_ascii_folder
+test_percent_in_name
 
 if ((failures > 0)); then
   echo "windows end-to-end: $failures failure(s); folders kept in $scratch" >&2

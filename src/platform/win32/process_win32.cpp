@@ -197,6 +197,15 @@ std::string findTool(const std::string& baseDir, const std::string& name) {
 }
 
 void openWithAssociatedProgram(const std::string& fullPath, const std::string& workingDir) {
+  // cmd.exe expands %NAME% even inside quotes, so a name holding "%" would open another
+  // file; the shell opens the file itself with its associated program instead.
+  if (fullPath.find('%') != std::string::npos) {
+    ProgramCall direct;
+    direct.program = fullPath;
+    direct.workingDirectory = workingDir;
+    startThroughShell(direct);
+    return;
+  }
   // cmd.exe drops the outer pair of quotes after /c and then reads the inner pair as one
   // quoted file name, so no character of the path is taken as a command separator, pipe,
   // redirection or escape.
