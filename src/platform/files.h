@@ -18,8 +18,6 @@ std::string currentDirectory();
 // False when the directory cannot be entered.
 bool changeDirectory(const std::string& path);
 
-bool isDirectory(const std::string& path);
-
 struct DirectoryEntry {
   std::string name;  // as the file system gives it
   std::uint64_t size = 0;
@@ -41,7 +39,6 @@ bool removeFilePlain(const std::string& path);
 // Size in bytes, or -1 when the file does not exist.
 std::int64_t fileSize(const std::string& path);
 
-bool fileExists(const std::string& path);
 
 // Whole contents, or nothing when the file cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path);

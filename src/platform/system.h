@@ -19,9 +19,6 @@ std::vector<std::string> commandLineParameters(int argc, char** argv, CommandLin
 // Also keeps a broken output pipe from killing the process.
 void installTerminationHandler();
 
-// Ends the process now with `code`; open output files are closed first.
-[[noreturn]] void exitProcess(int code);
-
 // The running program's own folder, ending in the path separator (empty if unknown).
 std::string executableDirectory();
 

@@ -133,10 +133,6 @@ TEST(WindowsFiles, SizesAndExistence) {
   EXPECT_EQ(platform::fileSize(folder.file("empty")), 0);
   EXPECT_EQ(platform::fileSize(folder.file("sub")), -1);
   EXPECT_EQ(platform::fileSize(folder.file("none")), -1);
-  EXPECT_TRUE(platform::fileExists(folder.file("empty")));
-  EXPECT_FALSE(platform::fileExists(folder.file("sub")));
-  EXPECT_TRUE(platform::isDirectory(folder.file("sub")));
-  EXPECT_FALSE(platform::isDirectory(folder.file("five")));
 }
 
 TEST(WindowsFiles, ListingIsSortedByNameAndMatchesTheSuffixInAnyCase) {

@@ -73,11 +73,6 @@ std::string currentDirectory() {
 
 bool changeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& suffix) {
   std::vector<DirectoryEntry> entries;
   DIR* dir = ::opendir(directory.c_str());
@@ -119,8 +114,6 @@ std::int64_t fileSize(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
   return static_cast<std::int64_t>(info.st_size);
 }
-
-bool fileExists(const std::string& path) { return fileSize(path) >= 0; }
 
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
                                                        std::uint64_t offset, std::size_t count) {

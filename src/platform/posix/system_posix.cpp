@@ -42,11 +42,6 @@ void installTerminationHandler() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-void exitProcess(int code) {
-  openfiles::flushAndCloseAll();
-  std::_Exit(code);
-}
-
 std::string executableDirectory() {
   std::string path;
 #ifdef __APPLE__

@@ -67,11 +67,6 @@ bool changeDirectory(const std::string& path) {
   return ::SetCurrentDirectoryW(widen(path).c_str()) != 0;
 }
 
-bool isDirectory(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 namespace {
 
 bool endsWithIgnoringAsciiCase(const std::string& name, const std::string& suffix) {
@@ -127,8 +122,6 @@ std::int64_t fileSize(const std::string& path) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
                                    data.nFileSizeLow);
 }
-
-bool fileExists(const std::string& path) { return fileSize(path) >= 0; }
 
 namespace {
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

@@ -74,11 +74,6 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 void installTerminationHandler() { ::SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
-void exitProcess(int code) {
-  win32::flushAndCloseAllForExit();
-  ::ExitProcess(static_cast<UINT>(code));
-}
-
 std::string executableDirectory() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
