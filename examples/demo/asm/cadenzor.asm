@@ -107,6 +107,13 @@ start:
         push    hl
         exx
 
+        ; The player travels in this block, just below the game's code, so the tape
+        ; stays short; it is assembled for 49152 and copied there.
+        ld      hl,playerimage
+        ld      de,PLAYERINIT
+        ld      bc,playerimageend-playerimage
+        ldir
+
         include "musicdepacks.asm"      ; unpacks every song (generated)
 
         ; The loaded block may reach over VARM; what lies there now is not a request.
@@ -129,17 +136,14 @@ start:
         ret
 
         include "zx7bin.asm"
+playerimage:
+        incbin  "pt3player.bin"         ; pt3player.asm assembled at 49152
+playerimageend:
         include "music.asm"             ; the compressed songs (generated)
 
         if      $ > PLAYERINIT
         .error  "the compressed songs run into the player"
         endif
-
-; ---- the player: stays at 49152 for good -----------------------------------
-
-        org     PLAYERINIT
-        include "pt3player.asm"
-
-        if      $ > MUSICSTART
+        if      playerimageend-playerimage > MUSICSTART-PLAYERINIT
         .error  "the player runs into the songs"
         endif
