@@ -24,7 +24,7 @@ windows: deps
 	scripts/windows-tests.sh build
 
 bench: build
-	@for b in $(BUILD)/*_bench; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/*_bench $(BUILD)/pt3_player_measure; do [ -x "$$b" ] && "$$b"; done
 
 clean:
 	rm -rf $(BUILD) build-windows
