@@ -8,7 +8,8 @@ include_guard(GLOBAL)
 
 if(NOT CMAKE_CROSSCOMPILING)
   if(NOT TARGET GTest::gtest_main)
-    find_package(GTest REQUIRED)
+    # GLOBAL: every area's tests see the targets, whichever folder set them up first.
+    find_package(GTest REQUIRED GLOBAL)
   endif()
 else()
   set(CADENZOR_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH

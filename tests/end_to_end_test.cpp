@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/text_search.h"
 #include "support/work_folder.h"
 
 namespace {
@@ -74,12 +75,6 @@ struct Project {
   WorkFolder work;
 };
 
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   Project project;
   const CommandResult result = project.run("", "");
@@ -133,12 +128,12 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
 
   const std::string listing =
       runCommand("tzxlist " + shellQuote(project.work.file("out_loader.tap"))).output;
-  EXPECT_EQ(count(listing, "--= Block #"), 8u) << listing;
-  EXPECT_EQ(count(listing, "(PASS)"), 8u) << listing;
-  EXPECT_EQ(count(listing, "Program: \"loader    \" LINE 0"), 1u) << listing;
-  EXPECT_EQ(count(listing, "Bytes: \"screen    \" SCREEN$  16384, 6912"), 1u) << listing;
-  EXPECT_EQ(count(listing, "Bytes: \"Test      \" CODE  25500, 23653"), 1u) << listing;
-  EXPECT_EQ(count(listing, "CODE  32768, 3"), 1u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "--= Block #"), 8u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "(PASS)"), 8u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "Program: \"loader    \" LINE 0"), 1u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "Bytes: \"screen    \" SCREEN$  16384, 6912"), 1u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "Bytes: \"Test      \" CODE  25500, 23653"), 1u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "CODE  32768, 3"), 1u) << listing;
   EXPECT_EQ(runCommand("listbasic " + shellQuote(project.work.file("out_loader.tap"))).output,
             "   10 REM Cadenzor Quillmere 2017 v1.8\n"
             "   20 BORDER VAL \"0\": PAPER VAL \"0\": INK VAL \"7\": CLEAR VAL \"25499\"\n"

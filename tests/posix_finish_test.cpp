@@ -48,53 +48,59 @@ class EnvironmentVariable {
   std::optional<std::string> previous_;
 };
 
-// An xdg-open that writes where it ran and each argument, one to a line, to `record`.
-void writeFakeOpener(const WorkFolder& tools, const std::string& record) {
-  tools.write(
-      "bin/xdg-open",
-      "#!/bin/sh\n{ pwd; echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > " +
-          shellQuote(record) + "\n");
-  fs::permissions(tools.file("bin/xdg-open"), fs::perms::owner_all);
-}
+// An xdg-open, first on PATH for the test's length, that writes where it ran and each
+// argument, one to a line, to tools/record.
+class FakeOpener {
+ public:
+  FakeOpener()
+      : tools_(false), path_("PATH", tools_.file("bin") + ":" + currentPath()) {
+    tools_.write(
+        "bin/xdg-open",
+        "#!/bin/sh\n{ pwd; echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > " +
+            shellQuote(tools_.file("record")) + "\n");
+    fs::permissions(tools_.file("bin/xdg-open"), fs::perms::owner_all);
+  }
+  bool called() const { return tools_.exists("record"); }
+  std::string record() const { return tools_.read("record"); }
+
+ private:
+  static std::string currentPath() {
+    const char* path = std::getenv("PATH");
+    return path != nullptr ? path : "/usr/bin:/bin";
+  }
+  WorkFolder tools_;
+  EnvironmentVariable path_;
+};
 
 TEST(Launch, FinishedTapeGoesToTheOpenerAsOneArgument) {
   FinishState f;
-  WorkFolder tools(false);
-  writeFakeOpener(tools, tools.file("record"));
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-  EnvironmentVariable onPath("PATH", tools.file("bin") + ":" + path);
+  FakeOpener opener;
   EnvironmentVariable display("DISPLAY", ":99");
   EnvironmentVariable wayland("WAYLAND_DISPLAY", std::nullopt);
   f.state.finishedTapeName = "out_A B&'\"$HOME;x.tap";
   launchFinishedTape(f.state);
   EXPECT_EQ(f.console.transcript(), "{11}\nTrying to launch...\n");
   const std::string folder = f.work.path().substr(0, f.work.path().size() - 1);
-  EXPECT_EQ(tools.read("record"), folder + "\n1\n[" + f.work.path() + "out_A B&'\"$HOME;x.tap]\n");
+  EXPECT_EQ(opener.record(), folder + "\n1\n[" + f.work.path() + "out_A B&'\"$HOME;x.tap]\n");
 }
 
 TEST(Launch, NoDesktopOpensNothing) {
   FinishState f;
-  WorkFolder tools(false);
-  writeFakeOpener(tools, tools.file("record"));
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-  EnvironmentVariable onPath("PATH", tools.file("bin") + ":" + path);
+  FakeOpener opener;
   EnvironmentVariable display("DISPLAY", std::nullopt);
   EnvironmentVariable wayland("WAYLAND_DISPLAY", std::nullopt);
   launchFinishedTape(f.state);
   EXPECT_EQ(f.console.transcript(), "{11}\nTrying to launch...\n");
-  EXPECT_FALSE(tools.exists("record"));
+  EXPECT_FALSE(opener.called());
 }
 
 TEST(Launch, WaylandAloneIsADesktopToo) {
   FinishState f;
-  WorkFolder tools(false);
-  writeFakeOpener(tools, tools.file("record"));
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
-  EnvironmentVariable onPath("PATH", tools.file("bin") + ":" + path);
+  FakeOpener opener;
   EnvironmentVariable display("DISPLAY", std::nullopt);
   EnvironmentVariable wayland("WAYLAND_DISPLAY", "wayland-0");
   launchFinishedTape(f.state);
-  EXPECT_EQ(tools.read("record"), f.work.path().substr(0, f.work.path().size() - 1) + "\n1\n[" +
+  EXPECT_EQ(opener.record(), f.work.path().substr(0, f.work.path().size() - 1) + "\n1\n[" +
                                       f.work.path() + "out_finished.tap]\n");
 }
 

@@ -11,6 +11,7 @@
 #include "support/file_size_limit.h"
 #include "support/recording_console.h"
 #include "support/tape_fixtures.h"
+#include "support/text_search.h"
 #include "support/work_folder.h"
 #include "tape/basic_loader.h"
 #include "tape/tap_blocks.h"
@@ -134,12 +135,6 @@ std::string tzxlist(const std::string& path) {
   return runCommand("tzxlist " + shellQuote(path)).output;
 }
 
-std::size_t count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
   JoinState j;
   j.work.write("g.asm", "\torg 32768\n\tld a,1\n\tret\n");
@@ -166,20 +161,20 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
   EXPECT_EQ(finished, ownPart + j.work.read("plain/game.tap"));
 
   const std::string listing = tzxlist(j.work.file("out_loader.tap"));
-  EXPECT_EQ(count(listing, "--= Block #"), 8u) << listing;
-  EXPECT_EQ(count(listing, "(PASS)"), 8u) << listing;
-  EXPECT_EQ(count(listing, "FAIL"), 0u) << listing;
-  EXPECT_EQ(count(listing, "Program: \"loader    \" LINE 0"), 1u) << listing;
-  EXPECT_EQ(count(listing, "Bytes: \"screen    \" SCREEN$  16384, 6912"), 1u) << listing;
-  EXPECT_EQ(count(listing, "Bytes: \"Test      \" CODE  25500, 300"), 1u) << listing;
-  EXPECT_EQ(count(listing, "CODE  32768, 3"), 1u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "--= Block #"), 8u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "(PASS)"), 8u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "FAIL"), 0u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "Program: \"loader    \" LINE 0"), 1u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "Bytes: \"screen    \" SCREEN$  16384, 6912"), 1u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "Bytes: \"Test      \" CODE  25500, 300"), 1u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "CODE  32768, 3"), 1u) << listing;
 
   // One LOAD "" CODE for each CODE block after the loader.
   const std::string basic =
       runCommand("listbasic " + shellQuote(j.work.file("out_loader.tap"))).output;
-  EXPECT_EQ(count(basic, "LOAD \"\"CODE"), 3u) << basic;
-  EXPECT_EQ(count(listing, "Bytes: "), 3u) << listing;
-  EXPECT_EQ(count(basic, "\n"), 8u) << basic;
+  EXPECT_EQ(countOccurrences(basic, "LOAD \"\"CODE"), 3u) << basic;
+  EXPECT_EQ(countOccurrences(listing, "Bytes: "), 3u) << listing;
+  EXPECT_EQ(countOccurrences(basic, "\n"), 8u) << basic;
   EXPECT_EQ(basic.rfind("   10 REM ", 0), 0u) << basic;
   EXPECT_NE(basic.find("\n   80 RANDOMIZE USR VAL \"25509\":\n"), std::string::npos) << basic;
 }
