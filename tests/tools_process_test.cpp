@@ -173,10 +173,14 @@ TEST(ToolProcess, ToolsFolderFirstThenBesideUsThenSearchPath) {
   writeFakeTool(work, "path/zx7", "");
   SearchPath path(work.file("path"));
   const std::string base = work.path();
-  EXPECT_EQ(platform::findTool(base, "pasmo"), base + "tools/pasmo");
-  EXPECT_EQ(platform::findTool(base, "zx7"), beside + "zx7");
-  EXPECT_EQ(platform::findTool(base, "cadenzor-only-on-path"), base + "path/cadenzor-only-on-path");
-  EXPECT_EQ(platform::findTool(base, "cadenzor-nowhere"), "cadenzor-nowhere");
+  EXPECT_EQ(platform::findTool(base, "pasmo").path, base + "tools/pasmo");
+  EXPECT_EQ(platform::findTool(base, "zx7").path, beside + "zx7");
+  EXPECT_EQ(platform::findTool(base, "cadenzor-only-on-path").path,
+            base + "path/cadenzor-only-on-path");
+  const platform::ToolLookup nowhere = platform::findTool(base, "cadenzor-nowhere");
+  EXPECT_EQ(nowhere.path, "");
+  EXPECT_EQ(nowhere.lookedIn, base + "tools/cadenzor-nowhere, " + beside +
+                                  "cadenzor-nowhere and the PATH (" + base + "path)");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "asmgen/include_writer.h"
 
+#include "core/file_checks.h"
 #include "core/run_end.h"
 
 std::string includeFileText(const std::string& titleText, const std::vector<std::string>& body) {
@@ -8,11 +9,13 @@ std::string includeFileText(const std::string& titleText, const std::vector<std:
   return text;
 }
 
-std::unique_ptr<platform::OutputFile> replaceIncludeFile(const BuildState& state,
+std::unique_ptr<platform::OutputFile> replaceIncludeFile(BuildState& state,
                                                          const std::string& name) {
   const std::string path = state.inAsm(name);
+  refuseLink(state, path, "asm" + std::string(1, platform::pathSeparator()) + name);
+  // Removed with its attributes reset first, so that a read-only file goes too.
   platform::removeFile(path);
-  return platform::createFile(path, platform::CreateMode::createOrTruncate);
+  return createOwnFile(state, path, "asm" + std::string(1, platform::pathSeparator()) + name);
 }
 
 void writeIncludeFile(BuildState& state, const std::string& name,

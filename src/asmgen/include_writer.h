@@ -12,8 +12,8 @@
 std::string includeFileText(const std::string& titleText, const std::vector<std::string>& body);
 
 // Removes baseDir/asm/<name> (read-only or not) and creates it anew; null when it cannot be
-// created.
-std::unique_ptr<platform::OutputFile> replaceIncludeFile(const BuildState& state,
+// created. Ends the run when a link stands there.
+std::unique_ptr<platform::OutputFile> replaceIncludeFile(BuildState& state,
                                                          const std::string& name);
 
 enum class IncludeReport { generatingLine, none };

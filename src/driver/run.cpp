@@ -3,6 +3,7 @@
 #include "asmgen/input_includes.h"
 #include "asmgen/playback_includes.h"
 #include "asmgen/song_includes.h"
+#include "core/file_checks.h"
 #include "core/run_end.h"
 #include "core/settings.h"
 #include "driver/finish.h"
@@ -15,6 +16,8 @@
 #include "tools/compression.h"
 
 namespace {
+
+constexpr const char* lockFileName = "cadenzor.lock";
 
 void printBanner(BuildState& state) {
   Console& console = *state.console;
@@ -35,6 +38,24 @@ void enterWorkingFolder(BuildState& state) {
   if (!platform::changeDirectory(state.baseDir + "asm")) {
     fatalExit(state, "ERROR!! Could not find asm folder in " + state.baseDir);
   }
+}
+
+// One run at a time in a working folder: two would write the same files. The system drops the
+// lock when the process ends, however it ends.
+std::unique_ptr<platform::HeldLock> lockWorkingFolder(BuildState& state) {
+  const std::string shownAs = std::string("..") + platform::pathSeparator() + lockFileName;
+  platform::LockResult result = platform::lockFile(state.inBase(lockFileName));
+  switch (result.outcome) {
+    case platform::LockOutcome::taken:
+      return std::move(result.lock);
+    case platform::LockOutcome::busy:
+      fatalExit(state, "ERROR!! Another run is using this folder");
+    case platform::LockOutcome::isLink:
+      fatalExit(state, linkMessage(shownAs));
+    case platform::LockOutcome::failed:
+      break;
+  }
+  fatalExit(state, "ERROR!! Could not lock " + shownAs);
 }
 
 void runStages(BuildState& state) {
@@ -61,9 +82,11 @@ void runStages(BuildState& state) {
 }  // namespace
 
 int runBuild(BuildState& state) {
+  std::unique_ptr<platform::HeldLock> lock;
   try {
     printBanner(state);
     enterWorkingFolder(state);
+    lock = lockWorkingFolder(state);
     runStages(state);
   } catch (const RunEnded&) {
   }

@@ -29,30 +29,83 @@ struct DirectoryEntry {
 // by name byte-wise. An absent or unreadable directory gives no entries.
 std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& suffix);
 
-// Removes a file, first making it writable/normal so that a read-only file goes too. The
-// result is only a hint; callers that must not care ignore it.
+// Removes a file, first making it writable/normal so that a read-only file goes too. A link
+// is removed itself: nothing is done to what it points at. The result is only a hint;
+// callers that must not care ignore it.
 bool removeFile(const std::string& path);
 
-// Removes a file without touching its attributes first.
+// Removes a file (a link itself) without touching its attributes first.
 bool removeFilePlain(const std::string& path);
+
+// True when `path` itself is a symbolic link (on Windows any reparse point), dangling or not.
+bool isLink(const std::string& path);
+
+// True when something (a file, folder, link) stands at `path`.
+bool pathExists(const std::string& path);
 
 // Size in bytes, or -1 when the file does not exist.
 std::int64_t fileSize(const std::string& path);
 
+enum class ReadFailure {
+  none,
+  missing,     // nothing at the path (a dangling link too)
+  notRegular,  // a folder, FIFO, device or socket: never read, so nothing can block
+  tooLarge,    // more than the limit
+  unreadable,  // there, but it cannot be opened or read
+};
 
-// Whole contents, or nothing when the file cannot be opened or read.
+struct ReadResult {
+  std::vector<std::uint8_t> bytes;
+  ReadFailure failure = ReadFailure::none;
+  explicit operator bool() const { return failure == ReadFailure::none; }
+};
+
+// The whole of a regular file (a link to one is followed) of at most `maxBytes` bytes.
+ReadResult readRegularFile(const std::string& path, std::size_t maxBytes);
+
+// Whole contents of a regular file, or nothing when it cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path);
 
-// First `count` bytes from `offset` (fewer at the end of the file); nothing when the file
-// cannot be opened.
+// First `count` bytes from `offset` (fewer at the end of the file) of a regular file; nothing
+// when the file cannot be opened or is not a regular file.
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
                                                        std::uint64_t offset, std::size_t count);
+
+// While set, ending the process through the termination handler removes this file (a
+// finished tape that is not yet in place). An empty path clears it.
+void setRemovedOnTermination(const std::string& path);
+
+enum class LockOutcome {
+  taken,
+  busy,    // another process holds it
+  isLink,  // a link stands where the lock file goes
+  failed,  // the lock file cannot be created or locked
+};
+
+// An exclusive lock on a lock file; the system releases it when the process ends, however it
+// ends. Released early when the object goes.
+class HeldLock {
+ public:
+  virtual ~HeldLock() = default;
+};
+
+struct LockResult {
+  LockOutcome outcome = LockOutcome::failed;
+  std::unique_ptr<HeldLock> lock;  // set when taken
+};
+
+// Creates the lock file at `path` (or opens the one there) without following a link and
+// takes the lock without waiting. The file stays when the lock is released.
+LockResult lockFile(const std::string& path);
 
 // Replaces `to` by `from` in one step where the platform allows it.
 bool renameReplacing(const std::string& from, const std::string& to);
 
+// Files are never created through a link: createFile fails when `path` is one (isLink tells
+// why). An existing file is replaced, not written into, so a hard link elsewhere keeps its
+// bytes.
 enum class CreateMode {
-  // Create, or empty an existing file; others may read, write and delete it meanwhile.
+  // Create, or replace an existing file; others may read, write and delete it meanwhile.
   // On Windows a second attempt truncates an existing file opened for writing only.
   createOrTruncate,
   // Create, or open an existing file without emptying it.

@@ -14,9 +14,10 @@ bool usesWindowsConventions();
 using CommandLineSplitter = std::vector<std::string> (*)(const std::string& commandLine);
 std::vector<std::string> commandLineParameters(int argc, char** argv, CommandLineSplitter splitter);
 
-// Flushes and closes the open output files and ends the process when the console goes away
-// (SIGHUP/SIGTERM on POSIX, exit status 128 + signal; a console control handler on Windows).
-// Also keeps a broken output pipe from killing the process.
+// Ends a running tool, flushes and closes the open output files, removes the file set with
+// setRemovedOnTermination and ends the process when the console goes away or the run is
+// stopped (SIGHUP/SIGTERM/SIGINT on POSIX, exit status 128 + signal; a console control
+// handler on Windows). Also keeps a broken output pipe from killing the process.
 void installTerminationHandler();
 
 // The running program's own folder, ending in the path separator (empty if unknown).

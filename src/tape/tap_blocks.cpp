@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/file_checks.h"
 #include "core/run_end.h"
 #include "platform/files.h"
 #include "tape/utf8_text.h"
@@ -95,8 +96,7 @@ std::string pathFromAsm(const std::string& name) {
 void writeTapeEntries(BuildState& state, const std::string& path, int lastOffset) {
   std::vector<std::uint8_t> bytes(state.tapeBuffer.begin(),
                                   state.tapeBuffer.begin() + lastOffset + 1);
-  auto file =
-      platform::createFile(state.resolveFromAsm(path), platform::CreateMode::createOrTruncate);
+  auto file = createOwnFile(state, state.resolveFromAsm(path), path);
   if (!file) fatalExit(state, "ERROR!! Could not create " + path);
   const bool written = file->write(bytes.data(), bytes.size());
   if (!file->close() || !written || file->bytesWritten() != bytes.size()) {
@@ -114,7 +114,9 @@ void saveLoaderTape(BuildState& state, const std::string& path, int headerResult
                                               static_cast<std::size_t>(programLength));
   std::copy(program.begin(), program.end(), state.tapeBuffer.begin() + tap::dataOffset);
   state.tapeBuffer[headerResult + 2] = tap::dataChecksum(program);
-  // Removed first so that a read-only loader tape of an earlier run goes too.
+  // Removed first so that a read-only loader tape of an earlier run goes too; a link is
+  // refused, not removed.
+  refuseLink(state, state.resolveFromAsm(path), path);
   platform::removeFile(state.resolveFromAsm(path));
   writeTapeEntries(state, path, headerResult + 2);
 }

@@ -4,9 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/file_checks.h"
 #include "core/run_end.h"
 #include "platform/files.h"
-#include "platform/system.h"
+#include "tape/basic_loader.h"
 #include "tape/tap_blocks.h"
 
 namespace {
@@ -18,6 +19,11 @@ constexpr int musicCodeStart = 25500;
 
 // The loader most game tapes were made with: a 47-byte program in two blocks.
 constexpr std::size_t classicLoaderLength = 72;
+
+// A whole loading screen: the bitmap and its colours.
+constexpr std::size_t screenBytes = 6912;
+// The tapes this tool makes itself hold one block of tapeBuffer each.
+constexpr std::size_t ownTapeBytes = BuildState::bufferEntries;
 
 std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
   return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -44,7 +50,9 @@ void writeFinishedTape(BuildState& state, const Bytes& joined) {
   if (!isPlainFileName(state.finishedTapeName)) fatalExit(state, cannotCreate);
   const std::string finished = state.inBase(state.finishedTapeName);
   const std::string temporary = finished + ".tmp";
-  auto file = platform::createFile(temporary, platform::CreateMode::createOrTruncate);
+  // A run stopped from here on takes the temporary tape with it.
+  platform::setRemovedOnTermination(temporary);
+  auto file = createOwnFile(state, temporary, pathFromAsm(state.finishedTapeName + ".tmp"));
   if (!file) fatalExit(state, cannotCreate);
   const bool written = file->write(joined.data(), joined.size());
   const bool closed = file->close();
@@ -56,6 +64,20 @@ void writeFinishedTape(BuildState& state, const Bytes& joined) {
     platform::removeFile(temporary);
     fatalExit(state, cannotCreate);
   }
+  platform::setRemovedOnTermination("");
+}
+
+// Reads one of the tapes this run made; nothing when it is missing.
+std::optional<Bytes> readOwnTape(BuildState& state, const std::string& name) {
+  platform::ReadResult tape = platform::readRegularFile(state.inBase(name), ownTapeBytes);
+  if (tape.failure == platform::ReadFailure::missing) return std::nullopt;
+  if (!tape) fatalExit(state, readFailureMessage(tape.failure, pathFromAsm(name), ownTapeBytes));
+  return std::move(tape.bytes);
+}
+
+// A tape without its game, or with a part of an earlier run, must not replace a good one.
+[[noreturn]] void endWithoutTape(BuildState& state) {
+  fatalExit(state, "ERROR!! No finished tape was made: see the errors above");
 }
 
 }  // namespace
@@ -75,15 +97,13 @@ std::size_t gameLoaderLength(std::span<const std::uint8_t> tape) {
 }
 
 std::string gameTapeName(std::span<const std::uint8_t> tape) {
-  std::string name;
-  const std::size_t end = std::min<std::size_t>(tape.size(), tap::nameOffset + tap::nameLength);
-  for (std::size_t i = tap::nameOffset; i < end && tape[i] != 0; ++i) {
-    name += static_cast<char>(tape[i]);
+  if (tape.size() <= static_cast<std::size_t>(tap::nameOffset)) return {};
+  std::string name = loaderNameFromGameTape(tape.subspan(tap::nameOffset));
+  // Control bytes have no business in a file name (an escape would reach the console too).
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
   }
-  const auto first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
-  return platform::narrowToUtf8(name);
+  return name;
 }
 
 bool isPlainFileName(const std::string& name) {
@@ -91,53 +111,70 @@ bool isPlainFileName(const std::string& name) {
 }
 
 void makeScreenTape(BuildState& state) {
-  const auto screen = platform::readWholeFile(state.inBase("screen.scr"));
+  const platform::ReadResult screen =
+      platform::readRegularFile(state.inBase("screen.scr"), screenBytes);
+  if (screen.failure == platform::ReadFailure::missing) return;
+  if (screen.failure == platform::ReadFailure::tooLarge) {
+    // Loaded at 16384, more would run over the printer buffer and the system variables.
+    fatalExit(state, "ERROR!! " + pathFromAsm("screen.scr") + " is larger than a screen (6912 bytes)");
+  }
+  if (!screen) fatalExit(state, readFailureMessage(screen.failure, pathFromAsm("screen.scr"), 0));
   // An empty file is no screen: a zero-length block would leave nothing for its LOAD.
-  if (!screen || screen->empty()) return;
+  if (screen.bytes.empty()) return;
   state.screenPresent = 1;
-  writeCodeTape(state, "screen.scr", *screen, "screen", screenStart, "screen.tap");
+  writeCodeTape(state, "screen.scr", screen.bytes, "screen", screenStart, "screen.tap");
 }
 
 void makeCodeTape(BuildState& state) {
   state.console->printText("Joining tape data \t: ");
-  const auto code = platform::readWholeFile(state.inBase("cadenzor.bin"));
-  if (!code || code->empty()) {
+  const platform::ReadResult code =
+      platform::readRegularFile(state.inBase("cadenzor.bin"), tap::maxDataBytes);
+  if (code.failure == platform::ReadFailure::missing || (code && code.bytes.empty())) {
     fatalExit(state, "ERROR!! Could not read cadenzor.bin, maybe it didnt compile?");
   }
-  writeCodeTape(state, "cadenzor.bin", *code, "Test", musicCodeStart, "cadenzor.tap");
+  if (code.failure == platform::ReadFailure::tooLarge) {
+    fatalExit(state, "ERROR!! cadenzor.bin is too big for one tape block (max 65512 bytes)");
+  }
+  if (!code) fatalExit(state, readFailureMessage(code.failure, pathFromAsm("cadenzor.bin"), 0));
+  writeCodeTape(state, "cadenzor.bin", code.bytes, "Test", musicCodeStart, "cadenzor.tap");
   state.console->printLine("Done");
 }
 
 void joinTapes(BuildState& state) {
-  const auto loader = platform::readWholeFile(state.inBase("TEVCode.tap"));
+  const auto loader = readOwnTape(state, "TEVCode.tap");
   if (!loader) {
     errorLine(state, "ERROR!! Could not find TEVCode.tap, maybe it didnt compile?");
-    return;
+    endWithoutTape(state);
   }
   std::optional<Bytes> screen;
-  if (state.screenPresent == 1) screen = platform::readWholeFile(state.inBase("screen.tap"));
+  if (state.screenPresent == 1) screen = readOwnTape(state, "screen.tap");
 
   Bytes gamePart;
   if (state.basicMode == 0) {
-    const auto game = platform::readWholeFile(state.resolveFromAsm(state.gameTapePath));
+    const std::string gamePath = state.resolveFromAsm(state.gameTapePath);
+    const platform::ReadResult game = platform::readRegularFile(gamePath, maxGameTapeBytes);
     if (game) {
-      state.finishedTapeName = "out_" + gameTapeName(*game) + ".tap";
-      const std::size_t loaderLength = gameLoaderLength(*game);
-      if (game->size() < loaderLength) {
+      state.finishedTapeName = "out_" + gameTapeName(game.bytes) + ".tap";
+      const std::size_t loaderLength = gameLoaderLength(game.bytes);
+      if (game.bytes.size() < loaderLength) {
         errorLine(state, "ERROR!! Game tape is too short: " + state.gameTapePath);
       } else {
-        gamePart.assign(game->begin() + static_cast<std::ptrdiff_t>(loaderLength), game->end());
+        gamePart.assign(game.bytes.begin() + static_cast<std::ptrdiff_t>(loaderLength),
+                        game.bytes.end());
       }
-    } else {
+    } else if (game.failure == platform::ReadFailure::missing) {
       errorLine(state, "ERROR!! Could not find " + state.gameTapePath + "?");
+    } else {
+      errorLine(state, readFailureMessage(game.failure, state.gameTapePath, maxGameTapeBytes));
     }
   }
 
-  const auto code = platform::readWholeFile(state.inBase("cadenzor.tap"));
+  const auto code = readOwnTape(state, "cadenzor.tap");
   if (!code) {
     errorLine(state, "!! ERROR - Could not find cadenzor.tap, maybe it didnt compile?");
-    return;
+    endWithoutTape(state);
   }
+  if (state.errorReported) endWithoutTape(state);
 
   Bytes joined = *loader;
   if (screen) append(joined, *screen);

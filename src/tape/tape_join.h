@@ -7,8 +7,12 @@
 
 #include "core/build_state.h"
 
+// No Spectrum tape is larger; a bigger file is not a game tape.
+inline constexpr std::size_t maxGameTapeBytes = std::size_t{1} << 20;
+
 // Wraps "screen.scr" into the CODE tape "screen.tap" and sets screenPresent; an absent or
-// empty screen does nothing. Ends the run when the tape cannot be written whole.
+// empty screen does nothing. Ends the run when the screen is there but cannot be read, is
+// not a regular file or is larger than 6912 bytes, and when the tape cannot be written whole.
 void makeScreenTape(BuildState& state);
 
 // Wraps "cadenzor.bin" into the CODE tape "cadenzor.tap"; ends the run when there is no
@@ -16,8 +20,9 @@ void makeScreenTape(BuildState& state);
 void makeCodeTape(BuildState& state);
 
 // Joins loader, screen, music code and the game's own code into the finished tape named
-// after the game. Missing parts are error lines; a finished tape that cannot be put in
-// place ends the run, leaving any earlier one as it was.
+// after the game. Missing parts are error lines, after which (as after any error the run
+// reported before) the run ends without a finished tape; a finished tape that cannot be put
+// in place ends the run too. Either way an earlier one stays as it was.
 void joinTapes(BuildState& state);
 
 // The bytes at the start of a game tape that its own BASIC loader takes: a standard
@@ -25,8 +30,8 @@ void joinTapes(BuildState& state);
 // classic loader. May be more than the tape holds.
 std::size_t gameLoaderLength(std::span<const std::uint8_t> tape);
 
-// The game's name from its first header (up to the first zero byte, at most 10 bytes,
-// read as Latin-1), without leading and trailing spaces, as UTF-8.
+// The game's name from its first header, decoded as the loader's header name is
+// (loaderNameFromGameTape), with every byte below 32 and 127 made "_".
 std::string gameTapeName(std::span<const std::uint8_t> tape);
 
 // False for a name that would reach outside baseDir: one holding "\", "/" or ":".

@@ -3,21 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "core/file_checks.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "tools/tool_runner.h"
 
 void assemblePlayer(BuildState& state) {
+  const std::string assembler = requireTool(state, "pasmo");
   state.console->printText("Assembling code\t\t: ");
-  const std::string assembler = platform::findTool(state.baseDir, "pasmo");
   const std::string source = state.inAsm("cadenzor.asm");
   const std::string tape = state.inBase("cadenzorbas.tap");
   const std::string code = state.inBase("cadenzor.bin");
+  const std::string separator(1, platform::pathSeparator());
 
   // Products of an earlier run kept with "/nc" would otherwise hide a failed assembly: the
   // tape stage would wrap the old code without a word.
-  platform::removeFile(code);
-  platform::removeFile(tape);
+  clearForTool(state, code, ".." + separator + "cadenzor.bin");
+  clearForTool(state, tape, ".." + separator + "cadenzorbas.tap");
 
   // The tape with its own loader is never read: earlier releases assembled it, and users'
   // player sources may rely on being assembled with --tapbas first.

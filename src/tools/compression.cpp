@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/file_checks.h"
+#include "core/run_end.h"
 #include "core/song_numbers.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -16,21 +18,32 @@ std::int32_t addWrapping(std::int32_t total, std::int64_t size) {
                                    static_cast<std::uint32_t>(size));
 }
 
+// The compressor is given only a regular file of a size the budget can hold: anything else
+// could keep it waiting (a FIFO) or working for nothing.
+void checkSong(BuildState& state, const std::string& path, const std::string& shownAs) {
+  const platform::ReadResult song = platform::readRegularFile(path, maxSongBytes);
+  if (!song) fatalExit(state, readFailureMessage(song.failure, shownAs, maxSongBytes));
+}
+
 }  // namespace
 
 void compressSongs(BuildState& state, int songCount) {
   Console& console = *state.console;
-  const std::string compressor = platform::findTool(state.baseDir, "zx7");
+  const std::string compressor = requireTool(state, "zx7");
+  const std::string separator(1, platform::pathSeparator());
   std::int32_t total = 0;
   for (int n = 1; n <= songCount; ++n) {
     const std::string name = "music" + twoDigit(n) + ".pt3";
     console.printText("Compressing \t\t: " + name);
-    const std::string songPath = state.inBase("bin") + platform::pathSeparator() + name;
+    const std::string songPath = state.inBase("bin") + separator + name;
     const std::string compressedPath = songPath + ".zx7";
+    const std::string shownAs = ".." + separator + "bin" + separator + name;
+    checkSong(state, songPath, shownAs);
     // Our compressor will not overwrite, and a failed run must not report an old size.
-    platform::removeFilePlain(compressedPath);
+    clearForTool(state, compressedPath, shownAs + ".zx7");
     runTool(state, compressor, {songPath});
     const std::int64_t size = platform::fileSize(compressedPath);
+    if (size < 0) fatalExit(state, "ERROR!! Could not read the size of " + shownAs + ".zx7");
     console.printLine("\tCompressed Size     \t: " + std::to_string(size) + " bytes (~ " +
                       std::to_string(size / 1024) + "kb)");
     total = addWrapping(total, size);

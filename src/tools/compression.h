@@ -4,5 +4,7 @@
 
 // Compresses bin/music01.pt3 ... bin/musicNN.pt3 with zx7 into the same name plus ".zx7",
 // after removing the compressed file of an earlier run, and reports each compressed size
-// (-1 when there is no compressed file) and the total. Checks nothing else.
+// and the total. Ends the run when a song is missing, not a regular file or larger than the
+// budget, when an old compressed file cannot be removed, when zx7 is missing or fails
+// (runTool), and when the compressed file's size cannot be read.
 void compressSongs(BuildState& state, int songCount);

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +10,12 @@
 #include <array>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/files.h"
 #include "platform/posix/open_files.h"
+#include "platform/posix/termination.h"
 
 namespace platform {
 
@@ -101,13 +105,23 @@ std::vector<DirectoryEntry> listDirectory(const std::string& directory, const st
 }
 
 bool removeFile(const std::string& path) {
-  // POSIX removal depends on the folder's rights, not the file's mode; resetting the mode
-  // first keeps the behaviour the same as on systems where it matters.
-  ::chmod(path.c_str(), 0644);
+  // POSIX removal depends on the folder's rights, not the file's mode, so the mode is left
+  // alone: changing it would change it for every other name of the file, and for what a
+  // link points at.
   return ::unlink(path.c_str()) == 0;
 }
 
 bool removeFilePlain(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool isLink(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool pathExists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
 
 std::int64_t fileSize(const std::string& path) {
   struct stat info {};
@@ -115,17 +129,32 @@ std::int64_t fileSize(const std::string& path) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
-std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
-                                                       std::uint64_t offset, std::size_t count) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
+namespace {
+
+// Opens a regular file for reading without ever waiting: O_NONBLOCK keeps the open of a FIFO
+// from waiting for a writer, and nothing but a regular file is read.
+int openRegular(const std::string& path, ReadFailure& failure, struct stat& info) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    failure = errno == ENOENT || errno == ENOTDIR ? ReadFailure::missing : ReadFailure::unreadable;
+    return -1;
   }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(info.st_size)));
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    failure = ReadFailure::unreadable;
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    failure = ReadFailure::notRegular;
+    return -1;
+  }
+  failure = ReadFailure::none;
+  return fd;
+}
+
+// Up to `count` bytes from `offset`; false on a read error.
+bool readAt(int fd, std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) {
   std::array<std::uint8_t, 65536> chunk{};
   off_t position = static_cast<off_t>(offset);
   while (bytes.size() < count) {
@@ -133,19 +162,106 @@ std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
     ssize_t n = ::pread(fd, chunk.data(), want, position);
     if (n < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
-      return std::nullopt;
+      return false;
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
     position += n;
   }
+  return true;
+}
+
+}  // namespace
+
+ReadResult readRegularFile(const std::string& path, std::size_t maxBytes) {
+  ReadResult result;
+  struct stat info {};
+  const int fd = openRegular(path, result.failure, info);
+  if (fd < 0) return result;
+  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    ::close(fd);
+    result.failure = ReadFailure::tooLarge;
+    return result;
+  }
+  result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+  // One byte over the limit tells a file that grew meanwhile.
+  const std::size_t want = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
+  if (!readAt(fd, 0, want, result.bytes)) {
+    result.failure = ReadFailure::unreadable;
+  } else if (result.bytes.size() > maxBytes) {
+    result.failure = ReadFailure::tooLarge;
+  }
   ::close(fd);
+  if (!result) result.bytes.clear();
+  return result;
+}
+
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
+                                                       std::uint64_t offset, std::size_t count) {
+  ReadFailure failure{};
+  struct stat info {};
+  const int fd = openRegular(path, failure, info);
+  if (fd < 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(info.st_size)));
+  const bool read = readAt(fd, offset, count, bytes);
+  ::close(fd);
+  if (!read) return std::nullopt;
   return bytes;
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-  return readFileBytes(path, 0, SIZE_MAX);
+  ReadResult result = readRegularFile(path, SIZE_MAX);
+  if (!result) return std::nullopt;
+  return std::move(result.bytes);
+}
+
+void setRemovedOnTermination(const std::string& path) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &previous);
+  termination::setTemporaryPath(path.c_str());
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+namespace {
+
+class PosixLock final : public HeldLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+  ~PosixLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+LockResult lockFile(const std::string& path) {
+  LockResult result;
+  // Close-on-exec: a tool that inherited the descriptor would hold the lock past our end.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    result.outcome = isLink(path) ? LockOutcome::isLink : LockOutcome::failed;
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return result;
+  }
+  int locked;
+  while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0) {
+    result.outcome = errno == EWOULDBLOCK ? LockOutcome::busy : LockOutcome::failed;
+    ::close(fd);
+    return result;
+  }
+  result.outcome = LockOutcome::taken;
+  result.lock = std::make_unique<PosixLock>(fd);
+  return result;
 }
 
 bool renameReplacing(const std::string& from, const std::string& to) {
@@ -211,8 +327,15 @@ class PosixOutputFile final : public OutputFile {
 }  // namespace
 
 std::unique_ptr<OutputFile> createFile(const std::string& path, CreateMode mode) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
-  if (mode == CreateMode::createOrTruncate) flags |= O_TRUNC;
+  struct stat existing {};
+  const bool present = ::lstat(path.c_str(), &existing) == 0;
+  if (present && S_ISLNK(existing.st_mode)) return nullptr;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  if (mode == CreateMode::createOrTruncate) {
+    // A new file in the old one's place: emptying it would empty every other name it has.
+    if (present && !S_ISDIR(existing.st_mode) && ::unlink(path.c_str()) != 0) return nullptr;
+    flags |= O_EXCL;
+  }
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return nullptr;
   struct stat info {};
@@ -220,6 +343,7 @@ std::unique_ptr<OutputFile> createFile(const std::string& path, CreateMode mode)
     ::close(fd);
     return nullptr;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixOutputFile>(fd);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/posix/termination.h"
 #include "platform/process.h"
 #include "platform/system.h"
 
@@ -25,6 +26,10 @@ struct ChildPlan {
   std::vector<char*> argv;
   const char* workingDirectory = nullptr;
   int outputFd = -1;
+  // A captured tool: in a process group of its own, so that stopping the run ends whatever it
+  // started too, and without standard input, which a background group may not read.
+  bool ownGroup = false;
+  int inputFd = -1;
 };
 
 // Empty when the program cannot be found.
@@ -61,8 +66,12 @@ bool planFor(const ProgramCall& call, int outputFd, ChildPlan& plan) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
-  for (int signalNumber : {SIGPIPE, SIGHUP, SIGTERM})
+  for (int signalNumber : {SIGPIPE, SIGHUP, SIGTERM, SIGINT, SIGCHLD})
     ::sigaction(signalNumber, &byDefault, nullptr);
+  if (plan.ownGroup) ::setpgid(0, 0);
+  if (plan.inputFd >= 0 && plan.inputFd != STDIN_FILENO) {
+    if (::dup2(plan.inputFd, STDIN_FILENO) < 0) failInChild(errorFd);
+  }
   ::sigprocmask(SIG_SETMASK, &parentMask, nullptr);
   if (plan.outputFd == STDOUT_FILENO) {
     // With our own output closed the pipe may already sit on descriptor 1; dup2 would then
@@ -76,10 +85,24 @@ bool planFor(const ProgramCall& call, int outputFd, ChildPlan& plan) {
   failInChild(errorFd);
 }
 
-void reap(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+ProgramEnd endOf(int status) {
+  ProgramEnd end;
+  if (WIFEXITED(status)) {
+    end.how = ProgramEnd::How::exited;
+    end.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    end.how = ProgramEnd::How::killed;
+    end.code = WTERMSIG(status);
   }
+  return end;
+}
+
+ProgramEnd reap(pid_t pid) {
+  int status = 0;
+  pid_t result;
+  while ((result = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  return result == pid ? endOf(status) : ProgramEnd{};
 }
 
 // Starts the planned program. -1 when it could not be started: the child reports a failed
@@ -95,6 +118,12 @@ pid_t spawn(const ChildPlan& plan) {
   ::sigprocmask(SIG_SETMASK, &all, &previous);
   const pid_t pid = ::fork();
   if (pid == 0) becomeProgram(plan, previous, status[1]);
+  if (pid > 0 && plan.ownGroup) {
+    // Set on both sides, so the group exists whichever runs first; registered before any
+    // handler may run.
+    ::setpgid(pid, pid);
+    termination::setRunningTool(pid);
+  }
   ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   ::close(status[1]);
   if (pid < 0) {
@@ -108,6 +137,7 @@ pid_t spawn(const ChildPlan& plan) {
   ::close(status[0]);
   if (got > 0) {
     reap(pid);
+    if (plan.ownGroup) termination::setRunningTool(0);
     return -1;
   }
   return pid;
@@ -142,29 +172,46 @@ class PosixRunningProgram final : public RunningProgram {
     // Closing first lets a tool that is still writing end on a broken pipe.
     ::close(output_);
     if (exitWatch_ >= 0) ::close(exitWatch_);
-    if (!ended_) reap(pid_);
+    if (!ended_) finish(reap(pid_));
   }
 
   std::optional<std::string> nextLine() override {
     for (;;) {
       const std::size_t lf = pending_.find('\n', scanned_);
-      if (lf != std::string::npos) return takeLine(lf, lf + 1);
+      if (lf != std::string::npos) return takeLine(lf, lf + 1, true);
       scanned_ = pending_.size();
+      if (pending_.size() - start_ >= maxLinePiece) {
+        return takeLine(start_ + maxLinePiece, start_ + maxLinePiece, false);
+      }
       if (drained_) {
         if (start_ == pending_.size()) return std::nullopt;
-        return takeLine(pending_.size(), pending_.size());
+        return takeLine(pending_.size(), pending_.size(), true);
       }
       waitForOutput();
     }
   }
 
+  bool lineComplete() const override { return lineComplete_; }
+
+  ProgramEnd end() override {
+    if (!ended_) finish(reap(pid_));
+    return end_;
+  }
+
  private:
-  std::string takeLine(std::size_t end, std::size_t next) {
+  std::string takeLine(std::size_t end, std::size_t next, bool complete) {
     std::string line = pending_.substr(start_, end - start_);
     std::erase(line, '\r');
     start_ = next;
     scanned_ = next;
+    lineComplete_ = complete;
     return line;
+  }
+
+  void finish(ProgramEnd end) {
+    end_ = end;
+    ended_ = true;
+    termination::setRunningTool(0);
   }
 
   // Appends up to `limit` bytes that can be read without waiting. False at end of data.
@@ -194,8 +241,9 @@ class PosixRunningProgram final : public RunningProgram {
     pid_t result;
     while ((result = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
     }
-    // ECHILD: someone else reaped it (SIGCHLD ignored by whoever started us).
-    if (result == pid_ || (result < 0 && errno == ECHILD)) ended_ = true;
+    if (result == pid_) finish(endOf(status));
+    // ECHILD: someone else reaped it, and its status is gone.
+    if (result < 0 && errno == ECHILD) finish(ProgramEnd{});
     return ended_;
   }
 
@@ -220,8 +268,7 @@ class PosixRunningProgram final : public RunningProgram {
     }
     if (!readReady(readChunkBytes)) {
       // End of data while the tool may still run: the caller relies on it having ended.
-      reap(pid_);
-      ended_ = true;
+      finish(reap(pid_));
       drained_ = true;
     }
   }
@@ -234,6 +281,8 @@ class PosixRunningProgram final : public RunningProgram {
   std::size_t scanned_ = 0;  // pending_ holds no LF between start_ and here
   bool ended_ = false;
   bool drained_ = false;
+  bool lineComplete_ = true;
+  ProgramEnd end_;
 };
 
 }  // namespace
@@ -243,7 +292,13 @@ std::unique_ptr<RunningProgram> startCaptured(const ProgramCall& call) {
   if (::pipe2(output, O_CLOEXEC) != 0) return nullptr;
   ChildPlan plan;
   pid_t pid = -1;
-  if (planFor(call, output[1], plan)) pid = spawn(plan);
+  const int noInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (planFor(call, output[1], plan)) {
+    plan.ownGroup = true;
+    plan.inputFd = noInput;
+    pid = spawn(plan);
+  }
+  if (noInput >= 0) ::close(noInput);
   // Only the tool may hold the writing end, or the pipe would never report its end.
   ::close(output[1]);
   if (pid < 0) {
@@ -263,13 +318,21 @@ bool runAndWait(const ProgramCall& call) {
   return true;
 }
 
-std::string findTool(const std::string& baseDir, const std::string& name) {
+ToolLookup findTool(const std::string& baseDir, const std::string& name) {
+  ToolLookup lookup;
   const std::string inTools = baseDir + "tools/" + name;
-  if (fileExecutable(inTools)) return inTools;
   const std::string besideUs = executableDirectory();
-  if (!besideUs.empty() && fileExecutable(besideUs + name)) return besideUs + name;
-  const std::string onPath = findOnPath(name);
-  return onPath.empty() ? name : onPath;
+  const char* path = std::getenv("PATH");
+  lookup.lookedIn = inTools + (besideUs.empty() ? "" : ", " + besideUs + name) +
+                    " and the PATH (" + (path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin") + ")";
+  if (fileExecutable(inTools)) {
+    lookup.path = inTools;
+  } else if (!besideUs.empty() && fileExecutable(besideUs + name)) {
+    lookup.path = besideUs + name;
+  } else {
+    lookup.path = findOnPath(name);
+  }
+  return lookup;
 }
 
 void openWithAssociatedProgram(const std::string& fullPath, const std::string& workingDir) {

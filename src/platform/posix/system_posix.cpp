@@ -1,9 +1,12 @@
+#include <errno.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #ifdef __APPLE__
@@ -11,6 +14,7 @@
 #endif
 
 #include "platform/posix/open_files.h"
+#include "platform/posix/termination.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -23,8 +27,44 @@ std::vector<std::string> commandLineParameters(int argc, char** argv, CommandLin
   return parameters;
 }
 
+namespace termination {
+namespace {
+volatile sig_atomic_t toolPid = 0;
+// Two buffers, so that a new path is complete before the handler is pointed at it.
+char temporaryPaths[2][PATH_MAX + 1] = {};
+const char* volatile temporaryPath = nullptr;
+int nextBuffer = 0;
+}  // namespace
+
+void setRunningTool(pid_t pid) { toolPid = pid; }
+
+void setTemporaryPath(const char* path) {
+  if (path == nullptr || *path == '\0' || std::strlen(path) > PATH_MAX) {
+    temporaryPath = nullptr;
+    return;
+  }
+  char* buffer = temporaryPaths[nextBuffer];
+  nextBuffer = 1 - nextBuffer;
+  std::strcpy(buffer, path);
+  temporaryPath = buffer;
+}
+
+void endToolAndRemoveTemporary() {
+  const pid_t pid = toolPid;
+  if (pid > 0) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (const char* path = temporaryPath) ::unlink(path);
+}
+}  // namespace termination
+
 namespace {
 extern "C" void onTermination(int signalNumber) {
+  termination::endToolAndRemoveTemporary();
   openfiles::flushAndCloseAll();
   ::_exit(128 + signalNumber);
 }
@@ -34,12 +74,14 @@ void installTerminationHandler() {
   struct sigaction action {};
   action.sa_handler = onTermination;
   sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGHUP);
-  sigaddset(&action.sa_mask, SIGTERM);
-  ::sigaction(SIGHUP, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  const int stopping[] = {SIGHUP, SIGTERM, SIGINT};
+  for (int signalNumber : stopping) sigaddset(&action.sa_mask, signalNumber);
+  for (int signalNumber : stopping) ::sigaction(signalNumber, &action, nullptr);
   // A closed output pipe must not kill the build halfway through writing a tape.
   ::signal(SIGPIPE, SIG_IGN);
+  // Inherited as ignored, SIGCHLD would let the system reap the tools and take their exit
+  // status with them.
+  ::signal(SIGCHLD, SIG_DFL);
 }
 
 std::string executableDirectory() {
