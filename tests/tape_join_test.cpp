@@ -53,20 +53,6 @@ TEST(ScreenTape, MissingOrEmptyScreenIsNoScreen) {
   }
 }
 
-TEST(ScreenTape, LargestBlockFitsAndOneByteMoreEndsTheRun) {
-  JoinState j;
-  j.work.write("screen.scr", std::string(65512, '\x11'));
-  makeScreenTape(j.state);
-  EXPECT_EQ(j.work.read("screen.tap").size(), 65537u);
-
-  JoinState k;
-  k.work.write("screen.scr", std::string(65513, '\x11'));
-  EXPECT_THROW(makeScreenTape(k.state), RunEnded);
-  EXPECT_EQ(k.console.transcript(),
-            fatal("ERROR!! screen.scr is too big for one tape block (max 65512 bytes)"));
-  EXPECT_FALSE(k.work.exists("screen.tap"));
-}
-
 TEST(ScreenTape, TapeThatCannotBeWrittenEndsTheRun) {
   JoinState j;
   j.work.write("screen.scr", std::string(6912, '\x22'));
@@ -148,7 +134,10 @@ TEST(GameTape, NameFromTheFirstHeader) {
       {header + "A B       ", "A B"},
       {header + std::string("GA\0ME     ", 10), "GA"},
       {header + "          ", ""},
-      {header + "\xE9t\xE9       ", "\xC3\xA9t\xC3\xA9"},  // Latin-1
+      {header + "\xC3\xA9t\xC3\xA9    ", "\xC3\xA9t\xC3\xA9"},  // UTF-8, as the loader reads it
+      {header + "\xE9t\xE9       ", "?t?"},  // not UTF-8: as the loader reads it too
+      {header + "A\x1B[2J\x01\x7F" "B  ", "A_[2J__B"},
+      {header + "AB\rCD     ", "AB"},  // a line end ends the name, as in the loader
       {header + "ABCDEFGHIJKL", "ABCDEFGHIJ"},
       {"xxxxGAM", "GAM"},
       {"", ""},
@@ -172,6 +161,7 @@ TEST(JoinTapes, PartsInTheirOrder) {
   const Bytes codeFirst = codeBlocks("FIRST", Bytes(100, 0xBB));
   const std::string tooShort =
       "{12}ERROR!! Game tape is too short: " + fromAsm("game.tap") + "\n{7}";
+  const std::string noTape = fatal("ERROR!! No finished tape was made: see the errors above");
   struct Case {
     const char* title;
     int screenPresent;
@@ -207,14 +197,22 @@ TEST(JoinTapes, PartsInTheirOrder) {
     if (c.game) j.work.write("game.tap", *c.game);
     j.state.screenPresent = c.screenPresent;
     j.state.basicMode = c.basicMode;
-    joinTapes(j.state);
     const bool withScreen = c.screenPresent == 1 && c.screenTape;
+    EXPECT_EQ(j.state.finishedTapeName, "out_finished.tap");
+    if (c.transcript.empty()) {
+      joinTapes(j.state);
+      EXPECT_EQ(
+          j.work.read(c.finishedTapeName),
+          std::string("<loader>") + (withScreen ? "<screen>" : "") + "<music code>" + c.gamePart)
+          << c.title;
+      EXPECT_EQ(j.console.transcript(), "") << c.title;
+    } else {
+      // A tape without its game is no finished tape.
+      EXPECT_THROW(joinTapes(j.state), RunEnded) << c.title;
+      EXPECT_FALSE(j.work.exists(c.finishedTapeName)) << c.title;
+      EXPECT_EQ(j.console.transcript(), c.transcript + noTape) << c.title;
+    }
     EXPECT_EQ(j.state.finishedTapeName, c.finishedTapeName) << c.title;
-    EXPECT_EQ(
-        j.work.read(c.finishedTapeName),
-        std::string("<loader>") + (withScreen ? "<screen>" : "") + "<music code>" + c.gamePart)
-        << c.title;
-    EXPECT_EQ(j.console.transcript(), c.transcript) << c.title;
     EXPECT_EQ(j.state.errorReported, !c.transcript.empty()) << c.title;
     EXPECT_FALSE(j.work.exists(c.finishedTapeName + ".tmp")) << c.title;
   }
@@ -233,18 +231,19 @@ TEST(JoinTapes, MissingOwnTapesAreErrorLines) {
   JoinState j;
   j.work.write("cadenzor.tap", "<music code>");
   j.work.write("game.tap", programBlocks("GAME", 47));
-  joinTapes(j.state);
+  const std::string noTape = fatal("ERROR!! No finished tape was made: see the errors above");
+  EXPECT_THROW(joinTapes(j.state), RunEnded);
   EXPECT_EQ(j.console.transcript(),
-            "{12}ERROR!! Could not find TEVCode.tap, maybe it didnt compile?\n{7}");
+            "{12}ERROR!! Could not find TEVCode.tap, maybe it didnt compile?\n{7}" + noTape);
   EXPECT_EQ(j.state.finishedTapeName, "out_finished.tap");
   EXPECT_TRUE(j.state.errorReported);
 
   JoinState k;
   k.work.write("TEVCode.tap", "<loader>");
   k.work.write("game.tap", programBlocks("GAME", 47));
-  joinTapes(k.state);
+  EXPECT_THROW(joinTapes(k.state), RunEnded);
   EXPECT_EQ(k.console.transcript(),
-            "{12}!! ERROR - Could not find cadenzor.tap, maybe it didnt compile?\n{7}");
+            "{12}!! ERROR - Could not find cadenzor.tap, maybe it didnt compile?\n{7}" + noTape);
   // Named from the game tape all the same, but never written.
   EXPECT_EQ(k.state.finishedTapeName, "out_GAME.tap");
   EXPECT_EQ(k.filesInBase(), (std::set<std::string>{"TEVCode.tap", "asm", "game.tap"}));
@@ -259,7 +258,8 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
       {"          ", "out_.tap"},
       {"  GAME    ", "out_GAME.tap"},
       {std::string("GA\0ME     ", 10), "out_GA.tap"},
-      {"\xE9t\xE9 & $'", "out_\xC3\xA9t\xC3\xA9 & $'.tap"},
+      {"\xC3\xA9t\xC3\xA9 & $'", "out_\xC3\xA9t\xC3\xA9 & $'.tap"},
+      {"A\x1B" "B\x7F", "out_A_B_.tap"},
   };
   for (const Case& c : cases) {
     JoinState j;
@@ -276,7 +276,7 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
 TEST(JoinTapes, DoubleQuoteInTheGamesName) {
   JoinState j;
   j.writeOwnTapes();
-  j.work.write("game.tap", programBlocks("\xE9t\xE9 & $'\"", 47));
+  j.work.write("game.tap", programBlocks("\xC3\xA9t & $'\"", 47));
   if (platform::usesWindowsConventions()) {
     EXPECT_THROW(joinTapes(j.state), RunEnded);
     EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));
@@ -284,8 +284,8 @@ TEST(JoinTapes, DoubleQuoteInTheGamesName) {
                                                       "game.tap", "screen.tap"}));
   } else {
     joinTapes(j.state);
-    EXPECT_EQ(j.state.finishedTapeName, "out_\xC3\xA9t\xC3\xA9 & $'\".tap");
-    EXPECT_EQ(j.work.read("out_\xC3\xA9t\xC3\xA9 & $'\".tap"), "<loader><music code>");
+    EXPECT_EQ(j.state.finishedTapeName, "out_\xC3\xA9t & $'\".tap");
+    EXPECT_EQ(j.work.read("out_\xC3\xA9t & $'\".tap"), "<loader><music code>");
     EXPECT_EQ(j.console.transcript(), "");
   }
 }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "asmgen/input_includes.h"
 #include "asmgen/playback_includes.h"
 #include "asmgen/song_includes.h"
 #include "inputs/options.h"
+#include "core/run_end.h"
 #include "inputs/songs.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
@@ -15,6 +18,10 @@
 #include "tools_fake_tools.h"
 
 namespace {
+
+int countLines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Records each run's arguments, one run a line, and prints its last argument's name.
 const char* recordingAssembler =
@@ -26,7 +33,11 @@ std::string assembleIn(const std::string& base, int verbose = 0) {
   state.baseDir = base;
   state.verbose = verbose;
   CurrentDirectory inside(base + "asm");
-  assemblePlayer(state);
+  try {
+    assemblePlayer(state);
+  } catch (const RunEnded&) {
+    return console.transcript() + "<ended>";
+  }
   return console.transcript();
 }
 
@@ -64,28 +75,39 @@ TEST(Assembly, VerboseSilentAssemblerPutsDoneAfterTheSecondEcho) {
                                      source + "\"" + base + "cadenzor.bin\"Done\n");
 }
 
-TEST(Assembly, ProductsOfAnEarlierRunGoBeforeAFailingAssembly) {
+// Pasmo prints its errors on standard output: they are shown without "/v" too, and the
+// first failed run ends the build.
+TEST(Assembly, AFailingAssemblerEndsTheRunWithItsOwnLines) {
   WorkFolder work;
-  writeFakeTool(work, "tools/pasmo", "exit 1\n");
+  writeFakeTool(work, "tools/pasmo",
+                "printf '%s\\n' \"$*\" >> ../pasmo.log\n"
+                "echo 'ERROR on line 2 of file cadenzor.asm'\necho \"ERROR: Symbol 'xx' is undefined\"\n"
+                "exit 1\n");
   work.write("cadenzor.bin", "old code");
   work.write("cadenzorbas.tap", "old tape");
-  EXPECT_EQ(assembleIn(work.path()), "Assembling code\t\t: Done\n");
+  EXPECT_EQ(assembleIn(work.path()),
+            "Assembling code\t\t: \nERROR on line 2 of file cadenzor.asm\n"
+            "ERROR: Symbol 'xx' is undefined\n{12}ERROR!! pasmo failed with exit code 1\n"
+            "{7}<pause 2000><ended>");
   EXPECT_FALSE(work.exists("cadenzor.bin"));
   EXPECT_FALSE(work.exists("cadenzorbas.tap"));
+  EXPECT_EQ(countLines(work.read("pasmo.log")), 1);
 }
 
-TEST(Assembly, AMissingAssemblerStillEndsWithDone) {
+TEST(Assembly, AMissingAssemblerIsNamedWithWhereItWasLookedFor) {
   WorkFolder work;
   work.write("cadenzor.bin", "old code");
-  RecordingConsole console;
-  BuildState state = BuildState::startUp(console);
-  state.baseDir = work.path();
-  CurrentDirectory inside(work.file("asm"));
   // A folder named like the tool is never run.
   work.makeFolder("tools/pasmo/inside");
-  assemblePlayer(state);
-  EXPECT_EQ(console.transcript(), "Assembling code\t\t: Done\n");
-  EXPECT_FALSE(work.exists("cadenzor.bin"));
+  work.makeFolder("empty");
+  const std::string previousPath = std::getenv("PATH");
+  ::setenv("PATH", work.file("empty").c_str(), 1);
+  const std::string transcript = assembleIn(work.path());
+  ::setenv("PATH", previousPath.c_str(), 1);
+  EXPECT_EQ(transcript, "{12}ERROR!! Could not find pasmo: looked in " + work.path() +
+                            "tools/pasmo, " CADENZOR_BUILD_DIR "/pasmo and the PATH (" +
+                            work.file("empty") + ")\n{7}<pause 2000><ended>");
+  EXPECT_TRUE(work.exists("cadenzor.bin"));
 }
 
 TEST(Assembly, AWorkingFolderWithAwkwardCharactersReachesTheToolAsOneArgumentEach) {
@@ -172,6 +194,16 @@ TEST(AssemblyWithRealTools, OurZx7AndPasmoBuildThePlayer) {
   const std::string tape = work.read("cadenzorbas.tap");
   ASSERT_GT(tape.size(), code.size());
   EXPECT_EQ(tape.substr(0, 3), std::string("\x13\x00\x00", 3));  // a 19-byte PROGRAM header
+}
+
+TEST(AssemblyWithRealTools, PasmosOwnErrorLinesReachTheUserWithoutVerbose) {
+  WorkFolder work;
+  work.write("asm/cadenzor.asm", "\torg 25500\n\tld a,(nowhere)\n");
+  const std::string transcript = assembleIn(work.path());
+  EXPECT_EQ(transcript,
+            "Assembling code\t\t: \nERROR on line 2 of file " + work.path() +
+                "asm/cadenzor.asm\nERROR: Symbol 'nowhere' is undefined\n"
+                "{12}ERROR!! pasmo failed with exit code 1\n{7}<pause 2000><ended>");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/run_end.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 #include "tools/compression.h"
@@ -12,28 +13,83 @@ namespace {
 // Copies the song as its "compressed" file, so a song's size sets the reported size.
 const char* copyingCompressor = "[ -f \"$1\" ] && cp \"$1\" \"$1.zx7\"\nexit 0\n";
 
+// The transcript, with "<ended>" after it when the run was ended.
 std::string compressIn(const std::string& base, int songCount, int verbose = 0) {
   RecordingConsole console;
   BuildState state = BuildState::startUp(console);
   state.baseDir = base;
   state.verbose = verbose;
   CurrentDirectory inside(base + "asm");
-  compressSongs(state, songCount);
+  try {
+    compressSongs(state, songCount);
+  } catch (const RunEnded&) {
+    return console.transcript() + "<ended>";
+  }
   return console.transcript();
 }
 
-TEST(Compression, SizesKilobytesMissingSongsAndTotal) {
+std::string ended(const std::string& message) { return "{12}" + message + "\n{7}<pause 2000><ended>"; }
+
+TEST(Compression, SizesKilobytesAndTotal) {
   WorkFolder work;
   writeFakeTool(work, "tools/zx7", copyingCompressor);
   work.write("bin/music01.pt3", std::string(1023, 'a'));
   work.write("bin/music02.pt3", std::string(1024, 'b'));
   work.write("bin/music03.pt3", std::string(2047, 'c'));
-  EXPECT_EQ(compressIn(work.path(), 4),
+  EXPECT_EQ(compressIn(work.path(), 3),
             "Compressing \t\t: music01.pt3\tCompressed Size     \t: 1023 bytes (~ 0kb)\n"
             "Compressing \t\t: music02.pt3\tCompressed Size     \t: 1024 bytes (~ 1kb)\n"
             "Compressing \t\t: music03.pt3\tCompressed Size     \t: 2047 bytes (~ 1kb)\n"
-            "Compressing \t\t: music04.pt3\tCompressed Size     \t: -1 bytes (~ 0kb)\n"
-            "Total compressed size   : 4093 bytes\n");
+            "Total compressed size   : 4094 bytes\n");
+}
+
+// Each fault ends the run at the song it hits: nothing after it is compressed, and no size
+// of -1 is ever reported.
+TEST(Compression, FaultsEndTheRunAtTheSongTheyHit) {
+  struct Case {
+    const char* title;
+    const char* compressor;  // shell script body
+    const char* setUp;       // shell commands run in the working folder first
+    std::string after;       // what follows "Compressing \t\t: music01.pt3"
+  };
+  const std::string song = "../bin/music01.pt3";
+  const Case cases[] = {
+      {"song missing", copyingCompressor, "rm bin/music01.pt3",
+       ended("ERROR!! Could not find " + song)},
+      {"song larger than the budget", copyingCompressor, "head -c 14226 /dev/zero > bin/music01.pt3",
+       ended("ERROR!! " + song + " is larger than 14225 bytes")},
+      {"largest song", copyingCompressor, "head -c 14225 /dev/zero > bin/music01.pt3",
+       "\tCompressed Size     \t: 14225 bytes (~ 13kb)\nCompressing \t\t: music02.pt3"
+       "\tCompressed Size     \t: 4 bytes (~ 0kb)\nTotal compressed size   : 14229 bytes\n"},
+      {"song is a FIFO", copyingCompressor, "rm bin/music01.pt3 && mkfifo bin/music01.pt3",
+       ended("ERROR!! " + song + " is not a regular file")},
+      {"song is a folder", copyingCompressor, "rm bin/music01.pt3 && mkdir bin/music01.pt3",
+       ended("ERROR!! " + song + " is not a regular file")},
+      {"compressor fails after writing junk", "echo junk > \"$1.zx7\"\necho 'bad input'\nexit 3\n",
+       "", "\nbad input\n" + ended("ERROR!! zx7 failed with exit code 3")},
+      {"compressor killed", "kill -9 $$\n", "", ended("ERROR!! zx7 was killed by signal 9")},
+      {"compressor writes nothing", "exit 0\n", "",
+       ended("ERROR!! Could not read the size of " + song + ".zx7")},
+      {"old compressed file cannot be removed", copyingCompressor,
+       "rm -f bin/music01.pt3.zx7 && mkdir -p bin/music01.pt3.zx7/inside",
+       ended("ERROR!! Could not remove " + song + ".zx7")},
+      {"link where the compressed file goes", copyingCompressor,
+       "rm bin/music01.pt3.zx7 && ln -s ../../precious bin/music01.pt3.zx7",
+       ended("ERROR!! " + song + ".zx7 is a link, and cadenzor never writes through one")},
+  };
+  for (const Case& c : cases) {
+    WorkFolder work;
+    writeFakeTool(work, "tools/zx7", c.compressor);
+    work.write("bin/music01.pt3", "song");
+    work.write("bin/music02.pt3", "four");
+    work.write("bin/music01.pt3.zx7", "old data");
+    work.write("precious", "keep");
+    if (*c.setUp != '\0') {
+      ASSERT_EQ(runCommand("cd " + shellQuote(work.path()) + " && " + c.setUp).exitCode, 0);
+    }
+    EXPECT_EQ(compressIn(work.path(), 2), "Compressing \t\t: music01.pt3" + c.after) << c.title;
+    EXPECT_EQ(work.read("precious"), "keep") << c.title;
+  }
 }
 
 TEST(Compression, OneSongGivesOneLineAndItsTotal) {
@@ -73,18 +129,20 @@ TEST(Compression, OldCompressedFileGoesBeforeAFailingRun) {
   work.write("bin/music01.pt3", "song");
   work.write("bin/music01.pt3.zx7", "old data");
   EXPECT_EQ(compressIn(work.path(), 1),
-            "Compressing \t\t: music01.pt3\tCompressed Size     \t: -1 bytes (~ 0kb)\n"
-            "Total compressed size   : -1 bytes\n");
+            "Compressing \t\t: music01.pt3" + ended("ERROR!! zx7 failed with exit code 1"));
   EXPECT_FALSE(work.exists("bin/music01.pt3.zx7"));
 }
 
 TEST(Compression, SongsFromTenOnHaveTwoDigitNames) {
   WorkFolder work;
-  writeFakeTool(work, "tools/zx7", "exit 1\n");
+  writeFakeTool(work, "tools/zx7", copyingCompressor);
+  for (int n = 1; n <= 10; ++n) {
+    work.write("bin/music" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".pt3", "x");
+  }
   const std::string transcript = compressIn(work.path(), 10);
   EXPECT_NE(transcript.find("Compressing \t\t: music09.pt3\tCompressed"), std::string::npos);
   EXPECT_NE(transcript.find("Compressing \t\t: music10.pt3\tCompressed"), std::string::npos);
-  EXPECT_NE(transcript.find("\nTotal compressed size   : -10 bytes\n"), std::string::npos);
+  EXPECT_NE(transcript.find("\nTotal compressed size   : 10 bytes\n"), std::string::npos);
 }
 
 TEST(Compression, AWorkingFolderWithAwkwardCharactersReachesTheToolAsOneArgument) {
@@ -99,6 +157,7 @@ TEST(Compression, AWorkingFolderWithAwkwardCharactersReachesTheToolAsOneArgument
                 "printf '[%s]\\n' \"$#\" \"$@\" >> ../zx7.log\npwd -P >> ../zx7.log\n"
                 "printf 'abcd' > \"$1.zx7\"\n");
   work.write(folder + "bin/music01.pt3", "x");
+  work.write(folder + "bin/music02.pt3", "y");
   EXPECT_EQ(compressIn(base, 2),
             "Compressing \t\t: music01.pt3\tCompressed Size     \t: 4 bytes (~ 0kb)\n"
             "Compressing \t\t: music02.pt3\tCompressed Size     \t: 4 bytes (~ 0kb)\n"

@@ -45,19 +45,16 @@ TEST(ToolsEndToEnd, VerboseRunInAnAwkwardFolder) {
                         "bin/music01.pt3\"packed\n\tCompressed Size     \t: 5 bytes (~ 0kb)\n"
                         "Total compressed size   : 5 bytes\nAssembling code\t\t: \n" +
                         base + "tools/pasmo --err --tapbas " + source + "\"" + base +
-                        "cadenzorbas.tap\"assembled\n\n" + base + "tools/pasmo --err -v " + source +
-                        "\"" + base + "cadenzor.bin\"assembled\nDone\n"))
+                        "cadenzorbas.tap\"assembled\nERROR!! pasmo failed with exit code 1\n"))
       << result.output;
-  // The failed assembly is not hidden by the code of the earlier run.
-  EXPECT_TRUE(
-      holds(result.output, "ERROR!! Could not read cadenzor.bin, maybe it didnt compile?\n"))
-      << result.output;
+  // The failed assembly ends the run, and the code of the earlier run is gone.
+  EXPECT_FALSE(work.exists(folder + "cadenzor.bin"));
+  EXPECT_FALSE(work.exists(folder + "cadenzorbas.tap"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(holds(work.read("stderr.txt"), "note from zx7\n"));
   EXPECT_EQ(work.read(folder + "zx7.log"), "[" + base + "bin/music01.pt3]");
-  EXPECT_EQ(work.read(folder + "pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" +
-                                                 base + "cadenzorbas.tap]\n[--err][-v][" + base +
-                                                 "asm/cadenzor.asm][" + base + "cadenzor.bin]\n");
+  EXPECT_EQ(work.read(folder + "pasmo.log"),
+            "[--err][--tapbas][" + base + "asm/cadenzor.asm][" + base + "cadenzorbas.tap]\n");
   EXPECT_FALSE(work.exists(folder + "cadenzor.bin"));
   EXPECT_FALSE(work.exists(folder + "cadenzorbas.tap"));
 }

@@ -45,17 +45,24 @@ TEST(ToolProcess, OutputIsSplitAtLineFeedsWithEveryCarriageReturnDropped) {
   }
 }
 
-TEST(ToolProcess, LongLinesAndManyLinesComeThroughWhole) {
+TEST(ToolProcess, LongLinesComeInPiecesManyLinesWhole) {
   WorkFolder work;
   std::string output(100000, 'x');
   output += "\n";
-  Lines expected = {std::string(100000, 'x')};
+  Lines expected = {std::string(65536, 'x'), std::string(100000 - 65536, 'x')};
   for (int i = 0; i < 20000; ++i) {
     output += std::to_string(i) + "\r\n";
     expected.push_back(std::to_string(i));
   }
   const std::string tool = writePrintingTool(work, "tools/fake", output);
   EXPECT_EQ(capturedLines(callOf(tool)), expected);
+
+  auto running = platform::startCaptured(callOf(tool));
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(running->nextLine());
+  EXPECT_FALSE(running->lineComplete());
+  ASSERT_TRUE(running->nextLine());
+  EXPECT_TRUE(running->lineComplete());
 }
 
 TEST(ToolProcess, ArgumentsArriveUninterpreted) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/run_end.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 #include "tools/tool_runner.h"
@@ -12,36 +13,70 @@ namespace {
 struct TranscriptCase {
   const char* name;
   std::string output;  // what the fake tool prints; "<missing>" for no tool at all
+  int exitCode;
   int verbose;
-  std::string expected;  // with "@" standing for the echoed command
+  std::string expected;  // with "@" standing for the echoed command and "%" for the tool
 };
 
-TEST(ToolRunner, VerboseEchoesTheCommandAndEveryLineNormalModeShowsNothing) {
+const std::string longLine(70000, 'x');
+
+TEST(ToolRunner, VerboseEchoesTheCommandAndEveryLineNormalModeShowsOnlyAFailure) {
+  const std::string startFailure = "{12}ERROR!! Could not start zx7: %\n{7}<pause 2000><ended>";
+  const std::string failed = "{12}ERROR!! zx7 failed with exit code 2\n{7}<pause 2000><ended>";
   const TranscriptCase cases[] = {
-      {"verbose lines", "one\r\ntwo\nthr\ree", 1, "Label: \n@one\ntwo\nthree\nafter\n"},
-      {"verbose silent tool keeps the echo line open", "", 1, "Label: \n@after\n"},
-      {"verbose one byte", "A", 1, "Label: \n@A\nafter\n"},
-      {"verbose one LF", "\n", 1, "Label: \n@\nafter\n"},
-      {"verbose missing tool", "<missing>", 1, "Label: \n@after\n"},
-      {"normal lines", "one\r\ntwo\n", 0, "Label: after\n"},
-      {"normal missing tool", "<missing>", 0, "Label: after\n"},
+      {"verbose lines", "one\r\ntwo\nthr\ree", 0, 1, "Label: \n@one\ntwo\nthree\nafter\n"},
+      {"verbose silent tool keeps the echo line open", "", 0, 1, "Label: \n@after\n"},
+      {"verbose one byte", "A", 0, 1, "Label: \n@A\nafter\n"},
+      {"verbose one LF", "\n", 0, 1, "Label: \n@\nafter\n"},
+      {"verbose long line in pieces", longLine + "\n", 0, 1, "Label: \n@" + longLine + "\nafter\n"},
+      {"verbose missing tool", "<missing>", 0, 1, "Label: \n@\n" + startFailure},
+      {"verbose failure", "one\ntwo\n", 2, 1, "Label: \n@one\ntwo\n" + failed},
+      {"verbose silent failure", "", 2, 1, "Label: \n@\n" + failed},
+      {"normal lines", "one\r\ntwo\n", 0, 0, "Label: after\n"},
+      {"normal missing tool", "<missing>", 0, 0, "Label: " + startFailure},
+      {"normal failure shows the lines", "one\r\ntwo", 2, 0, "Label: \none\ntwo\n" + failed},
+      {"normal silent failure", "", 2, 0, "Label: " + failed},
   };
   for (const auto& c : cases) {
     WorkFolder work;
-    const std::string tool = c.output == "<missing>"
-                                 ? work.file("tools/zx7")
-                                 : writePrintingTool(work, "tools/zx7", c.output);
+    std::string tool = work.file("tools/zx7");
+    if (c.output != "<missing>") {
+      work.write("tools/zx7.out", c.output);
+      writeFakeTool(work, "tools/zx7",
+                    "cat " + shellQuote(work.file("tools/zx7.out")) + "\nexit " +
+                        std::to_string(c.exitCode) + "\n");
+    }
     RecordingConsole console;
     BuildState state = BuildState::startUp(console);
     state.verbose = c.verbose;
     console.printText("Label: ");
-    runTool(state, tool, {"a b", "c"});
-    console.printLine("after");
+    try {
+      runTool(state, tool, {"a b", "c"});
+      console.printLine("after");
+    } catch (const RunEnded&) {
+      console.printText("<ended>");
+    }
     std::string expected = c.expected;
     const std::size_t at = expected.find('@');
     if (at != std::string::npos) expected.replace(at, 1, tool + " \"a b\" \"c\"");
+    const std::size_t percent = expected.find('%');
+    if (percent != std::string::npos) expected.replace(percent, 1, tool);
     EXPECT_EQ(console.transcript(), expected) << c.name;
   }
+}
+
+TEST(ToolRunner, AKilledToolAndWhatAFailedToolPrintsBeyondAThousandLines) {
+  WorkFolder work;
+  const std::string tool =
+      writeFakeTool(work, "tools/pasmo", "seq 1 1003\nkill -KILL $$\n");
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  EXPECT_THROW(runTool(state, tool, {}), RunEnded);
+  std::string lines;
+  for (int n = 1; n <= 1000; ++n) lines += std::to_string(n) + "\n";
+  EXPECT_EQ(console.transcript(), "\n" + lines +
+                                      "(3 more lines not shown)\n"
+                                      "{12}ERROR!! pasmo was killed by signal 9\n{7}<pause 2000>");
 }
 
 TEST(ToolRunner, EchoIsForDisplayOnlyTheToolGetsTheVector) {

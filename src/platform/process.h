@@ -48,8 +48,9 @@ class RunningProgram {
   virtual ProgramEnd end() = 0;
 };
 
-// Starts the program hidden, with standard output captured and standard error inherited
-// (standard input: POSIX gives it none, Windows the program's own). Null when it cannot be
+// Starts the program hidden, with standard output captured and standard input and error
+// inherited (on POSIX a terminal as standard input is not: the tool runs in a process group
+// of its own, which may not read it, and gets an empty input). Null when it cannot be
 // started. Until it has ended, the termination handler ends it (and, on POSIX, whatever it
 // started) before the process ends.
 std::unique_ptr<RunningProgram> startCaptured(const ProgramCall& call);

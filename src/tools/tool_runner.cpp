@@ -65,7 +65,10 @@ void runTool(BuildState& state, const std::string& toolPath,
   // text it belongs to come first.
   console.flush();
   const auto running = platform::startCaptured(call);
-  if (!running) fatalExit(state, "ERROR!! Could not start " + toolName(toolPath) + ": " + toolPath);
+  if (!running) {
+    if (state.verbose) console.printLine("");
+    fatalExit(state, "ERROR!! Could not start " + toolName(toolPath) + ": " + toolPath);
+  }
 
   std::vector<std::string> kept;
   std::size_t dropped = 0;

@@ -27,7 +27,7 @@ struct ChildPlan {
   const char* workingDirectory = nullptr;
   int outputFd = -1;
   // A captured tool: in a process group of its own, so that stopping the run ends whatever it
-  // started too, and without standard input, which a background group may not read.
+  // started too.
   bool ownGroup = false;
   int inputFd = -1;
 };
@@ -292,7 +292,9 @@ std::unique_ptr<RunningProgram> startCaptured(const ProgramCall& call) {
   if (::pipe2(output, O_CLOEXEC) != 0) return nullptr;
   ChildPlan plan;
   pid_t pid = -1;
-  const int noInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // A group of its own may not read the terminal: a tool that tried would be stopped for
+  // good, so it reads nothing instead. Any other standard input it shares.
+  const int noInput = ::isatty(STDIN_FILENO) == 1 ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
   if (planFor(call, output[1], plan)) {
     plan.ownGroup = true;
     plan.inputFd = noInput;
