@@ -40,13 +40,21 @@ class StreamReader {
 
 }  // namespace
 
-UnpackResult decompress(std::span<const std::uint8_t> stream) {
+UnpackResult decompress(std::span<const std::uint8_t> stream, std::size_t maxOutput) {
   UnpackResult result;
   StreamReader reader(stream);
+  const auto tooLarge = [&](std::size_t more) {
+    if (result.bytes.size() + more <= maxOutput) return false;
+    result.error = UnpackError::outputTooLarge;
+    result.errorOffset = reader.position();
+    return true;
+  };
   try {
+    if (tooLarge(1)) return result;
     result.bytes.push_back(reader.byte());
     for (;;) {
       if (!reader.bit()) {
+        if (tooLarge(1)) return result;
         result.bytes.push_back(reader.byte());
         continue;
       }
@@ -70,6 +78,7 @@ UnpackResult decompress(std::span<const std::uint8_t> stream) {
         result.errorOffset = distanceOffset;
         return result;
       }
+      if (tooLarge(length)) return result;
       for (std::uint32_t n = 0; n < length; ++n) {
         result.bytes.push_back(result.bytes[result.bytes.size() - distance]);
       }
@@ -96,6 +105,8 @@ std::string_view describe(UnpackError error) {
       return "bytes after the end marker";
     case UnpackError::distanceBeforeStart:
       return "match distance before the start of the output";
+    case UnpackError::outputTooLarge:
+      return "it unpacks to more than the limit";
   }
   return "unknown error";
 }

@@ -76,6 +76,8 @@ std::vector<std::uint8_t> readInput(const std::string& path, std::size_t sizeLim
   const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) throw Failure{"cannot read " + path + ": no such file"};
   if (fs::is_directory(status)) throw Failure{"cannot read " + path + ": it is a folder"};
+  // A FIFO or a device would keep us waiting, or feed us without end.
+  if (!fs::is_regular_file(status)) throw Failure{"cannot read " + path + ": not a regular file"};
   std::ifstream in(path, std::ios::binary);
   if (!in) throw Failure{"cannot read " + path};
   in.seekg(0, std::ios::end);
@@ -134,14 +136,19 @@ int run(int argc, char** argv) {
   const std::string& inputPath = options.paths[0];
   const std::string output = outputPath(options);
   const std::vector<std::uint8_t> input =
-      readInput(inputPath, options.unpack ? SIZE_MAX : zx7::maxInputSize);
+      readInput(inputPath, zx7::maxInputSize);
   std::error_code error;
   if (!options.force && fs::exists(output, error)) {
     throw Failure{output + " already exists (use -f to overwrite it)"};
   }
   std::vector<std::uint8_t> result;
   if (options.unpack) {
-    zx7::UnpackResult unpacked = zx7::decompress(input);
+    zx7::UnpackResult unpacked = zx7::decompress(input, zx7::maxInputSize);
+    if (unpacked.error == zx7::UnpackError::outputTooLarge) {
+      throw Failure{"cannot unpack " + inputPath + ": it unpacks to more than " +
+                    std::to_string(zx7::maxInputSize >> 20) + " MiB (stopped at byte " +
+                    std::to_string(unpacked.errorOffset) + ")"};
+    }
     if (unpacked.error != zx7::UnpackError::none) {
       throw Failure{"cannot unpack " + inputPath + ": " + std::string(describe(unpacked.error)) +
                     " at byte " + std::to_string(unpacked.errorOffset)};

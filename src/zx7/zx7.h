@@ -22,6 +22,7 @@ enum class UnpackError {
   truncated,            // the stream ends before its end marker is complete
   bytesAfterEnd,        // stream bytes follow the end marker
   distanceBeforeStart,  // a match reaches back before the first output byte
+  outputTooLarge,       // the stream unpacks to more than the limit
 };
 
 struct UnpackResult {
@@ -30,8 +31,10 @@ struct UnpackResult {
   std::size_t errorOffset = 0;  // stream offset at which the error was found
 };
 
-// Unpacks a forward ZX7 stream. Never throws on bad data: the result names the first fault.
-UnpackResult decompress(std::span<const std::uint8_t> stream);
+// Unpacks a forward ZX7 stream into at most `maxOutput` bytes (a 1 KB stream can describe
+// gigabytes). Never throws on bad data: the result names the first fault.
+UnpackResult decompress(std::span<const std::uint8_t> stream,
+                        std::size_t maxOutput = maxInputSize);
 
 // A short lower-case description of `error` for messages, e.g. "truncated stream".
 std::string_view describe(UnpackError error);

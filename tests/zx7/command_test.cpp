@@ -26,6 +26,33 @@ std::string hexBytes(std::initializer_list<int> bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// "Z" and then `matches` matches of 65,536 bytes at distance 1: a small stream for a large
+// output. Bits fill flag bytes reserved where their first bit is written.
+std::string longMatchesStream(int matches) {
+  std::string out = "Z";
+  std::size_t flag = 0;
+  int mask = 0;
+  const auto bit = [&](bool value) {
+    if (mask == 0) {
+      flag = out.size();
+      out.push_back(0);
+      mask = 0x80;
+    }
+    if (value) out[flag] = static_cast<char>(out[flag] | mask);
+    mask >>= 1;
+  };
+  for (int m = 0; m < matches; ++m) {
+    bit(true);
+    for (int b = 0; b < 15; ++b) bit(false);  // the gamma code of 65,535: 15 zeros, 16 ones
+    for (int b = 0; b < 16; ++b) bit(true);
+    out.push_back(0);  // distance 1
+  }
+  bit(true);
+  for (int b = 0; b < 16; ++b) bit(false);  // the end marker
+  bit(true);
+  return out;
+}
+
 struct Outcome {
   int exitCode;
   std::string out;
@@ -86,6 +113,29 @@ class Command : public testing::Test {
 };
 
 using Files = std::vector<std::string>;
+
+TEST_F(Command, UnpackingStopsBeyondSixteenMebibytes) {
+  // 1 + 255 * 65,536 bytes fit; one match more is one byte over 16 MiB. Each match takes 32
+  // bits and its distance byte, so the last match's distance byte is byte 1 + 256 + 1024.
+  writeFile(dir_ / "full.zx7", longMatchesStream(255));
+  writeFile(dir_ / "over.zx7", longMatchesStream(256));
+  EXPECT_LT(readFile(dir_ / "over.zx7").size(), 1400u);
+  const Outcome over = run({"-d", "@/over.zx7"});
+  EXPECT_EQ(over.exitCode, 1);
+  EXPECT_EQ(over.err, "zx7: cannot unpack " + path("over.zx7") +
+                          ": it unpacks to more than 16 MiB (stopped at byte 1281)\n");
+  EXPECT_FALSE(fs::exists(dir_ / "over"));
+  const Outcome full = run({"-d", "@/full.zx7"});
+  EXPECT_EQ(full.exitCode, 0) << full.err;
+  EXPECT_EQ(fs::file_size(dir_ / "full"), 1u + 255u * 65536u);
+}
+
+TEST_F(Command, AFifoIsRefusedAtOnce) {
+  ASSERT_EQ(std::system(("mkfifo \"" + path("song.pt3") + "\"").c_str()), 0);
+  const Outcome outcome = run({"@/song.pt3"});
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.err, "zx7: cannot read " + path("song.pt3") + ": not a regular file\n");
+}
 
 TEST_F(Command, PacksBesideTheInputAndUnpacksAgain) {
   const std::string song = "hello hello hello hello world\n";

@@ -81,11 +81,24 @@ INSTANTIATE_TEST_SUITE_P(
                   5, std::string("A").append(9, 'B')}),
     [](const testing::TestParamInfo<BadStream>& info) { return info.param.name; });
 
+// The limit holds to the byte: the longest match (65,537 bytes in all) fits a limit of
+// exactly that and stops one byte below it, before anything of the match is written.
+TEST(Decoder, StopsAtTheOutputLimit) {
+  const std::vector<std::uint8_t> stream = fromHex("5a 80 00 ff ff 00 80 00 40");
+  EXPECT_EQ(zx7::decompress(stream, 65537).error, zx7::UnpackError::none);
+  const zx7::UnpackResult cut = zx7::decompress(stream, 65536);
+  EXPECT_EQ(cut.error, zx7::UnpackError::outputTooLarge);
+  EXPECT_EQ(cut.bytes, bytesOf("Z"));
+  EXPECT_EQ(cut.errorOffset, 6u);  // just after the match's distance byte
+  EXPECT_EQ(zx7::decompress(fromHex("41 80 00 40"), 0).error, zx7::UnpackError::outputTooLarge);
+}
+
 TEST(Decoder, DescribesEveryError) {
   EXPECT_EQ(zx7::describe(zx7::UnpackError::truncated), "truncated stream");
   EXPECT_EQ(zx7::describe(zx7::UnpackError::bytesAfterEnd), "bytes after the end marker");
   EXPECT_EQ(zx7::describe(zx7::UnpackError::distanceBeforeStart),
             "match distance before the start of the output");
+  EXPECT_EQ(zx7::describe(zx7::UnpackError::outputTooLarge), "it unpacks to more than the limit");
 }
 
 }  // namespace
