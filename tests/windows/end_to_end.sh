@@ -261,7 +261,7 @@ test_missing_tools() {
   rm -r "$folder/tools"
   run_line "$folder" "" "$scratch/no-tools.stdout"
   expect_eq "$status" 1 "exit code"
-  expect_console_file "$scratch/no-tools.stdout" "$here/expected/missing_tools_run.txt"
+  expect_console_file "$scratch/no-tools.stdout" "$here/expected/missing_tools_run.txt" "$folder"
   expect_no_launch
 }
 
@@ -291,10 +291,12 @@ test_command_lines() {
       expect_eq "$status" 1 "exit code"
       grep -qxF "ERROR!! Could not find $tape?" <<<"$text" || fail "no error line for $tape"
     fi
+    # A run that reported an error makes no finished tape and opens none.
     if [[ -z $tape ]]; then
       expect_launch "$folder" "$finished_tape"
     else
-      expect_launch "$folder" out_finished.tap
+      expect_no_launch
+      [[ ! -e "$folder/out_finished.tap" ]] || fail "a finished tape without its game was made"
     fi
   done
 }

@@ -124,6 +124,38 @@ TEST(WindowsFiles, ReadFileBytesFromAnOffset) {
   EXPECT_FALSE(platform::readFileBytes(folder.file("missing.tap"), 0, 4));
 }
 
+TEST(WindowsFiles, OnlyRegularFilesWithinTheLimitAreRead) {
+  WindowsTestFolder folder;
+  folder.write("five", "12345");
+  ::CreateDirectoryA(folder.file("sub").c_str(), nullptr);
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    platform::ReadFailure failure;
+  };
+  const Case cases[] = {
+      {folder.file("five"), 5, platform::ReadFailure::none},
+      {folder.file("five"), 4, platform::ReadFailure::tooLarge},
+      {folder.file("sub"), 5, platform::ReadFailure::notRegular},
+      {"NUL", 5, platform::ReadFailure::notRegular},
+      {folder.file("none"), 5, platform::ReadFailure::missing},
+  };
+  for (const Case& item : cases) {
+    const platform::ReadResult result = platform::readRegularFile(item.path, item.limit);
+    EXPECT_EQ(result.failure, item.failure) << item.path;
+    EXPECT_EQ(result.bytes.size(), item.failure == platform::ReadFailure::none ? 5u : 0u);
+  }
+}
+
+TEST(WindowsFiles, ALockFileIsHeldByOneAtATime) {
+  WindowsTestFolder folder;
+  platform::LockResult first = platform::lockFile(folder.file("cadenzor.lock"));
+  EXPECT_EQ(first.outcome, platform::LockOutcome::taken);
+  EXPECT_EQ(platform::lockFile(folder.file("cadenzor.lock")).outcome, platform::LockOutcome::busy);
+  first.lock.reset();
+  EXPECT_EQ(platform::lockFile(folder.file("cadenzor.lock")).outcome, platform::LockOutcome::taken);
+}
+
 TEST(WindowsFiles, SizesAndExistence) {
   WindowsTestFolder folder;
   folder.write("five", "12345");

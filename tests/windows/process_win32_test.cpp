@@ -43,6 +43,21 @@ TEST(WindowsProcess, CapturedOutputIsSplitAtLfWithEveryCrRemoved) {
   }
 }
 
+TEST(WindowsProcess, TheExitCodeIsKnownOnceTheOutputIsRead) {
+  struct Case {
+    const char* arguments;
+    int code;
+  };
+  for (const Case& item : {Case{"print lf", 0}, Case{"no such case", 2}}) {
+    auto program = platform::startCaptured(fakeTool(item.arguments));
+    ASSERT_TRUE(program) << item.arguments;
+    allLines(*program);
+    const platform::ProgramEnd end = program->end();
+    EXPECT_EQ(end.how, platform::ProgramEnd::How::exited) << item.arguments;
+    EXPECT_EQ(end.code, item.code) << item.arguments;
+  }
+}
+
 TEST(WindowsProcess, ReadingStopsWhenTheToolEndsThoughAGrandchildHoldsThePipe) {
   const std::string eventName = "cadenzor-test-" + std::to_string(::GetCurrentProcessId());
   HANDLE release = ::CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
@@ -136,8 +151,14 @@ TEST_F(WindowsCommandLine, WorkingDirectoryIsGivenOrInherited) {
 }
 
 TEST(WindowsProcess, ToolsLiveInTheToolsFolderOfBaseDir) {
-  EXPECT_EQ(platform::findTool("C:\\games\\x\\", "zx7"), "C:\\games\\x\\tools\\zx7.exe");
-  EXPECT_EQ(platform::findTool("C:\\", "pasmo"), "C:\\tools\\pasmo.exe");
+  const platform::ToolLookup missing = platform::findTool("C:\\games\\x\\", "zx7");
+  EXPECT_EQ(missing.path, "");
+  EXPECT_EQ(missing.lookedIn, "C:\\games\\x\\tools\\zx7.exe");
+  EXPECT_EQ(platform::findTool("C:\\", "pasmo").lookedIn, "C:\\tools\\pasmo.exe");
+  WindowsTestFolder folder;
+  ::CreateDirectoryA(folder.file("tools").c_str(), nullptr);
+  folder.write("tools\\pasmo.exe", "MZ");
+  EXPECT_EQ(platform::findTool(folder.path(), "pasmo").path, folder.file("tools\\pasmo.exe"));
 }
 
 }  // namespace

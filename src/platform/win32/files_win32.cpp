@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/win32/open_files_win32.h"
+#include "platform/win32/termination_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -109,11 +110,26 @@ std::vector<DirectoryEntry> listDirectory(const std::string& directory, const st
 
 bool removeFile(const std::string& path) {
   const std::wstring wide = widen(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  // A link is removed as it is: its attributes are its target's business.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ::RemoveDirectoryW(wide.c_str()) != 0;
+    return ::DeleteFileW(wide.c_str()) != 0;
+  }
   ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
   return ::DeleteFileW(wide.c_str()) != 0;
 }
 
 bool removeFilePlain(const std::string& path) { return ::DeleteFileW(widen(path).c_str()) != 0; }
+
+bool isLink(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool pathExists(const std::string& path) {
+  return ::GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::int64_t fileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -127,39 +143,139 @@ namespace {
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
-                                                       std::uint64_t offset, std::size_t count) {
-  HANDLE file = ::CreateFileW(widen(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+namespace {
+
+// A file on disk (not a pipe, console or other device, not a folder), opened for reading;
+// INVALID_HANDLE_VALUE with the reason otherwise. Nothing here can wait.
+HANDLE openRegular(const std::string& path, ReadFailure& failure) {
+  const std::wstring wide = widen(path);
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    failure = ReadFailure::notRegular;
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  LARGE_INTEGER size{};
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    failure = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                  ? ReadFailure::missing
+                  : ReadFailure::unreadable;
+    return INVALID_HANDLE_VALUE;
+  }
+  if (::GetFileType(file) != FILE_TYPE_DISK) {
+    ::CloseHandle(file);
+    failure = ReadFailure::notRegular;
+    return INVALID_HANDLE_VALUE;
+  }
+  failure = ReadFailure::none;
+  return file;
+}
+
+// Up to `count` bytes from `offset`; false on a read error.
+bool readAt(HANDLE file, std::uint64_t offset, std::size_t count,
+            std::vector<std::uint8_t>& bytes) {
   LARGE_INTEGER start{};
   start.QuadPart = static_cast<LONGLONG>(offset);
-  if (!::GetFileSizeEx(file, &size) || !::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
-    ::CloseHandle(file);
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> bytes;
-  const std::uint64_t available =
-      static_cast<std::uint64_t>(size.QuadPart) > offset ? size.QuadPart - offset : 0;
-  bytes.reserve(std::min<std::uint64_t>(count, available));
+  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
   std::array<std::uint8_t, 65536> chunk{};
   while (bytes.size() < count) {
     const DWORD want = static_cast<DWORD>(std::min(chunk.size(), count - bytes.size()));
     DWORD got = 0;
-    if (!::ReadFile(file, chunk.data(), want, &got, nullptr)) {
-      ::CloseHandle(file);
-      return std::nullopt;
-    }
+    if (!::ReadFile(file, chunk.data(), want, &got, nullptr)) return false;
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
   }
+  return true;
+}
+
+}  // namespace
+
+ReadResult readRegularFile(const std::string& path, std::size_t maxBytes) {
+  ReadResult result;
+  HANDLE file = openRegular(path, result.failure);
+  if (file == INVALID_HANDLE_VALUE) return result;
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size)) {
+    result.failure = ReadFailure::unreadable;
+  } else if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
+    result.failure = ReadFailure::tooLarge;
+  } else {
+    result.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    // One byte over the limit tells a file that grew meanwhile.
+    const std::size_t want = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
+    if (!readAt(file, 0, want, result.bytes)) {
+      result.failure = ReadFailure::unreadable;
+    } else if (result.bytes.size() > maxBytes) {
+      result.failure = ReadFailure::tooLarge;
+    }
+  }
   ::CloseHandle(file);
+  if (!result) result.bytes.clear();
+  return result;
+}
+
+std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
+                                                       std::uint64_t offset, std::size_t count) {
+  ReadFailure failure{};
+  HANDLE file = openRegular(path, failure);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  const bool read = readAt(file, offset, count, bytes);
+  ::CloseHandle(file);
+  if (!read) return std::nullopt;
   return bytes;
 }
 
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-  return readFileBytes(path, 0, SIZE_MAX);
+  ReadResult result = readRegularFile(path, SIZE_MAX);
+  if (!result) return std::nullopt;
+  return std::move(result.bytes);
+}
+
+void setRemovedOnTermination(const std::string& path) { win32::setTemporaryPath(widen(path)); }
+
+namespace {
+
+class Win32Lock final : public HeldLock {
+ public:
+  explicit Win32Lock(HANDLE file) : file_(file) {}
+  ~Win32Lock() override { ::CloseHandle(file_); }
+
+ private:
+  HANDLE file_;
+};
+
+}  // namespace
+
+LockResult lockFile(const std::string& path) {
+  LockResult result;
+  if (isLink(path)) {
+    result.outcome = LockOutcome::isLink;
+    return result;
+  }
+  // Shared with nobody, and locked as well: a second run can neither open nor lock it. The
+  // system closes the handle when the process ends, however it ends. Not inherited by tools.
+  HANDLE file = ::CreateFileW(widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    result.outcome = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                         ? LockOutcome::busy
+                         : LockOutcome::failed;
+    return result;
+  }
+  OVERLAPPED whole{};
+  if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(file);
+    result.outcome = error == ERROR_LOCK_VIOLATION ? LockOutcome::busy : LockOutcome::failed;
+    return result;
+  }
+  result.outcome = LockOutcome::taken;
+  result.lock = std::make_unique<Win32Lock>(file);
+  return result;
 }
 
 bool renameReplacing(const std::string& from, const std::string& to) {
@@ -240,25 +356,41 @@ class Win32OutputFile final : public OutputFile, private win32::RegisteredFile {
   bool failed_ = false;
 };
 
+// FILE_FLAG_OPEN_REPARSE_POINT: a link that appears at the path is opened itself, never
+// followed; such a handle is refused below.
+constexpr DWORD noFollow = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+
 HANDLE openForWriting(const std::wstring& path, CreateMode mode) {
   if (mode == CreateMode::createKeepContents) {
     return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         noFollow, nullptr);
   }
   HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              CREATE_ALWAYS, noFollow, nullptr);
   if (file != INVALID_HANDLE_VALUE) return file;
   // Where the file may be written but not read, replacing it fails; emptying it in place
   // still works.
   return ::CreateFileW(path.c_str(), GENERIC_WRITE, shareAll, nullptr, TRUNCATE_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+                       noFollow, nullptr);
+}
+
+bool isPlainDiskFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return ::GetFileType(file) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(file, &information) &&
+         (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
 }
 
 }  // namespace
 
 std::unique_ptr<OutputFile> createFile(const std::string& path, CreateMode mode) {
+  if (isLink(path)) return nullptr;
   HANDLE file = openForWriting(widen(path), mode);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (!isPlainDiskFile(file)) {
+    ::CloseHandle(file);
+    return nullptr;
+  }
   return std::make_unique<Win32OutputFile>(file);
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/process.h"
 #include "platform/system.h"
+#include "platform/win32/termination_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -32,6 +33,7 @@ class Win32RunningProgram final : public RunningProgram {
     ::CloseHandle(output_);
     // The caller reads until the end, so the tool has ended here unless it was abandoned.
     ::WaitForSingleObject(process_, INFINITE);
+    win32::setRunningTool(nullptr);
     ::CloseHandle(process_);
   }
 
@@ -41,16 +43,38 @@ class Win32RunningProgram final : public RunningProgram {
       if (lf != std::string::npos) {
         std::string line = pending_.substr(0, lf);
         pending_.erase(0, lf + 1);
+        lineComplete_ = true;
         return toText(std::move(line));
+      }
+      if (pending_.size() >= maxLinePiece) {
+        std::string piece = pending_.substr(0, maxLinePiece);
+        pending_.erase(0, maxLinePiece);
+        lineComplete_ = false;
+        return toText(std::move(piece));
       }
       if (finished_) {
         if (pending_.empty()) return std::nullopt;
         std::string line;
         line.swap(pending_);
+        lineComplete_ = true;
         return toText(std::move(line));
       }
       waitForMore();
     }
+  }
+
+  bool lineComplete() const override { return lineComplete_; }
+
+  ProgramEnd end() override {
+    ProgramEnd end;
+    DWORD code = 0;
+    if (::WaitForSingleObject(process_, INFINITE) == WAIT_OBJECT_0 &&
+        ::GetExitCodeProcess(process_, &code)) {
+      end.how = ProgramEnd::How::exited;
+      end.code = static_cast<int>(code);
+    }
+    win32::setRunningTool(nullptr);
+    return end;
   }
 
  private:
@@ -97,6 +121,7 @@ class Win32RunningProgram final : public RunningProgram {
   HANDLE output_;
   std::string pending_;
   bool finished_ = false;
+  bool lineComplete_ = true;
 };
 
 }  // namespace
@@ -129,8 +154,9 @@ std::unique_ptr<RunningProgram> startCaptured(const ProgramCall& call) {
   std::wstring commandLine = commandLineFor(call);
   const std::wstring directory = widen(call.workingDirectory);
   PROCESS_INFORMATION started{};
+  // Suspended until it is in the job, so that nothing it starts escapes the job.
   const BOOL ok = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                   NORMAL_PRIORITY_CLASS, nullptr,
+                                   NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr,
                                    directory.empty() ? nullptr : directory.c_str(), &startup,
                                    &started);
   ::CloseHandle(writeEnd);
@@ -138,6 +164,9 @@ std::unique_ptr<RunningProgram> startCaptured(const ProgramCall& call) {
     ::CloseHandle(ownEnd);
     return nullptr;
   }
+  if (HANDLE job = win32::toolJob()) ::AssignProcessToJobObject(job, started.hProcess);
+  win32::setRunningTool(started.hProcess);
+  ::ResumeThread(started.hThread);
   ::CloseHandle(started.hThread);
   return std::make_unique<Win32RunningProgram>(started.hProcess, ownEnd);
 }
@@ -192,8 +221,12 @@ bool runAndWait(const ProgramCall& call) {
   return true;
 }
 
-std::string findTool(const std::string& baseDir, const std::string& name) {
-  return baseDir + "tools\\" + name + ".exe";
+ToolLookup findTool(const std::string& baseDir, const std::string& name) {
+  ToolLookup lookup;
+  const std::string inTools = baseDir + "tools\\" + name + ".exe";
+  lookup.lookedIn = inTools;
+  if (fileExecutable(inTools)) lookup.path = inTools;
+  return lookup;
 }
 
 void openWithAssociatedProgram(const std::string& fullPath, const std::string& workingDir) {

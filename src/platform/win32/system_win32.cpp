@@ -2,6 +2,7 @@
 
 #include "platform/system.h"
 #include "platform/win32/open_files_win32.h"
+#include "platform/win32/termination_win32.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -53,19 +54,71 @@ std::vector<std::string> commandLineParameters(int, char**, CommandLineSplitter 
   return parameters;
 }
 
+namespace win32 {
+namespace {
+SRWLOCK stateLock = SRWLOCK_INIT;
+HANDLE runningTool = nullptr;
+std::wstring temporaryPath;
+INIT_ONCE jobOnce = INIT_ONCE_STATIC_INIT;
+HANDLE job = nullptr;
+
+BOOL CALLBACK makeJob(PINIT_ONCE, PVOID, PVOID*) {
+  job = ::CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) return TRUE;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+    ::CloseHandle(job);
+    job = nullptr;
+  }
+  return TRUE;
+}
+}  // namespace
+
+HANDLE toolJob() {
+  ::InitOnceExecuteOnce(&jobOnce, makeJob, nullptr, nullptr);
+  return job;
+}
+
+void setRunningTool(HANDLE process) {
+  ::AcquireSRWLockExclusive(&stateLock);
+  runningTool = process;
+  ::ReleaseSRWLockExclusive(&stateLock);
+}
+
+void setTemporaryPath(const std::wstring& path) {
+  ::AcquireSRWLockExclusive(&stateLock);
+  temporaryPath = path;
+  ::ReleaseSRWLockExclusive(&stateLock);
+}
+
+void endToolAndRemoveTemporary() {
+  // Kept locked: the process ends right after this.
+  ::AcquireSRWLockExclusive(&stateLock);
+  if (HANDLE tools = toolJob()) ::TerminateJobObject(tools, STATUS_CONTROL_C_EXIT);
+  if (runningTool != nullptr) {
+    ::TerminateProcess(runningTool, STATUS_CONTROL_C_EXIT);
+    ::WaitForSingleObject(runningTool, 5000);
+  }
+  flushAndCloseAllForExit();
+  if (!temporaryPath.empty()) ::DeleteFileW(temporaryPath.c_str());
+}
+}  // namespace win32
+
 namespace {
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      // The system ends the process once the handler returns; the files must be complete
-      // on disk before that.
-      win32::flushAndCloseAllForExit();
+      // The system ends the process once the handler returns (Ctrl+C ends it too): the tool
+      // must be gone, the files complete on disk and the temporary tape removed first.
+      win32::endToolAndRemoveTemporary();
       ::ExitProcess(STATUS_CONTROL_C_EXIT);
     default:
-      // Ctrl+C and Ctrl+Break end the process the ordinary way.
       return FALSE;
   }
 }

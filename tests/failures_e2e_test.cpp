@@ -1,0 +1,327 @@
+// Runs of the built program that go wrong on purpose, each in its own working folder: the
+// run must end with exit code 1 and a message that says why, leave the finished tape of an
+// earlier run byte for byte, open nothing and write nothing outside the working folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/text_search.h"
+#include "support/work_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const playerSource =
+    "MUSICSTART\tequ 51310\n"
+    "\tinclude \"variable.asm\"\n"
+    "\tinclude \"musicsizes.asm\"\n"
+    "\torg 25500\n"
+    "\tjp start\n"
+    "\tds 6\n"
+    "\tjp game\n"
+    "start:\n"
+    "\tinclude \"musicdepacks.asm\"\n"
+    "\tret\n"
+    "game:\n"
+    "\tinclude \"irinclude.asm\"\n"
+    "\tret\n"
+    "msetup:\n"
+    "\tret\n"
+    "zx7bin:\n"
+    "\tret\n"
+    "\tinclude \"musicplayback.asm\"\n"
+    "\tinclude \"music.asm\"\n";
+
+const std::string earlierTape = "the finished tape of an earlier run";
+
+// What lies beside the working folder: file names, bytes and modes, links as their targets.
+std::map<std::string, std::string> snapshotOutside(const fs::path& parent) {
+  std::map<std::string, std::string> seen;
+  for (auto it = fs::recursive_directory_iterator(parent); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::path& path = it->path();
+    const std::string name = fs::relative(path, parent).string();
+    if (name == "work" || name.starts_with("work/") || name == "app" || name.starts_with("app/")) {
+      if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
+      continue;
+    }
+    const auto status = fs::symlink_status(path);
+    std::string entry = std::to_string(static_cast<int>(status.permissions()));
+    if (fs::is_symlink(status)) {
+      entry += " -> " + fs::read_symlink(path).string();
+    } else if (fs::is_regular_file(status)) {
+      std::ifstream in(path, std::ios::binary);
+      entry += " " + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    seen[name] = entry;
+  }
+  return seen;
+}
+
+// A parent folder holding the working folder "work" (songs, screen, player, a game tape
+// made by pasmo and named "loader", a finished tape of an earlier run), a sentinel and a
+// precious file beside it, and a desktop opener that records what it is asked to open.
+struct Setting {
+  Setting() {
+    work.write("work/asm/cadenzor.asm", playerSource);
+    work.write("work/bin/music01.pt3", std::string(300, '\x5A'));
+    work.write("work/bin/music02.pt3", std::string(200, '\x00') + "tail");
+    work.write("work/screen.scr", std::string(6912, '\x38'));
+    work.write("work/out_loader.tap", earlierTape);
+    work.write("game/game.asm", "\torg 32768\n\tld a,1\n\tret\n");
+    work.write("sentinel", "beside the working folder");
+    work.write("precious", "not to be written");
+    fs::permissions(work.file("precious"), fs::perms::owner_read | fs::perms::owner_write);
+    work.write("desktop/xdg-open", "#!/bin/sh\necho \"$1\" >> " +
+                                       shellQuote(work.file("work/opened")) + "\n");
+    fs::permissions(work.file("desktop/xdg-open"), fs::perms::owner_all);
+    const CommandResult made = runCommand("cd " + shellQuote(work.file("game")) +
+                                          " && pasmo --tapbas game.asm ../work/game.tap");
+    EXPECT_EQ(made.exitCode, 0) << made.output;
+  }
+
+  std::string folder() const { return work.file("work/"); }
+
+  // Runs cadenzor (or `program`) in the working folder with a desktop to open the tape.
+  CommandResult run(const std::string& arguments, const std::string& path = "",
+                    const std::string& program = CADENZOR_BINARY) const {
+    const std::string searchPath =
+        path.empty() ? shellQuote(work.file("desktop")) + ":\"$PATH\"" : path;
+    // A hung run is cut off rather than holding up the tests.
+    return runCommand("cd " + shellQuote(folder()) + " && DISPLAY=:99 PATH=" + searchPath +
+                      " \"$(command -v timeout)\" 60 " + shellQuote(program) + " " + arguments +
+                      " 2>&1 </dev/null");
+  }
+
+  void shell(const std::string& commands) const {
+    const CommandResult done = runCommand("cd " + shellQuote(folder()) + " && " + commands);
+    EXPECT_EQ(done.exitCode, 0) << commands << "\n" << done.output;
+  }
+
+  std::vector<std::string> finishedTapes() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("out_")) names.push_back(name);
+    }
+    return names;
+  }
+
+  WorkFolder work{false};
+};
+
+void writeTool(const Setting& setting, const std::string& name, const std::string& body) {
+  setting.work.write("work/tools/" + name, "#!/bin/sh\n" + body);
+  fs::permissions(setting.work.file("work/tools/" + name), fs::perms::owner_all);
+}
+
+struct FailureCase {
+  const char* title;
+  std::string setUp;      // shell commands in the working folder
+  std::string zx7;        // body of a fake tools/zx7, or empty for ours
+  std::string pasmo;      // body of a fake tools/pasmo, or empty for Debian's
+  std::string arguments;  // for cadenzor
+  std::vector<std::string> messages;  // each stands in the output
+};
+
+const std::string noTape = "ERROR!! No finished tape was made: see the errors above";
+
+std::string linkError(const std::string& shownAs) {
+  return "ERROR!! " + shownAs + " is a link, and cadenzor never writes through one";
+}
+
+TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
+  const FailureCase cases[] = {
+      {"game tape missing", "rm game.tap", "", "", "",
+       {"ERROR!! Could not find ../game.tap?", noTape}},
+      {"game tape too short", "head -c 50 game.tap > short && mv short game.tap", "", "", "",
+       {"ERROR!! Game tape is too short: ../game.tap", noTape}},
+      {"game tape is a folder", "rm game.tap && mkdir game.tap", "", "", "",
+       {"ERROR!! ../game.tap is not a regular file", noTape}},
+      {"game tape is a FIFO", "rm game.tap && mkfifo game.tap", "", "", "",
+       {"ERROR!! ../game.tap is not a regular file", noTape}},
+      {"game tape without end", "", "", "", "/tap:/dev/zero",
+       {"ERROR!! /dev/zero is not a regular file", noTape}},
+      {"game tape over a mebibyte", "head -c 1048577 /dev/zero >> game.tap", "", "", "",
+       {"ERROR!! ../game.tap is larger than 1048576 bytes", noTape}},
+      {"link as the screen tape", "ln -s ../precious screen.tap", "", "", "",
+       {linkError("../screen.tap")}},
+      {"link as the loader tape", "ln -s ../precious TEVCode.tap", "", "", "",
+       {linkError("../TEVCode.tap")}},
+      {"link as the code", "ln -s ../precious cadenzor.bin", "", "", "",
+       {linkError("../cadenzor.bin")}},
+      {"dangling link as an include file", "ln -s ../../nowhere asm/music.asm", "", "", "",
+       {linkError("asm/music.asm")}},
+      {"link as the lock file", "ln -s ../precious cadenzor.lock", "", "", "",
+       {linkError("../cadenzor.lock")}},
+      {"link as the compressed song", "ln -s ../../precious bin/music01.pt3.zx7", "", "", "",
+       {linkError("../bin/music01.pt3.zx7")}},
+      {"compressor fails after writing junk", "",
+       "echo junk > \"$1.zx7\"\necho 'zx7 says no'\nexit 1\n", "", "",
+       {"zx7 says no\nERROR!! zx7 failed with exit code 1"}},
+      {"compressor writes nothing", "", "exit 0\n", "", "",
+       {"ERROR!! Could not read the size of ../bin/music01.pt3.zx7"}},
+      {"old compressed song cannot go", "mkdir -p bin/music01.pt3.zx7/x", "", "", "",
+       {"ERROR!! Could not remove ../bin/music01.pt3.zx7"}},
+      {"assembler fails after writing junk", "", "",
+       "for a; do last=$a; done\necho junk > \"$last\"\necho 'pasmo says no'\nexit 2\n", "",
+       {"pasmo says no\nERROR!! pasmo failed with exit code 2"}},
+      {"assembler killed", "", "", "kill -9 $$\n", "", {"ERROR!! pasmo was killed by signal 9"}},
+      {"player stops with .error", "printf '\\t.error boom\\n' >> asm/cadenzor.asm", "", "", "",
+       {"ERROR: .ERROR directive: boom\nERROR!! pasmo failed with exit code 1"}},
+      {"player source missing", "rm asm/cadenzor.asm", "", "", "",
+       {"cadenzor.asm' not found\nERROR!! pasmo failed with exit code 1"}},
+      {"song missing from the numbering", "mv bin/music02.pt3 bin/music03.pt3", "", "", "",
+       {"ERROR!! Could not find ../bin/music02.pt3"}},
+      {"song is a FIFO", "rm bin/music01.pt3 && mkfifo bin/music01.pt3", "", "", "",
+       {"ERROR!! ../bin/music01.pt3 is not a regular file"}},
+      {"screen larger than a screen", "printf x >> screen.scr", "", "", "",
+       {"ERROR!! ../screen.scr is larger than a screen (6912 bytes)"}},
+      {"screen is a folder", "rm screen.scr && mkdir screen.scr", "", "", "",
+       {"ERROR!! ../screen.scr is not a regular file"}},
+      {"screen is a FIFO", "rm screen.scr && mkfifo screen.scr", "", "", "",
+       {"ERROR!! ../screen.scr is not a regular file"}},
+  };
+  std::vector<std::unique_ptr<Setting>> settings;
+  std::vector<std::map<std::string, std::string>> befores;
+  std::vector<std::future<CommandResult>> runs;
+  for (const FailureCase& c : cases) {
+    auto setting = std::make_unique<Setting>();
+    if (!c.setUp.empty()) setting->shell(c.setUp);
+    if (!c.zx7.empty()) writeTool(*setting, "zx7", c.zx7);
+    if (!c.pasmo.empty()) writeTool(*setting, "pasmo", c.pasmo);
+    const Setting* s = setting.get();
+    befores.push_back(snapshotOutside(setting->work.path()));
+    settings.push_back(std::move(setting));
+    // Every run ends with a two-second pause: they run side by side.
+    runs.push_back(std::async(std::launch::async, [s, &c] { return s->run(c.arguments); }));
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const FailureCase& c = cases[i];
+    const Setting& setting = *settings[i];
+    const CommandResult result = runs[i].get();
+    EXPECT_EQ(result.exitCode, 1) << c.title << "\n" << result.output;
+    for (const std::string& message : c.messages) {
+      EXPECT_NE(result.output.find(message + "\n"), std::string::npos)
+          << c.title << ": no [" << message << "] in\n" << result.output;
+    }
+    EXPECT_EQ(result.output.find("Trying to launch"), std::string::npos) << c.title;
+    EXPECT_FALSE(setting.work.exists("work/opened")) << c.title;
+    EXPECT_EQ(setting.work.read("work/out_loader.tap"), earlierTape) << c.title;
+    EXPECT_EQ(setting.finishedTapes(), std::vector<std::string>{"out_loader.tap"}) << c.title;
+    EXPECT_EQ(snapshotOutside(setting.work.path()), befores[i]) << c.title;
+    EXPECT_EQ(setting.work.read("precious"), "not to be written") << c.title;
+    EXPECT_EQ(setting.work.read("sentinel"), "beside the working folder") << c.title;
+  }
+}
+
+TEST(FailedRuns, AMissingToolIsNamedWithWhereItWasLookedFor) {
+  Setting setting;
+  // The program alone in a folder of its own, so that no zx7 stands beside it.
+  setting.work.makeFolder("app");
+  fs::copy_file(CADENZOR_BINARY, setting.work.file("app/cadenzor"));
+  setting.work.makeFolder("empty");
+  const std::string app = setting.work.file("app/");
+  const std::string empty = setting.work.file("empty");
+  const CommandResult noZx7 = setting.run("", empty, app + "cadenzor");
+  EXPECT_EQ(noZx7.exitCode, 1);
+  EXPECT_TRUE(noZx7.output.ends_with("Generating asm \t\t: OK !! - Saved music.asm\n"
+                                     "ERROR!! Could not find zx7: looked in " +
+                                     setting.folder() + "tools/zx7, " + app +
+                                     "zx7 and the PATH (" + empty + ")\n"))
+      << noZx7.output;
+
+  fs::copy_file(CADENZOR_BUILD_DIR "/zx7", setting.work.file("app/zx7"));
+  const CommandResult noPasmo = setting.run("", empty, app + "cadenzor");
+  EXPECT_EQ(noPasmo.exitCode, 1);
+  EXPECT_TRUE(noPasmo.output.ends_with("Total compressed size   : " +
+                                       std::to_string(fs::file_size(setting.work.file(
+                                                          "work/bin/music01.pt3.zx7")) +
+                                                      fs::file_size(setting.work.file(
+                                                          "work/bin/music02.pt3.zx7"))) +
+                                       " bytes\nERROR!! Could not find pasmo: looked in " +
+                                       setting.folder() + "tools/pasmo, " + app +
+                                       "pasmo and the PATH (" + empty + ")\n"))
+      << noPasmo.output;
+  EXPECT_EQ(setting.work.read("work/out_loader.tap"), earlierTape);
+}
+
+TEST(FailedRuns, ControlBytesInTheGamesNameBecomeUnderscores) {
+  Setting setting;
+  // The name field "A<ESC>[1;B<DEL>  " and the header's checksum to match.
+  std::string tape = setting.work.read("work/game.tap");
+  const std::string name = "A\x1b[1;B\x7f   ";
+  tape.replace(4, 10, name);
+  std::uint8_t sum = 0;
+  for (int i = 2; i < 20; ++i) sum ^= static_cast<std::uint8_t>(tape[i]);
+  tape[20] = static_cast<char>(sum);
+  setting.work.write("work/game.tap", tape);
+  const CommandResult result = setting.run("");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(setting.work.read("work/opened"), setting.folder() + "out_A_[1;B_.tap\n");
+  // The loader's header carries the name as the game's header has it.
+  EXPECT_EQ(setting.work.read("work/out_A_[1;B_.tap").substr(4, 10), "A\x1b[1;B\x7f   ");
+}
+
+// Two runs in one folder at once: one builds the tape, the other stops at once without
+// touching anything, and the tape is what a run on its own makes.
+TEST(FailedRuns, ASecondRunInTheSameFolderStopsAtOnce) {
+  Setting solo;
+  Setting shared;
+  const CommandResult alone = solo.run("");
+  ASSERT_EQ(alone.exitCode, 0) << alone.output;
+  auto first = std::async(std::launch::async, [&] { return shared.run(""); });
+  auto second = std::async(std::launch::async, [&] { return shared.run(""); });
+  const CommandResult results[] = {first.get(), second.get()};
+  int succeeded = 0;
+  for (const CommandResult& result : results) {
+    if (result.exitCode == 0) {
+      ++succeeded;
+    } else {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_TRUE(result.output.ends_with("\nERROR!! Another run is using this folder\n"))
+          << result.output;
+    }
+  }
+  EXPECT_EQ(succeeded, 1) << results[0].output << results[1].output;
+  EXPECT_EQ(shared.work.read("work/out_loader.tap"), solo.work.read("work/out_loader.tap"));
+}
+
+// Stopped while a tool runs: the tool and what it started end too, nothing temporary stays,
+// and the earlier tape is untouched.
+TEST(FailedRuns, AStoppedRunStopsItsTool) {
+  const struct {
+    const char* name;
+    int number;
+  } signals[] = {{"TERM", 15}, {"HUP", 1}, {"INT", 2}};
+  for (const auto& sig : signals) {
+    Setting setting;
+    // A compressor that starts a child of its own and waits for it.
+    writeTool(setting, "zx7",
+              "sleep 30 &\necho $! > ../tools/child.pid\necho $$ > ../tools/tool.pid\nwait\n");
+    const std::string script =
+        "cd " + shellQuote(setting.folder()) + " || exit; " + shellQuote(CADENZOR_BINARY) +
+        " >/dev/null 2>&1 </dev/null & pid=$!; "
+        "for i in $(seq 200); do [ -s tools/child.pid ] && break; sleep 0.05; done; "
+        "kill -" + std::string(sig.name) + " $pid; wait $pid; echo $?; "
+        "sleep 0.2; for p in $(cat tools/tool.pid tools/child.pid); do "
+        // A zombie has ended; only its parent's parent has yet to notice.
+        "s=$(ps -o stat= -p $p 2>/dev/null); case \"$s\" in ''|Z*) ;; *) echo \"left: $p $s\";; "
+        "esac; done; ls";
+    const CommandResult result = runCommand(script);
+    EXPECT_EQ(result.output.substr(0, result.output.find('\n')),
+              std::to_string(128 + sig.number))
+        << sig.name << "\n" << result.output;
+    EXPECT_EQ(result.output.find("left:"), std::string::npos) << sig.name << result.output;
+    EXPECT_EQ(result.output.find(".tmp"), std::string::npos) << sig.name << result.output;
+    EXPECT_EQ(setting.work.read("work/out_loader.tap"), earlierTape) << sig.name;
+  }
+}
+
+}  // namespace
