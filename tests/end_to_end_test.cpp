@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/intermediate_files.h"
+#include "support/run_command.h"
 #include "support/text_search.h"
 #include "support/work_folder.h"
 
@@ -38,11 +40,6 @@ const char* const playerSource =
 
 const char* const gameSource = "\torg 32768\n\tld a,1\n\tret\n";
 
-const char* const intermediates[] = {
-    "asm/music.asm",      "asm/irinclude.asm", "asm/musicdepacks.asm", "asm/musicplayback.asm",
-    "asm/musicsizes.asm", "asm/variable.asm",  "cadenzor.tap",         "cadenzor.bin",
-    "screen.tap",         "TEVCode.tap",       "cadenzorbas.tap",
-};
 
 struct Project {
   Project() {
@@ -113,7 +110,7 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
                 "\nTrying to launch...\n"
                 "\nKTHNXBAI!\n17/09/17 03:09am vrell\n");
 
-  for (const char* name : intermediates) EXPECT_FALSE(project.work.exists(name)) << name;
+  for (const char* name : intermediateFiles) EXPECT_FALSE(project.work.exists(name)) << name;
   for (const char* name :
        {"bin/music01.pt3.zx7", "bin/music02.pt3.zx7", "game.tap", "screen.scr"}) {
     EXPECT_TRUE(project.work.exists(name)) << name;
@@ -160,7 +157,7 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
   ASSERT_GE(result.output.size(), tail.size());
   EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
 
-  for (const char* name : intermediates) EXPECT_TRUE(project.work.exists(name)) << name;
+  for (const char* name : intermediateFiles) EXPECT_TRUE(project.work.exists(name)) << name;
   EXPECT_TRUE(project.work.read("out_loader.tap") ==
               project.work.read("TEVCode.tap") + project.work.read("screen.tap") +
                   project.work.read("cadenzor.tap") + project.work.read("game/game.tap"));

@@ -6,27 +6,11 @@
 #include "core/run_end.h"
 #include "platform/files.h"
 #include "support/recording_console.h"
+#include "support/tape_fixtures.h"
 #include "support/work_folder.h"
 #include "tape/basic_loader.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-struct LoaderState {
-  explicit LoaderState(const WorkFolder& work) {
-    state.baseDir = work.path();
-    readLoaderStatements(state);
-  }
-  RecordingConsole console;
-  BuildState state = BuildState::startUp(console);
-
-  Bytes program() const {
-    return Bytes(state.basicBuffer.begin() + 1, state.basicBuffer.begin() + 1 + state.basicLength);
-  }
-};
 
 // The loader's header name bytes (offsets 4 to 13) on the saved loader tape.
 std::string headerName(const WorkFolder& work) { return work.read("TEVCode.tap").substr(4, 10); }
@@ -80,10 +64,6 @@ TEST(BasicLoader, ExampleProgramWithAnEmptyTitle) {
 }
 
 // The tokenised lines of a loader with an empty title.
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 const Bytes remLine = {0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D};
 // clang-format off
 const Bytes setupLine = {

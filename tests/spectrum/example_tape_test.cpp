@@ -9,6 +9,7 @@
 #include "example_pipeline.h"
 #include "rom_image.h"
 #include "spectrum48.h"
+#include "support/read_file.h"
 #include "test_songs.h"
 
 namespace spectrum {
@@ -86,7 +87,7 @@ const Example& example(int songCount, bool basicMode) {
 class Session {
  public:
   explicit Session(const Example& example) : spectrum(rom48()) {
-    spectrum.insertTape(parseTap(readFile(example.run.finishedTape)));
+    spectrum.insertTape(parseTap(readFileBytes(example.run.finishedTape)));
     gameEntry = readEquate(example.run.folder / "asm" / "gamesettings.asm", "GAMEENTRY");
     // The game's song byte; cadenzor's default VARM (no /var) must be the same byte, and
     // the tests show it is when the music follows what the game writes there.

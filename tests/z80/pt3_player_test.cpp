@@ -7,21 +7,12 @@
 
 #include "pt3_z80_run.h"
 #include "realworld_songs.h"
+#include "support/register_text.h"
 #include "z80_machine.h"
 
 namespace {
 
 using z80test::AyFrame;
-
-std::string hex(const AyFrame& frame) {
-  std::string text;
-  char cell[4];
-  for (uint8_t value : frame) {
-    std::snprintf(cell, sizeof cell, "%02X ", value);
-    text += cell;
-  }
-  return text;
-}
 
 // A one-position module whose channel A plays rowA once; B and C stay silent. Every
 // sample is one line (b0, b1, tone offset 0), every ornament the empty one.
@@ -132,10 +123,10 @@ TEST(Pt3Player, FirstFrameWritesEveryRegisterAndEnvelopeOnlyWhenSet) {
   auto run = z80test::runPt3OnZ80(module, 2);
   EXPECT_EQ(run.unwrittenRegisters, 0);
   const AyFrame first = {0x22, 0x0C, 0, 0, 0, 0, 0, 0x08, 0x1F, 0, 0, 0x23, 0x01, 0x0E};
-  EXPECT_EQ(hex(run.frames[0]), hex(first));
+  EXPECT_EQ(registerText(run.frames[0]), registerText(first));
   AyFrame second = first;
   second[13] = 0xFF;  // the same shape is not sent again
-  EXPECT_EQ(hex(run.frames[1]), hex(second));
+  EXPECT_EQ(registerText(run.frames[1]), registerText(second));
 }
 
 TEST(Pt3Player, StartKeepsA) {
@@ -175,7 +166,7 @@ TEST(Pt3Player, MuteSendsZeroVolumesAndKeepsA) {
   machine.call(z80test::kPlayerMute, 100'000);
   EXPECT_EQ(machine.reg(z80test::Reg::AF) >> 8, 0x77);
   const AyFrame silent = {0x22, 0x0C, 0, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0xEE};
-  EXPECT_EQ(hex(sent), hex(silent));
+  EXPECT_EQ(registerText(sent), registerText(silent));
 }
 
 TEST(Pt3Player, RealSongsMatchTheReferenceEveryFrame) {
@@ -192,8 +183,8 @@ TEST(Pt3Player, RealSongsMatchTheReferenceEveryFrame) {
       AyFrame want = z80test::chipWidths(song.reference[frame]);
       AyFrame got = z80test::chipWidths(run.frames[frame]);
       if (want != got) {
-        ADD_FAILURE() << song.name << " frame " << frame << "\n  want " << hex(want) << "\n  got  "
-                      << hex(got);
+        ADD_FAILURE() << song.name << " frame " << frame << "\n  want " << registerText(want) << "\n  got  "
+                      << registerText(got);
         break;
       }
     }
