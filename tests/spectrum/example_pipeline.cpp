@@ -1,5 +1,7 @@
 #include "example_pipeline.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -31,7 +33,8 @@ std::string songFileName(size_t number) {
 PipelineRun runExamplePipeline(const std::string& name,
                                const std::vector<std::vector<uint8_t>>& songs, bool basicMode) {
   PipelineRun run;
-  run.folder = fs::path(PIPELINE_WORK_DIR) / name;
+  // A folder of this process's own: other test processes may make one of the same name.
+  run.folder = fs::path(PIPELINE_WORK_DIR) / (name + "-" + std::to_string(getpid()));
   fs::remove_all(run.folder);
   fs::create_directories(run.folder / "bin");
   fs::create_directories(run.folder / "tools");
