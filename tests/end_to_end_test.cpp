@@ -40,7 +40,6 @@ const char* const playerSource =
 
 const char* const gameSource = "\torg 32768\n\tld a,1\n\tret\n";
 
-
 struct Project {
   Project() {
     work.write("asm/cadenzor.asm", playerSource);
@@ -77,9 +76,8 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   const CommandResult result = project.run("", "");
   EXPECT_EQ(result.exitCode, 0) << result.output;
 
-  const std::string size1 = project.sizeOf("bin/music01.pt3.zx7");
-  const std::string size2 = project.sizeOf("bin/music02.pt3.zx7");
-  const std::string total = std::to_string(std::stoi(size1) + std::stoi(size2));
+  EXPECT_EQ(project.sizeOf("bin/music01.pt3.zx7"), "7");
+  EXPECT_EQ(project.sizeOf("bin/music02.pt3.zx7"), "11");
   EXPECT_EQ(result.output,
             "Cadenzor Quillmere 2017 v1.8\nhttps://cadenzor.example.org/download\n"
             "https://groups.example.org/cadenzor-users\n\n"
@@ -94,21 +92,15 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
             "Generating asm \t\t: OK !! - Saved musicplayback.asm\n"
             "Generating asm \t\t: OK !! - Saved irinclude.asm\n"
             "Generating asm \t\t: OK !! - Saved music.asm\n"
-            "Compressing \t\t: music01.pt3\tCompressed Size     \t: " +
-                size1 +
-                " bytes (~ 0kb)\n"
-                "Compressing \t\t: music02.pt3\tCompressed Size     \t: " +
-                size2 +
-                " bytes (~ 0kb)\n"
-                "Total compressed size   : " +
-                total +
-                " bytes\n"
-                "Assembling code\t\t: Done\n"
-                "Creating Loader\t\t: Done\n"
-                "Joining tape data \t: Done\n"
-                "Cleaning up.......done!\n"
-                "\nTrying to launch...\n"
-                "\nKTHNXBAI!\n17/09/17 03:09am vrell\n");
+            "Compressing \t\t: music01.pt3\tCompressed Size     \t: 7 bytes (~ 0kb)\n"
+            "Compressing \t\t: music02.pt3\tCompressed Size     \t: 11 bytes (~ 0kb)\n"
+            "Total compressed size   : 18 bytes\n"
+            "Assembling code\t\t: Done\n"
+            "Creating Loader\t\t: Done\n"
+            "Joining tape data \t: Done\n"
+            "Cleaning up.......done!\n"
+            "\nTrying to launch...\n"
+            "\nKTHNXBAI!\n17/09/17 03:09am vrell\n");
 
   for (const char* name : intermediateFiles) EXPECT_FALSE(project.work.exists(name)) << name;
   for (const char* name :
@@ -121,7 +113,9 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   const std::string gameCode = project.work.read("game/game.tap");
   ASSERT_GT(finished.size(), gameCode.size());
   EXPECT_EQ(finished.substr(finished.size() - gameCode.size()), gameCode);
-  EXPECT_EQ(finished.size(), (28 + 123 + 25) + 6937 + (49153 - 25500 + 25) + gameCode.size());
+  // The loader 176 bytes, the screen 6,937, the music code 23,678, the game's code 28.
+  EXPECT_EQ(gameCode.size(), 28u);
+  EXPECT_EQ(finished.size(), 30819u);
 
   const std::string listing =
       runCommand("tzxlist " + shellQuote(project.work.file("out_loader.tap"))).output;
