@@ -182,9 +182,12 @@ TEST(Options, VariableFileThatCannotBeCreatedEndsTheRun) {
 }
 
 struct SplitCase {
+  std::string name;
   std::string commandLine;
   std::vector<std::string> parameters;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 class SplitterTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -195,17 +198,23 @@ TEST_P(SplitterTest, SplitsLikeTheWindowsTool) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, SplitterTest,
     ::testing::Values(
-        SplitCase{"", {}}, SplitCase{"cadenzor.exe", {"cadenzor.exe"}},
-        SplitCase{"cadenzor.exe   /b  /nc", {"cadenzor.exe", "/b", "/nc"}},
-        SplitCase{"\"C:\\Program Files\\cadenzor.exe\" /v",
+        SplitCase{"Empty", "", {}}, SplitCase{"ProgramAlone", "cadenzor.exe", {"cadenzor.exe"}},
+        SplitCase{"RunsOfSpaces", "cadenzor.exe   /b  /nc", {"cadenzor.exe", "/b", "/nc"}},
+        SplitCase{"QuotedProgramPath",
+                  "\"C:\\Program Files\\cadenzor.exe\" /v",
                   {"C:\\Program Files\\cadenzor.exe", "/v"}},
-        SplitCase{"x \"..\\My Game.TAP\"", {"x", "..\\My Game.TAP"}},
-        SplitCase{"x /tap:\"..\\my game.tap\" /b", {"x", "/tap:..\\my game.tap", "/b"}},
-        SplitCase{"x \"ab\"cd", {"x", "ab", "cd"}}, SplitCase{"x /VAR:A", {"x", "/VAR:A"}},
-        SplitCase{"x /tap:..\\other.tap", {"x", "/tap:..\\other.tap"}},
-        SplitCase{"x \"unterminated quote", {"x", "unterminated quote"}},
-        SplitCase{"x a\"b c", {"x", "ab c"}}, SplitCase{"x a\\\"b c\"", {"x", "a\\b c"}},
-        SplitCase{"x\ttab", {"x\ttab"}}, SplitCase{"x \"\" y", {"x", "", "y"}}),
-    [](const auto& info) { return "line" + std::to_string(info.index); });
+        SplitCase{"QuotedParameter", "x \"..\\My Game.TAP\"", {"x", "..\\My Game.TAP"}},
+        SplitCase{"QuotesInsideAParameter",
+                  "x /tap:\"..\\my game.tap\" /b",
+                  {"x", "/tap:..\\my game.tap", "/b"}},
+        SplitCase{"ClosingQuoteEndsTheParameter", "x \"ab\"cd", {"x", "ab", "cd"}},
+        SplitCase{"CaseKept", "x /VAR:A", {"x", "/VAR:A"}},
+        SplitCase{"BackslashesKept", "x /tap:..\\other.tap", {"x", "/tap:..\\other.tap"}},
+        SplitCase{"UnterminatedQuote", "x \"unterminated quote", {"x", "unterminated quote"}},
+        SplitCase{"QuoteOpenedInsideAParameter", "x a\"b c", {"x", "ab c"}},
+        SplitCase{"BackslashBeforeAQuote", "x a\\\"b c\"", {"x", "a\\b c"}},
+        SplitCase{"TabIsNoSeparator", "x\ttab", {"x\ttab"}},
+        SplitCase{"EmptyQuotedParameter", "x \"\" y", {"x", "", "y"}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -115,18 +115,19 @@ TEST(BasicLoader, FourVariantLengths) {
   struct Case {
     int screenPresent;
     int basicMode;
-    int extraLength;  // beyond the title's characters
+    int programLength;  // with the 28 characters of the title
+    std::size_t tapeSize;
   };
-  const Case cases[] = {{0, 0, 114}, {1, 0, 123}, {0, 1, 89}, {1, 1, 98}};
+  const Case cases[] = {{0, 0, 142, 167}, {1, 0, 151, 176}, {0, 1, 117, 142}, {1, 1, 126, 151}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screenPresent) + std::to_string(c.basicMode));
     WorkFolder work;
     LoaderState l(work);
     l.state.screenPresent = c.screenPresent;
     l.state.basicMode = c.basicMode;
     buildLoader(l.state);
-    const int length = static_cast<int>(l.state.titleText.size()) + c.extraLength;
-    EXPECT_EQ(l.state.basicLength, length) << c.screenPresent << c.basicMode;
-    EXPECT_EQ(work.read("TEVCode.tap").size(), static_cast<std::size_t>(length + 25));
+    EXPECT_EQ(l.state.basicLength, c.programLength);
+    EXPECT_EQ(work.read("TEVCode.tap").size(), c.tapeSize);
   }
 }
 
