@@ -129,15 +129,21 @@ TEST(Pt3Player, FirstFrameWritesEveryRegisterAndEnvelopeOnlyWhenSet) {
   EXPECT_EQ(registerText(run.frames[1]), registerText(second));
 }
 
+// The player at 49152 and `module` at the music start, its address stored where the player
+// reads it, and a stack below the player.
+void loadPlayer(z80test::Machine& machine, const std::vector<uint8_t>& module) {
+  machine.load(z80test::kPlayerInit, z80test::pt3PlayerBinary());
+  machine.load(z80test::kMusicStart, module);
+  machine.memory()[z80test::kPlayerModuleAddress] = z80test::kMusicStart & 0xFF;
+  machine.memory()[z80test::kPlayerModuleAddress + 1] = z80test::kMusicStart >> 8;
+  machine.setReg(z80test::Reg::SP, 0xC000);
+}
+
 TEST(Pt3Player, StartKeepsA) {
   auto module = tinyModule('5', 0, {0xD0}, kNoEnvelope, kNoiseOff);
   for (uint8_t a : {0x00, 0x01, 0x0A, 0x5A, 0xFF}) {
     z80test::Machine machine;
-    machine.load(z80test::kPlayerInit, z80test::pt3PlayerBinary());
-    machine.load(z80test::kMusicStart, module);
-    machine.memory()[z80test::kPlayerModuleAddress] = z80test::kMusicStart & 0xFF;
-    machine.memory()[z80test::kPlayerModuleAddress + 1] = z80test::kMusicStart >> 8;
-    machine.setReg(z80test::Reg::SP, 0xC000);
+    loadPlayer(machine, module);
     machine.setReg(z80test::Reg::AF, a << 8);
     machine.call(z80test::kPlayerInit, 1'000'000);
     EXPECT_EQ(machine.reg(z80test::Reg::AF) >> 8, a);
@@ -147,11 +153,7 @@ TEST(Pt3Player, StartKeepsA) {
 TEST(Pt3Player, MuteSendsZeroVolumesAndKeepsA) {
   auto module = tinyModule('5', 0, {0xF0, 0x02, 0xCF, 0x50}, kNoEnvelope, kNoiseOff | 15);
   z80test::Machine machine;
-  machine.load(z80test::kPlayerInit, z80test::pt3PlayerBinary());
-  machine.load(z80test::kMusicStart, module);
-  machine.memory()[z80test::kPlayerModuleAddress] = z80test::kMusicStart & 0xFF;
-  machine.memory()[z80test::kPlayerModuleAddress + 1] = z80test::kMusicStart >> 8;
-  machine.setReg(z80test::Reg::SP, 0xC000);
+  loadPlayer(machine, module);
   machine.call(z80test::kPlayerInit, 1'000'000);
   machine.call(z80test::kPlayerPlay, 100'000);
 
