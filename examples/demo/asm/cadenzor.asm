@@ -152,7 +152,7 @@ RESIDENTEND     equ     $               ; the game's area starts here
         endif
         if      BASICMODE EQ 0
         if      GAMEENTRY < RESIDENTEND
-        .error  "the game starts inside the resident music code"
+        .error  "GAMEENTRY lies below the game's area, which starts after the resident music code"
         endif
         endif
 
