@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "music_code_build.h"
@@ -66,6 +67,7 @@ class MusicMachine {
         if (cpu.reg(Reg::I) < 0x80) ++interruptsWithLowI;
       }
       if (pc == kGameLoop && bank_ != 1 && model_ == Model::spectrum128) ++gameSawOtherBank;
+      if (onInstruction) onInstruction(pc);
     };
   }
 
@@ -106,6 +108,7 @@ class MusicMachine {
   int gameSawOtherBank = 0;
   int pagingOuts = 0;
   int loudWrites = 0;
+  std::function<void(uint16_t pc)> onInstruction;
 
  private:
   void out(uint16_t port, uint8_t value) {
@@ -164,8 +167,17 @@ class MusicCode : public ::testing::TestWithParam<ModelCase> {
 
 TEST_P(MusicCode, TheStartUpUnpacksEverythingBuildsTheTableAndStaysSilent) {
   MusicMachine machine(GetParam().model, exampleBuild(false).code);
+  // Song 1's start sets the player's tables and operands, so the player is compared as
+  // unpacked, when the start-up calls mus1.
+  std::vector<uint8_t> unpackedPlayer;
+  machine.onInstruction = [&](uint16_t pc) {
+    if (pc != exampleBuild(false).symbols.at("mus1") || !unpackedPlayer.empty()) return;
+    for (uint16_t i = 0; i < pt3PlayerBinary().size(); ++i)
+      unpackedPlayer.push_back(machine.bankByte(0, i));
+  };
   machine.start();
 
+  EXPECT_EQ(unpackedPlayer, pt3PlayerBinary());
   EXPECT_EQ(machine.loudWrites, 0) << "the AY is told only volumes of 0";
   EXPECT_EQ(machine.cpu.reg(Reg::I), 0xBE);
   EXPECT_EQ(machine.cpu.reg(Reg::IM), 2);
@@ -177,11 +189,6 @@ TEST_P(MusicCode, TheStartUpUnpacksEverythingBuildsTheTableAndStaysSilent) {
       machine.cpu.memory()[kVectorTarget + 1] | (machine.cpu.memory()[kVectorTarget + 2] << 8),
       exampleBuild(false).symbols.at("im2handler"));
 
-  const std::vector<uint8_t>& player = pt3PlayerBinary();
-  // The entries after ld hl,module; the song's start has since set the module address and
-  // built the player's tables.
-  for (uint16_t i = 3; i < 11; ++i)
-    ASSERT_EQ(machine.bankByte(0, i), player.at(i)) << "player byte " << i;
   uint16_t at = kMusicStart - 0xC000;
   for (const std::vector<uint8_t>& song : exampleSongFiles())
     for (uint8_t byte : song) ASSERT_EQ(machine.bankByte(0, at++), byte) << "song byte " << at;
