@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "asmgen/playback_includes.h"
 #include "asmgen/song_includes.h"
 #include "realworld_songs.h"
+#include "support/read_file.h"
 #include "zx7/zx7.h"
 
 namespace z80test {
@@ -60,9 +62,13 @@ std::map<std::string, uint16_t> readSymbols(const fs::path& path) {
 
 }  // namespace
 
-MusicCodeBuild assembleMusicCode(const fs::path& folder,
+MusicCodeBuild assembleMusicCode(const fs::path& given,
                                  const std::vector<std::vector<uint8_t>>& songs, bool basicMode,
                                  int gameEntry) {
+  // ctest runs every case as a process of its own, side by side: each process builds in a
+  // folder of its own.
+  static const std::string processToken = std::to_string(std::random_device{}());
+  const fs::path folder = given.string() + "-" + processToken;
   fs::remove_all(folder);
   fs::create_directories(folder / "bin");
   const fs::path asmDir = folder / "asm";
@@ -97,7 +103,7 @@ MusicCodeBuild assembleMusicCode(const fs::path& folder,
   build.pasmoOutput = output.str();
   build.assembled = status == 0;
   if (build.assembled) {
-    build.code = readBinaryFile(asmDir / "cadenzor.bin");
+    build.code = readFileBytes(asmDir / "cadenzor.bin");
     build.symbols = readSymbols(asmDir / "cadenzor.sym");
   }
   return build;
@@ -106,7 +112,7 @@ MusicCodeBuild assembleMusicCode(const fs::path& folder,
 std::vector<std::vector<uint8_t>> exampleSongFiles() {
   std::vector<std::vector<uint8_t>> songs;
   for (size_t n = 1; fs::exists(fs::path(DEMO_DIR) / "bin" / songFileName(n, "")); ++n)
-    songs.push_back(readBinaryFile(fs::path(DEMO_DIR) / "bin" / songFileName(n, "")));
+    songs.push_back(readFileBytes(fs::path(DEMO_DIR) / "bin" / songFileName(n, "")));
   return songs;
 }
 
