@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/text_search.h"
+#include "support/run_command.h"
 #include "support/work_folder.h"
 
 namespace {
