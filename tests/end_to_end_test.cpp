@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/contract_player.h"
 #include "support/intermediate_files.h"
 #include "support/run_command.h"
 #include "support/text_search.h"
@@ -12,37 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A player that meets the contract and no more: entries at 25500 and 25509, the routines
-// the generated files call, and code at 49152.
-const char* const playerSource =
-    "MUSICSTART\tequ 51310\n"
-    "\tinclude \"variable.asm\"\n"
-    "\tinclude \"musicsizes.asm\"\n"
-    "\torg 25500\n"
-    "\tjp start\n"
-    "\tds 6\n"
-    "\tjp game\n"
-    "start:\n"
-    "\tinclude \"musicdepacks.asm\"\n"
-    "\tret\n"
-    "game:\n"
-    "\tld a,(VARM)\n"
-    "\tinclude \"irinclude.asm\"\n"
-    "\tret\n"
-    "msetup:\n"
-    "\tret\n"
-    "zx7bin:\n"
-    "\tret\n"
-    "\tinclude \"musicplayback.asm\"\n"
-    "\tinclude \"music.asm\"\n"
-    "\torg 49152\n"
-    "\tret\n";
-
 const char* const gameSource = "\torg 32768\n\tld a,1\n\tret\n";
 
 struct Project {
   Project() {
-    work.write("asm/cadenzor.asm", playerSource);
+    work.write("asm/cadenzor.asm", contractPlayerSource);
     work.write("bin/music01.pt3", std::string(300, '\x5A'));
     work.write("bin/music02.pt3", std::string(200, '\x00') + "tail");
     work.write("screen.scr", std::string(6912, '\x38'));

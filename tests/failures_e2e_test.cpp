@@ -10,33 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/contract_player.h"
 #include "support/run_command.h"
 #include "support/work_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const playerSource =
-    "MUSICSTART\tequ 51310\n"
-    "\tinclude \"variable.asm\"\n"
-    "\tinclude \"musicsizes.asm\"\n"
-    "\torg 25500\n"
-    "\tjp start\n"
-    "\tds 6\n"
-    "\tjp game\n"
-    "start:\n"
-    "\tinclude \"musicdepacks.asm\"\n"
-    "\tret\n"
-    "game:\n"
-    "\tinclude \"irinclude.asm\"\n"
-    "\tret\n"
-    "msetup:\n"
-    "\tret\n"
-    "zx7bin:\n"
-    "\tret\n"
-    "\tinclude \"musicplayback.asm\"\n"
-    "\tinclude \"music.asm\"\n";
 
 const std::string earlierTape = "the finished tape of an earlier run";
 
@@ -69,7 +49,7 @@ std::map<std::string, std::string> snapshotOutside(const fs::path& parent) {
 // precious file beside it, and a desktop opener that records what it is asked to open.
 struct Setting {
   Setting() {
-    work.write("work/asm/cadenzor.asm", playerSource);
+    work.write("work/asm/cadenzor.asm", contractPlayerSource);
     work.write("work/bin/music01.pt3", std::string(300, '\x5A'));
     work.write("work/bin/music02.pt3", std::string(200, '\x00') + "tail");
     work.write("work/screen.scr", std::string(6912, '\x38'));
