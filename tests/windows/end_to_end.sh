@@ -229,6 +229,20 @@ test_file_held_without_sharing() {
   expect_no_launch
 }
 
+# Another run holds the lock file: this one stops at once, before any stage has written.
+test_folder_in_use() {
+  current="lock file held by another run"
+  local folder
+  folder=$(new_work_folder locked)
+  printf 'earlier tape' >"$folder/$finished_tape"
+  run_line "$folder" "" "$scratch/locked.stdout" cadenzor.lock
+  expect_eq "$status" 1 "exit code"
+  expect_console_file "$scratch/locked.stdout" "$here/expected/locked_folder_run.txt"
+  [[ ! -e "$folder/asm/variable.asm" && ! -e "$folder/screen.tap" ]] || fail "a stage wrote"
+  expect_eq "$(cat "$folder/$finished_tape")" "earlier tape" "earlier finished tape"
+  expect_no_launch
+}
+
 test_verbose_run() {
   current="verbose run"
   local folder
@@ -320,6 +334,7 @@ make_linux_tape
 test_full_run
 test_no_cleanup_and_launch
 test_file_held_without_sharing
+test_folder_in_use
 test_verbose_run
 test_missing_tools
 test_command_lines
