@@ -112,30 +112,6 @@ TEST(CodeTape, FailuresEndTheRun) {
 
 // ---- the game tape -------------------------------------------------------------------
 
-TEST(GameTape, OwnLoaderLength) {
-  struct Case {
-    const char* title;
-    Bytes tape;
-    std::size_t length;
-  };
-  const Bytes code = codeBlocks("GAME", Bytes(5, 0xAA));
-  Bytes notFlagged = programBlocks("GAME", 53);
-  notFlagged[23] = 0x42;
-  const Bytes longer = programBlocks("GAME", 53);
-  const Bytes cutShort(longer.begin(), longer.begin() + 60);
-  const Case cases[] = {
-      {"classic 47-byte program", programBlocks("GAME", 47) + code, 72},
-      {"longer program", programBlocks("GAME", 53) + code, 78},
-      {"program of 71 bytes", programBlocks("GAME", 71), 96},
-      {"starts with CODE", code + code, 72},
-      {"second block is no data block", notFlagged, 72},
-      {"header only", tapBlock(0x00, headerPayload(0, "GAME", 47)), 72},
-      {"empty", {}, 72},
-      {"program cut short", cutShort, 78},
-  };
-  for (const Case& c : cases) EXPECT_EQ(gameLoaderLength(c.tape), c.length) << c.title;
-}
-
 TEST(GameTape, NameFromTheFirstHeader) {
   struct Case {
     std::string bytes;

@@ -7,7 +7,7 @@
 
         include "variable.asm"          ; VARM, BASICMODE (generated)
         include "musicsizes.asm"        ; MUSLEN1.. (generated)
-        include "gamesettings.asm"      ; GAMEENTRY
+        include "gamesettings.asm"      ; GAMEENTRY (from the generated gamestart.asm)
 
 MUSICSTART      equ     51310           ; the songs unpack from here up to 65535
 PLAYERINIT      equ     49152           ; ld hl,module: the song address is the word at 49153
@@ -17,6 +17,12 @@ PLAYERMUTE      equ     49160
 IM2PAGE         equ     65h             ; vector table at 6500h..6600h (25856..26112)
 IM2VECTOR       equ     6464h           ; every entry of the table points here (25700)
 RESIDENTEND     equ     IM2PAGE*256+257 ; 26113: the game may load from here up to 49151
+
+; What must survive the game's loading; cadenzor refuses a game block over it.
+KEEP1START      equ     25500
+KEEP1END        equ     RESIDENTEND-1
+KEEP2START      equ     PLAYERINIT
+KEEP2END        equ     MUSICSTART-1
 
 ; ---- resident: must survive the game's loading --------------------------
 

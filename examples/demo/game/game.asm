@@ -4,12 +4,19 @@
 ;
 ; Build: pasmo --tapbas game/game.asm game.tap   (from the working folder)
 
-        include "asm/gamesettings.asm"
+; The byte the game writes a song number to. It must be the address that
+; cadenzor's /var option chooses (VARM in the generated variable.asm);
+; 32041 is the letter m, cadenzor's default.
+SONGVAR         equ     32041
 
 ROMFONT         equ     3D00h           ; the ROM's character set, from the space on
 HELPROW         equ     23              ; bottom line of the screen
 
-        org     GAMEENTRY
+; pasmo's loader starts the game here (RANDOMIZE USR 32768), and cadenzor
+; reads that address from it.
+GAMEORG         equ     32768
+
+        org     GAMEORG
 game:
         ld      hl,helptext
         ld      de,4000h+(HELPROW/8)*800h+(HELPROW%8)*20h
