@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 
 const char* const intermediates[] = {
     "asm/music.asm",      "asm/irinclude.asm", "asm/musicdepacks.asm", "asm/musicplayback.asm",
-    "asm/musicsizes.asm", "asm/variable.asm",  "cadenzor.tap",         "cadenzor.bin",
-    "screen.tap",         "TEVCode.tap",       "cadenzorbas.tap",
+    "asm/musicsizes.asm", "asm/variable.asm",  "asm/gamestart.asm",    "cadenzor.tap",
+    "cadenzor.bin",       "cadenzor.sym",      "screen.tap",           "TEVCode.tap",
+    "cadenzorbas.tap",
 };
 const char* const kept[] = {
     "asm/cadenzor.asm", "bin/music01.pt3", "bin/music01.pt3.zx7",
@@ -47,7 +48,7 @@ std::string nativeName(std::string name) {
   return name;
 }
 
-TEST(CleanUp, ElevenIntermediatesInOrder) {
+TEST(CleanUp, ThirteenIntermediatesInOrder) {
   FinishState f;
   std::vector<std::string> expected;
   for (const char* name : intermediates) expected.push_back(f.work.file(nativeName(name)));

@@ -144,54 +144,56 @@ TEST(GameTape, PlainFileNames) {
 
 TEST(JoinTapes, PartsInTheirOrder) {
   const Bytes gameCode = codeBlocks("GAME", Bytes(5, 0xAA));
+  const Bytes moreCode = codeBlocks("MORE", Bytes(7, 0xCC), 40000);
+  const Bytes gameScreen = codeBlocks("SCR", Bytes(6912, 0x11), 16384);
   const Bytes classic = programBlocks("GAME", 47) + gameCode;
   const Bytes codeFirst = codeBlocks("FIRST", Bytes(100, 0xBB));
-  const std::string tooShort =
-      "{12}ERROR!! Game tape is too short: " + fromAsm("game.tap") + "\n{7}";
   struct Case {
     const char* title;
     int screenPresent;
     bool screenTape;
     int basicMode;
     std::optional<Bytes> game;
+    std::string screenPart;
     std::string gamePart;
-    std::string transcript;
     std::string finishedTapeName;
   };
   const Case cases[] = {
-      {"game with its classic loader", 0, true, 0, classic, textOf(gameCode), "", "out_GAME.tap"},
-      {"with a screen", 1, true, 0, classic, textOf(gameCode), "", "out_GAME.tap"},
-      {"screen tape gone", 1, false, 0, classic, textOf(gameCode), "", "out_GAME.tap"},
-      {"longer loader", 0, true, 0, programBlocks("GAME", 53) + gameCode, textOf(gameCode), "",
+      {"game with its own loader", 0, true, 0, classic, "", textOf(gameCode), "out_GAME.tap"},
+      {"with a screen", 1, true, 0, classic, "<screen>", textOf(gameCode), "out_GAME.tap"},
+      {"screen tape gone", 1, false, 0, classic, "", textOf(gameCode), "out_GAME.tap"},
+      {"longer loader", 0, true, 0, programBlocks("GAME", 53) + gameCode, "", textOf(gameCode),
        "out_GAME.tap"},
-      {"72 bytes", 0, true, 0, programBlocks("GAME", 47), "", "", "out_GAME.tap"},
-      {"starts with CODE", 0, true, 0, codeFirst,
-       textOf(Bytes(codeFirst.begin() + 72, codeFirst.end())), "", "out_FIRST.tap"},
-      {"too short", 0, true, 0, Bytes(codeFirst.begin(), codeFirst.begin() + 71), "", tooShort,
-       "out_FIRST.tap"},
-      {"loader cut short", 0, true, 0, Bytes(classic.begin(), classic.begin() + 60), "", tooShort,
+      {"two code blocks", 0, true, 0, classic + moreCode, "", textOf(gameCode + moreCode),
        "out_GAME.tap"},
-      {"missing game", 0, true, 0, std::nullopt, "",
-       "{12}ERROR!! Could not find " + fromAsm("game.tap") + "?\n{7}", "out_finished.tap"},
-      {"basic mode", 1, true, 1, classic, "", "", "out_finished.tap"},
+      {"no loader", 0, true, 0, codeFirst, "", textOf(codeFirst), "out_FIRST.tap"},
+      {"the game's own screen", 0, true, 0, programBlocks("GAME", 47) + gameScreen + gameCode,
+       textOf(gameScreen), textOf(gameCode), "out_GAME.tap"},
+      {"screen.scr instead of the game's", 1, true, 0,
+       programBlocks("GAME", 47) + gameScreen + gameCode, "<screen>", textOf(gameCode),
+       "out_GAME.tap"},
+      {"game tape not read", 0, true, 0, std::nullopt, "", "", "out_finished.tap"},
+      {"basic mode", 1, true, 1, classic, "<screen>", "", "out_finished.tap"},
       {"basic mode, no game", 0, true, 1, std::nullopt, "", "", "out_finished.tap"},
   };
   for (const Case& c : cases) {
     JoinState j;
     j.writeOwnTapes();
     if (!c.screenTape) fs::remove(j.work.file("screen.tap"));
-    if (c.game) j.work.write("game.tap", *c.game);
     j.state.screenPresent = c.screenPresent;
     j.state.basicMode = c.basicMode;
+    if (c.game) j.readGame(*c.game);
     joinTapes(j.state);
-    const bool withScreen = c.screenPresent == 1 && c.screenTape;
+    const std::string finished = "<loader>" + c.screenPart + "<music code>" + c.gamePart;
     EXPECT_EQ(j.state.finishedTapeName, c.finishedTapeName) << c.title;
-    EXPECT_EQ(
-        j.work.read(c.finishedTapeName),
-        std::string("<loader>") + (withScreen ? "<screen>" : "") + "<music code>" + c.gamePart)
+    EXPECT_EQ(j.work.read(c.finishedTapeName), finished) << c.title;
+    // The stand-ins are no tape blocks, so only the game's blocks take time.
+    EXPECT_EQ(j.console.transcript().rfind("Tape length\t\t: " + std::to_string(finished.size()) +
+                                               " bytes, ",
+                                           0),
+              0u)
         << c.title;
-    EXPECT_EQ(j.console.transcript(), c.transcript) << c.title;
-    EXPECT_EQ(j.state.errorReported, !c.transcript.empty()) << c.title;
+    EXPECT_FALSE(j.state.errorReported) << c.title;
     EXPECT_FALSE(j.work.exists(c.finishedTapeName + ".tmp")) << c.title;
   }
 }
@@ -199,16 +201,18 @@ TEST(JoinTapes, PartsInTheirOrder) {
 TEST(JoinTapes, GameTapeFromTheOptionsPath) {
   JoinState j;
   j.writeOwnTapes();
-  j.work.write("tapes/other.tap", programBlocks("OTHER", 47) + Bytes{'!'});
+  j.work.write("tapes/other.tap", programBlocks("OTHER", 47) + codeBlocks("X", Bytes{'!'}));
   j.state.gameTapePath = "../tapes/other.tap";
+  j.work.write("game.tap", "not read: the path is the option's");
+  j.readGameAt("../tapes/other.tap");
   joinTapes(j.state);
-  EXPECT_EQ(j.work.read("out_OTHER.tap"), "<loader><music code>!");
+  EXPECT_EQ(j.work.read("out_OTHER.tap"), "<loader><music code>" + textOf(codeBlocks("X", Bytes{'!'})));
 }
 
 TEST(JoinTapes, MissingOwnTapesAreErrorLines) {
   JoinState j;
   j.work.write("cadenzor.tap", "<music code>");
-  j.work.write("game.tap", programBlocks("GAME", 47));
+  j.readGame(programBlocks("GAME", 47) + codeBlocks("GAME", Bytes{1}));
   joinTapes(j.state);
   EXPECT_EQ(j.console.transcript(),
             "{12}ERROR!! Could not find TEVCode.tap, maybe it didnt compile?\n{7}");
@@ -217,7 +221,7 @@ TEST(JoinTapes, MissingOwnTapesAreErrorLines) {
 
   JoinState k;
   k.work.write("TEVCode.tap", "<loader>");
-  k.work.write("game.tap", programBlocks("GAME", 47));
+  k.readGame(programBlocks("GAME", 47) + codeBlocks("GAME", Bytes{1}));
   joinTapes(k.state);
   EXPECT_EQ(k.console.transcript(),
             "{12}!! ERROR - Could not find cadenzor.tap, maybe it didnt compile?\n{7}");
@@ -237,13 +241,14 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
       {std::string("GA\0ME     ", 10), "out_GA.tap"},
       {"\xE9t\xE9 & $'", "out_\xC3\xA9t\xC3\xA9 & $'.tap"},
   };
+  const Bytes code = codeBlocks("C", Bytes{1});
   for (const Case& c : cases) {
     JoinState j;
     j.writeOwnTapes();
-    j.work.write("game.tap", programBlocks(c.name, 47));
+    j.readGame(programBlocks(c.name, 47) + code);
     joinTapes(j.state);
     EXPECT_EQ(j.state.finishedTapeName, c.fileName);
-    EXPECT_EQ(j.work.read(c.fileName), "<loader><music code>") << c.fileName;
+    EXPECT_EQ(j.work.read(c.fileName), "<loader><music code>" + textOf(code)) << c.fileName;
   }
 }
 
@@ -252,7 +257,7 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
 TEST(JoinTapes, DoubleQuoteInTheGamesName) {
   JoinState j;
   j.writeOwnTapes();
-  j.work.write("game.tap", programBlocks("\xE9t\xE9 & $'\"", 47));
+  j.readGame(programBlocks("\xE9t\xE9 & $'\"", 47) + codeBlocks("C", Bytes{1}));
   if (platform::usesWindowsConventions()) {
     EXPECT_THROW(joinTapes(j.state), RunEnded);
     EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));
@@ -261,8 +266,9 @@ TEST(JoinTapes, DoubleQuoteInTheGamesName) {
   } else {
     joinTapes(j.state);
     EXPECT_EQ(j.state.finishedTapeName, "out_\xC3\xA9t\xC3\xA9 & $'\".tap");
-    EXPECT_EQ(j.work.read("out_\xC3\xA9t\xC3\xA9 & $'\".tap"), "<loader><music code>");
-    EXPECT_EQ(j.console.transcript(), "");
+    const std::string finished = "<loader><music code>" + textOf(codeBlocks("C", Bytes{1}));
+    EXPECT_EQ(j.work.read("out_\xC3\xA9t\xC3\xA9 & $'\".tap"), finished);
+    EXPECT_EQ(j.console.transcript().rfind("Tape length", 0), 0u);
   }
 }
 
@@ -271,7 +277,7 @@ TEST(JoinTapes, NameThatWouldLeaveTheWorkingFolderEndsTheRun) {
     JoinState j;
     j.writeOwnTapes();
     j.work.makeFolder("out_x");
-    j.work.write("game.tap", programBlocks(name, 47));
+    j.readGame(programBlocks(name, 47) + codeBlocks("C", Bytes{1}));
     EXPECT_THROW(joinTapes(j.state), RunEnded) << name;
     EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap")) << name;
     EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"TEVCode.tap", "asm", "cadenzor.tap",
@@ -285,16 +291,16 @@ TEST(JoinTapes, NameThatWouldLeaveTheWorkingFolderEndsTheRun) {
 TEST(JoinTapes, OlderLongerFinishedTapeIsReplacedWhole) {
   JoinState j;
   j.writeOwnTapes();
-  j.work.write("game.tap", programBlocks("GAME", 47));
+  j.readGame(programBlocks("GAME", 47) + codeBlocks("C", Bytes{1}));
   j.work.write("out_GAME.tap", std::string(1000, 'o'));
   joinTapes(j.state);
-  EXPECT_EQ(j.work.read("out_GAME.tap"), "<loader><music code>");
+  EXPECT_EQ(j.work.read("out_GAME.tap"), "<loader><music code>" + textOf(codeBlocks("C", Bytes{1})));
 }
 
 TEST(JoinTapes, FailedRenameEndsTheRun) {
   JoinState j;
   j.writeOwnTapes();
-  j.work.write("game.tap", programBlocks("GAME", 47));
+  j.readGame(programBlocks("GAME", 47) + codeBlocks("C", Bytes{1}));
   j.work.write("out_GAME.tap/keep", "x");  // a folder in the way
   EXPECT_THROW(joinTapes(j.state), RunEnded);
   EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));

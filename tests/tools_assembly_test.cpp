@@ -37,7 +37,7 @@ TEST(Assembly, NormalRunShowsOneLineAndPassesBothArgumentVectors) {
   EXPECT_EQ(assembleIn(base), "Assembling code\t\t: Done\n");
   EXPECT_EQ(work.read("pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" + base +
                                         "cadenzorbas.tap]\n[--err][" + base + "asm/cadenzor.asm][" +
-                                        base + "cadenzor.bin]\n");
+                                        base + "cadenzor.bin][" + base + "cadenzor.sym]\n");
 }
 
 TEST(Assembly, VerboseEchoesBothRunsWithMinusVInTheSecondOnly) {
@@ -48,10 +48,10 @@ TEST(Assembly, VerboseEchoesBothRunsWithMinusVInTheSecondOnly) {
   EXPECT_EQ(assembleIn(base, 1), "Assembling code\t\t: \n" + tool + " --err --tapbas " + source +
                                      "\"" + base + "cadenzorbas.tap\"made cadenzorbas.tap\n\n" +
                                      tool + " --err -v " + source + "\"" + base +
-                                     "cadenzor.bin\"made cadenzor.bin\nDone\n");
+                                     "cadenzor.bin\" \"" + base + "cadenzor.sym\"made cadenzor.bin\nDone\n");
   EXPECT_EQ(work.read("pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" + base +
                                         "cadenzorbas.tap]\n[--err][-v][" + base +
-                                        "asm/cadenzor.asm][" + base + "cadenzor.bin]\n");
+                                        "asm/cadenzor.asm][" + base + "cadenzor.bin][" + base + "cadenzor.sym]\n");
 }
 
 TEST(Assembly, VerboseSilentAssemblerPutsDoneAfterTheSecondEcho) {
@@ -61,7 +61,8 @@ TEST(Assembly, VerboseSilentAssemblerPutsDoneAfterTheSecondEcho) {
   const std::string source = "\"" + base + "asm/cadenzor.asm\" ";
   EXPECT_EQ(assembleIn(base, 1), "Assembling code\t\t: \n" + tool + " --err --tapbas " + source +
                                      "\"" + base + "cadenzorbas.tap\"\n" + tool + " --err -v " +
-                                     source + "\"" + base + "cadenzor.bin\"Done\n");
+                                     source + "\"" + base + "cadenzor.bin\" \"" + base +
+                                     "cadenzor.sym\"Done\n");
 }
 
 TEST(Assembly, ProductsOfAnEarlierRunGoBeforeAFailingAssembly) {
@@ -69,8 +70,10 @@ TEST(Assembly, ProductsOfAnEarlierRunGoBeforeAFailingAssembly) {
   writeFakeTool(work, "tools/pasmo", "exit 1\n");
   work.write("cadenzor.bin", "old code");
   work.write("cadenzorbas.tap", "old tape");
+  work.write("cadenzor.sym", "OLD\tEQU 0001H\n");
   EXPECT_EQ(assembleIn(work.path()), "Assembling code\t\t: Done\n");
   EXPECT_FALSE(work.exists("cadenzor.bin"));
+  EXPECT_FALSE(work.exists("cadenzor.sym"));
   EXPECT_FALSE(work.exists("cadenzorbas.tap"));
 }
 
@@ -97,7 +100,7 @@ TEST(Assembly, AWorkingFolderWithAwkwardCharactersReachesTheToolAsOneArgumentEac
   EXPECT_EQ(assembleIn(base), "Assembling code\t\t: Done\n");
   EXPECT_EQ(work.read(folder + "pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" +
                                                  base + "cadenzorbas.tap]\n[--err][" + base +
-                                                 "asm/cadenzor.asm][" + base + "cadenzor.bin]\n");
+                                                 "asm/cadenzor.asm][" + base + "cadenzor.bin][" + base + "cadenzor.sym]\n");
 }
 
 // The least a player must be to assemble: every generated file included, MUSICSTART,

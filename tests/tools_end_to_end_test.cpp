@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/tape_fixtures.h"
 #include "support/work_folder.h"
 #include "tools_fake_tools.h"
 
@@ -32,6 +33,7 @@ TEST(ToolsEndToEnd, VerboseRunInAnAwkwardFolder) {
   const std::string base = work.file(folder);
   work.makeFolder(folder + "asm");
   work.write(folder + "bin/music01.pt3", "song");
+  work.write(folder + "game.tap", codeBlocks("GAME", Bytes{1}));
   work.write(folder + "cadenzor.bin", "old code");
   work.write(folder + "cadenzorbas.tap", "old tape");
   writeFakeTools(work, folder);
@@ -46,7 +48,8 @@ TEST(ToolsEndToEnd, VerboseRunInAnAwkwardFolder) {
                         "Total compressed size   : 5 bytes\nAssembling code\t\t: \n" +
                         base + "tools/pasmo --err --tapbas " + source + "\"" + base +
                         "cadenzorbas.tap\"assembled\n\n" + base + "tools/pasmo --err -v " + source +
-                        "\"" + base + "cadenzor.bin\"assembled\nDone\n"))
+                        "\"" + base + "cadenzor.bin\" \"" + base +
+                        "cadenzor.sym\"assembled\nDone\n"))
       << result.output;
   // The failed assembly is not hidden by the code of the earlier run.
   EXPECT_TRUE(
@@ -57,7 +60,8 @@ TEST(ToolsEndToEnd, VerboseRunInAnAwkwardFolder) {
   EXPECT_EQ(work.read(folder + "zx7.log"), "[" + base + "bin/music01.pt3]");
   EXPECT_EQ(work.read(folder + "pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" +
                                                  base + "cadenzorbas.tap]\n[--err][-v][" + base +
-                                                 "asm/cadenzor.asm][" + base + "cadenzor.bin]\n");
+                                                 "asm/cadenzor.asm][" + base + "cadenzor.bin][" + base +
+                                                 "cadenzor.sym]\n");
   EXPECT_FALSE(work.exists(folder + "cadenzor.bin"));
   EXPECT_FALSE(work.exists(folder + "cadenzorbas.tap"));
 }

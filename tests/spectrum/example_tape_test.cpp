@@ -87,10 +87,11 @@ class Session {
  public:
   explicit Session(const Example& example) : spectrum(rom48()) {
     spectrum.insertTape(parseTap(readFile(example.run.finishedTape)));
-    gameEntry = readEquate(example.run.folder / "asm" / "gamesettings.asm", "GAMEENTRY");
+    // Where the game's own loader starts it: the music code must jump there.
+    gameEntry = readEquate(example.run.folder / "game" / "game.asm", "GAMEORG");
     // The game's song byte; cadenzor's default VARM (no /var) must be the same byte, and
     // the tests show it is when the music follows what the game writes there.
-    varm = readEquate(example.run.folder / "asm" / "gamesettings.asm", "SONGVAR");
+    varm = readEquate(example.run.folder / "game" / "game.asm", "SONGVAR");
     spectrum.onInstruction = [this](uint16_t pc) {
       if (pc == playerInit) {
         ++playerStarts;
