@@ -1,0 +1,205 @@
+// Game tapes of more than one block through the example working folder and the finished
+// tape on a 48K Spectrum running the real ROM: every block the game's own loader loaded is
+// loaded, its own screen can be the loading screen, and the game runs at its own start with
+// the music playing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "example_pipeline.h"
+#include "rom_image.h"
+#include "spectrum48.h"
+#include "test_songs.h"
+
+namespace spectrum {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t gameStart = 32768;
+constexpr uint16_t levelStart = 40000;
+constexpr uint16_t screenStart = 16384;
+constexpr uint16_t allToneAndVolumeRegisters = 0x1FFF;
+constexpr int framesToReachTheGame = 2000;
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes tapBlock(uint8_t flag, const Bytes& payload) {
+  const size_t length = payload.size() + 2;
+  Bytes block = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), flag};
+  uint8_t sum = flag;
+  for (uint8_t byte : payload) {
+    block.push_back(byte);
+    sum ^= byte;
+  }
+  block.push_back(sum);
+  return block;
+}
+
+// A CODE header named `name` and its data block.
+Bytes codeBlocks(const std::string& name, uint16_t start, const Bytes& data) {
+  Bytes header = {3};
+  const std::string field = (name + std::string(10, ' ')).substr(0, 10);
+  header.insert(header.end(), field.begin(), field.end());
+  const auto word = [&header](size_t value) {
+    header.push_back(static_cast<uint8_t>(value & 0xFF));
+    header.push_back(static_cast<uint8_t>(value >> 8));
+  };
+  word(data.size());
+  word(start);
+  word(32768);
+  return tapBlock(0x00, header) + tapBlock(0xFF, data);
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The game: it waits for interrupts with the music playing, and copies the first byte of
+// its level block into the border, so it shows that block was there when it started.
+const char* const gameSource =
+    "\torg 32768\n"
+    "start:\tld a,(40000)\n"
+    "\tout (254),a\n"
+    "loop:\tei\n"
+    "\thalt\n"
+    "\tjr loop\n";
+
+struct GameTapeRun {
+  PipelineRun example;
+  CommandResult cadenzor;
+  fs::path finishedTape;
+  Bytes level;
+  Bytes screen;
+  std::string problem;
+};
+
+// The example working folder with `loaderListing` (tokenised by zmakebas) and the game's
+// blocks as its game tape, and without screen.scr when `ownScreenOnly`.
+GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderListing,
+                            bool withScreen, bool ownScreenOnly) {
+  GameTapeRun run;
+  run.example = runExamplePipeline(name, generatedSongs(2), false);
+  if (!run.example.problem.empty()) {
+    run.problem = run.example.problem;
+    return run;
+  }
+  const fs::path folder = run.example.folder;
+  writeText(folder / "mygame.asm", gameSource);
+  writeText(folder / "loader.bas", loaderListing);
+  const CommandResult code = runCommand({PASMO_PROGRAM, "--err", "mygame.asm", "mygame.bin"}, folder);
+  const CommandResult loader =
+      runCommand({"zmakebas", "-a", "10", "-n", "mygame", "-o", "loader.tap", "loader.bas"}, folder);
+  if (code.exitCode != 0 || loader.exitCode != 0) {
+    run.problem = "could not build the game tape:\n" + code.output + loader.output;
+    return run;
+  }
+  for (int i = 0; i < 300; ++i) run.level.push_back(static_cast<uint8_t>(i * 7 + 3));
+  run.level[0] = 5;  // the border colour the game shows
+  for (int i = 0; i < 6912; ++i) run.screen.push_back(static_cast<uint8_t>(i % 251));
+  Bytes tape = readFile(folder / "loader.tap");
+  if (withScreen) tape = tape + codeBlocks("title", screenStart, run.screen);
+  tape = tape + codeBlocks("game", gameStart, readFile(folder / "mygame.bin")) +
+         codeBlocks("level", levelStart, run.level);
+  std::ofstream(folder / "game.tap", std::ios::binary)
+      .write(reinterpret_cast<const char*>(tape.data()), static_cast<std::streamsize>(tape.size()));
+  if (ownScreenOnly) fs::remove(folder / "screen.scr");
+  fs::remove(run.example.finishedTape);
+
+  run.cadenzor = runCommand({CADENZOR_PROGRAM}, folder);
+  run.finishedTape = folder / "out_mygame.tap";
+  if (run.cadenzor.exitCode != 0 || !fs::exists(run.finishedTape))
+    run.problem = "cadenzor failed:\n" + run.cadenzor.output;
+  return run;
+}
+
+// The Spectrum with the finished tape, told LOAD "", run until the game's start.
+struct Loaded {
+  explicit Loaded(const fs::path& tape) : spectrum(rom48()) {
+    spectrum.insertTape(parseTap(readFile(tape)));
+    spectrum.onInstruction = [this](uint16_t pc) {
+      if (pc == gameStart && loadsBeforeGame < 0) {
+        loadsBeforeGame = static_cast<int>(spectrum.tapeLoads().size());
+        screenAtStart.assign(spectrum.memory().begin() + screenStart,
+                             spectrum.memory().begin() + screenStart + 6912);
+      }
+    };
+    spectrum.boot();
+    spectrum.type(
+        {{keys::j}, {keys::symbolShift, keys::p}, {keys::symbolShift, keys::p}, {keys::enter}});
+    reached = spectrum.runUntil([this] { return loadsBeforeGame >= 0 || spectrum.tapeRanOut(); },
+                                framesToReachTheGame) &&
+              loadsBeforeGame >= 0;
+  }
+
+  void expectMusicWhileTheGameRuns() {
+    const uint64_t first = spectrum.frame() + 1;
+    spectrum.runFrames(50);
+    for (uint64_t frame = first; frame < spectrum.frame(); ++frame)
+      ASSERT_EQ(spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters,
+                allToneAndVolumeRegisters)
+          << "frame " << frame;
+  }
+
+  Spectrum48 spectrum;
+  int loadsBeforeGame = -1;
+  Bytes screenAtStart;
+  bool reached = false;
+};
+
+TEST(GameTapesOnTheSpectrum, TwoCodeBlocksLoadAndTheGameStartsWhereItsLoaderDid) {
+  const GameTapeRun run = runWithGameTape(
+      "two-blocks", "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n",
+      false, false);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  EXPECT_NE(run.cadenzor.output.find("Game block 1\t\t: CODE \"game\" 32768, "), std::string::npos)
+      << run.cadenzor.output;
+  EXPECT_NE(run.cadenzor.output.find("Game block 2\t\t: CODE \"level\" 40000, 300 bytes\n"
+                                     "Game starts at\t\t: 32768\n"),
+            std::string::npos)
+      << run.cadenzor.output;
+
+  Loaded loaded(run.finishedTape);
+  ASSERT_TRUE(loaded.reached) << "the game never started";
+  EXPECT_EQ(loaded.spectrum.tape().size(), 10u) << "loader, screen, music, two game blocks";
+  EXPECT_EQ(loaded.loadsBeforeGame, 10);
+  for (const TapeLoad& load : loaded.spectrum.tapeLoads())
+    EXPECT_TRUE(load.loaded) << "block " << load.block;
+  for (size_t i = 0; i < run.level.size(); ++i)
+    ASSERT_EQ(loaded.spectrum.memory()[levelStart + i], run.level[i]) << "level byte " << i;
+  loaded.expectMusicWhileTheGameRuns();
+  EXPECT_EQ(loaded.spectrum.border(), 5) << "the game ran and read its level block";
+}
+
+TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
+  const GameTapeRun run = runWithGameTape(
+      "own-screen",
+      "10 CLEAR VAL \"32767\": LOAD \"\" SCREEN$: LOAD \"\" CODE: LOAD \"\" CODE: "
+      "RANDOMIZE USR VAL \"32768\"\n",
+      true, true);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  EXPECT_NE(run.cadenzor.output.find("Loading screen\t\t: the game's own, game block 1\n"),
+            std::string::npos)
+      << run.cadenzor.output;
+
+  Loaded loaded(run.finishedTape);
+  ASSERT_TRUE(loaded.reached) << "the game never started";
+  const std::vector<TapBlock>& tape = loaded.spectrum.tape();
+  ASSERT_EQ(tape.size(), 10u) << "loader, the game's screen, music, two game blocks";
+  EXPECT_EQ(Bytes(tape[3].payload().begin(), tape[3].payload().end()), run.screen)
+      << "the game's screen comes before the music code";
+  EXPECT_EQ(loaded.loadsBeforeGame, 10);
+  EXPECT_EQ(loaded.screenAtStart, run.screen);
+  loaded.expectMusicWhileTheGameRuns();
+  EXPECT_EQ(loaded.spectrum.border(), 5);
+}
+
+}  // namespace
+}  // namespace spectrum
