@@ -120,10 +120,14 @@ TEST(GameMemory, WithoutKeepsOrMusicStartTheFixedRangesStay) {
   EXPECT_EQ(fits.check(), "");
 }
 
-TEST(GameMemory, NoSymbolTableOrBasicModeChecksNothing) {
+TEST(GameMemory, WithoutASymbolTableTheFixedRangesAndInBasicModeNothing) {
   MemoryRun run(25500, 1);
   std::filesystem::remove(run.j.work.file("cadenzor.sym"));
   EXPECT_EQ(run.check(), "");
+  MemoryRun stack(25124, 28030);
+  std::filesystem::remove(stack.j.work.file("cadenzor.sym"));
+  EXPECT_EQ(stack.check(), fatal("ERROR!! Game tape block 3 (CODE \"game\" 25124-53153) would "
+                                 "overwrite the machine stack (25244-25499)"));
   MemoryRun basic(25500, 1);
   basic.j.state.basicMode = 1;
   EXPECT_EQ(basic.check(), "");

@@ -105,10 +105,13 @@ std::vector<ProtectedRange> protectedRanges(const BuildState& state,
 
 void checkGameMemory(BuildState& state) {
   if (state.basicMode != 0) return;
+  // A player that did not assemble leaves no symbol table; the fixed ranges still hold, and
+  // a game over them is the likelier reason than the code tape stage's guess.
   const auto table = platform::readWholeFile(state.inBase("cadenzor.sym"));
-  if (!table) return;
   const std::map<std::string, int> symbols =
-      readSymbolTable(std::string_view(reinterpret_cast<const char*>(table->data()), table->size()));
+      table ? readSymbolTable(std::string_view(reinterpret_cast<const char*>(table->data()),
+                                               table->size()))
+            : std::map<std::string, int>{};
   std::string problem;
   const std::vector<ProtectedRange> ranges = protectedRanges(state, symbols, problem);
   if (!problem.empty()) fatalExit(state, problem);

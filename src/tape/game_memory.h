@@ -31,5 +31,6 @@ std::vector<ProtectedRange> protectedRanges(const BuildState& state,
 
 // Reads the player's symbol table "cadenzor.sym" (after assemblePlayer; not in basic mode)
 // and ends the run when a game block would load over a protected range. Without a symbol
-// table it does nothing: the code tape stage reports a player that did not assemble.
+// table (the player did not assemble) only the loader, the stack and the songs at 51310
+// are protected.
 void checkGameMemory(BuildState& state);
