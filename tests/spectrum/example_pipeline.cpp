@@ -1,5 +1,7 @@
 #include "example_pipeline.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -31,7 +33,8 @@ std::string songFileName(size_t number) {
 PipelineRun runExamplePipeline(const std::string& name,
                                const std::vector<std::vector<uint8_t>>& songs, bool basicMode) {
   PipelineRun run;
-  run.folder = fs::path(PIPELINE_WORK_DIR) / name;
+  // A folder of this process's own: other test processes may make one of the same name.
+  run.folder = fs::path(PIPELINE_WORK_DIR) / (name + "-" + std::to_string(getpid()));
   fs::remove_all(run.folder);
   fs::create_directories(run.folder / "bin");
   fs::create_directories(run.folder / "tools");
@@ -45,7 +48,7 @@ PipelineRun runExamplePipeline(const std::string& name,
   fs::create_symlink(ZX7_PROGRAM, run.folder / "tools" / "zx7");
 
   run.game =
-      runCommand({PASMO_PROGRAM, "--err", "--tapbas", "game/game.asm", "game.tap"}, run.folder);
+      runProgram({PASMO_PROGRAM, "--err", "--tapbas", "game/game.asm", "game.tap"}, run.folder);
   if (run.game.exitCode != 0) {
     run.problem = "pasmo could not build game.tap:\n" + run.game.output;
     return run;
@@ -56,7 +59,7 @@ PipelineRun runExamplePipeline(const std::string& name,
   }
   std::vector<std::string> command{CADENZOR_PROGRAM};
   if (basicMode) command.push_back("/b");
-  run.cadenzor = runCommand(command, run.folder);
+  run.cadenzor = runProgram(command, run.folder);
 
   std::vector<fs::path> finished;
   for (const fs::directory_entry& entry : fs::directory_iterator(run.folder)) {

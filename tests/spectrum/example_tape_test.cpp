@@ -3,12 +3,13 @@
 // must load every block, unpack the songs, start the music and hand over to the game.
 #include <gtest/gtest.h>
 
-#include <future>
 #include <map>
+#include <stdexcept>
 
 #include "example_pipeline.h"
 #include "rom_image.h"
 #include "spectrum48.h"
+#include "support/read_file.h"
 #include "test_songs.h"
 
 namespace spectrum {
@@ -49,33 +50,38 @@ std::vector<std::vector<uint8_t>> songsWithALongFirstOne() {
   return songs;
 }
 
-// Every working folder the tests use, made once per test program and all at the same
-// time: a cadenzor run takes seconds, mostly its closing pause, and the tests only read
-// what it made.
+// The working folders the tests use, each made the first time a test asks for it: ctest
+// runs every case as a process of its own, side by side, and a cadenzor run takes seconds
+// (mostly its closing pause), so a case makes only what it reads.
 const Example& example(const std::string& folder) {
-  static const std::map<std::string, Example> made = [] {
-    struct Folder {
-      std::string name;
-      std::vector<std::vector<uint8_t>> songs;
-      bool basicMode;
-    };
-    const std::vector<Folder> folders = {
-        {"1-songs", generatedSongs(1), false},
-        {"3-songs", generatedSongs(3), false},
-        {"10-songs", generatedSongs(10), false},
-        {"3-songs-basic", generatedSongs(3), true},
-        {"2-songs-long", songsWithALongFirstOne(), false},
-    };
-    std::vector<std::future<PipelineRun>> runs;
-    for (const Folder& f : folders)
-      runs.push_back(std::async(std::launch::async,
-                                [&f] { return runExamplePipeline(f.name, f.songs, f.basicMode); }));
-    std::map<std::string, Example> examples;
-    for (size_t i = 0; i < folders.size(); ++i)
-      examples[folders[i].name] = Example{folders[i].songs, runs[i].get()};
-    return examples;
-  }();
-  return made.at(folder);
+  // Left behind for a look when a test failed.
+  static struct Made : std::map<std::string, Example> {
+    ~Made() {
+      if (!::testing::UnitTest::GetInstance()->Passed()) return;
+      std::error_code ignored;
+      for (const auto& [name, made] : *this) fs::remove_all(made.run.folder, ignored);
+    }
+  } made;
+  if (const auto found = made.find(folder); found != made.end()) return found->second;
+  struct Folder {
+    std::string name;
+    std::vector<std::vector<uint8_t>> (*songs)();
+    bool basicMode;
+  };
+  static const Folder folders[] = {
+      {"1-songs", [] { return generatedSongs(1); }, false},
+      {"3-songs", [] { return generatedSongs(3); }, false},
+      {"10-songs", [] { return generatedSongs(10); }, false},
+      {"3-songs-basic", [] { return generatedSongs(3); }, true},
+      {"2-songs-long", songsWithALongFirstOne, false},
+  };
+  for (const Folder& f : folders) {
+    if (f.name != folder) continue;
+    std::vector<std::vector<uint8_t>> songs = f.songs();
+    PipelineRun run = runExamplePipeline(f.name, songs, f.basicMode);
+    return made.emplace(folder, Example{std::move(songs), std::move(run)}).first->second;
+  }
+  throw std::logic_error("no example folder " + folder);
 }
 
 const Example& example(int songCount, bool basicMode) {
@@ -86,7 +92,7 @@ const Example& example(int songCount, bool basicMode) {
 class Session {
  public:
   explicit Session(const Example& example) : spectrum(rom48()) {
-    spectrum.insertTape(parseTap(readFile(example.run.finishedTape)));
+    spectrum.insertTape(parseTap(readFileBytes(example.run.finishedTape)));
     // Where the game's own loader starts it: the music code must jump there.
     gameEntry = readEquate(example.run.folder / "game" / "game.asm", "GAMEORG");
     // The game's song byte; cadenzor's default VARM (no /var) must be the same byte, and

@@ -11,6 +11,8 @@
 #include "example_pipeline.h"
 #include "rom_image.h"
 #include "spectrum48.h"
+#include "support/read_file.h"
+#include "support/run_command.h"
 #include "test_songs.h"
 
 namespace spectrum {
@@ -94,9 +96,9 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
   const fs::path folder = run.example.folder;
   writeText(folder / "mygame.asm", gameSource);
   writeText(folder / "loader.bas", loaderListing);
-  const CommandResult code = runCommand({PASMO_PROGRAM, "--err", "mygame.asm", "mygame.bin"}, folder);
+  const CommandResult code = runProgram({PASMO_PROGRAM, "--err", "mygame.asm", "mygame.bin"}, folder);
   const CommandResult loader =
-      runCommand({"zmakebas", "-a", "10", "-n", "mygame", "-o", "loader.tap", "loader.bas"}, folder);
+      runProgram({"zmakebas", "-a", "10", "-n", "mygame", "-o", "loader.tap", "loader.bas"}, folder);
   if (code.exitCode != 0 || loader.exitCode != 0) {
     run.problem = "could not build the game tape:\n" + code.output + loader.output;
     return run;
@@ -104,16 +106,16 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
   for (int i = 0; i < 300; ++i) run.level.push_back(static_cast<uint8_t>(i * 7 + 3));
   run.level[0] = 5;  // the border colour the game shows
   for (int i = 0; i < 6912; ++i) run.screen.push_back(static_cast<uint8_t>(i % 251));
-  Bytes tape = readFile(folder / "loader.tap");
+  Bytes tape = readFileBytes(folder / "loader.tap");
   if (withScreen) tape = tape + codeBlocks("title", screenStart, run.screen);
-  tape = tape + codeBlocks("game", gameStart, readFile(folder / "mygame.bin")) +
+  tape = tape + codeBlocks("game", gameStart, readFileBytes(folder / "mygame.bin")) +
          codeBlocks("level", levelStart, run.level);
   std::ofstream(folder / "game.tap", std::ios::binary)
       .write(reinterpret_cast<const char*>(tape.data()), static_cast<std::streamsize>(tape.size()));
   if (ownScreenOnly) fs::remove(folder / "screen.scr");
   fs::remove(run.example.finishedTape);
 
-  run.cadenzor = runCommand({CADENZOR_PROGRAM}, folder);
+  run.cadenzor = runProgram({CADENZOR_PROGRAM}, folder);
   run.finishedTape = folder / "out_mygame.tap";
   if (run.cadenzor.exitCode != 0 || !fs::exists(run.finishedTape))
     run.problem = "cadenzor failed:\n" + run.cadenzor.output;
@@ -123,7 +125,7 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
 // The Spectrum with the finished tape, told LOAD "", run until the game's start.
 struct Loaded {
   explicit Loaded(const fs::path& tape) : spectrum(rom48()) {
-    spectrum.insertTape(parseTap(readFile(tape)));
+    spectrum.insertTape(parseTap(readFileBytes(tape)));
     spectrum.onInstruction = [this](uint16_t pc) {
       if (pc == gameStart && loadsBeforeGame < 0) {
         loadsBeforeGame = static_cast<int>(spectrum.tapeLoads().size());

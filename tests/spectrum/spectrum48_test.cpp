@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "rom_image.h"
+#include "support/read_file.h"
 
 namespace spectrum {
 namespace {
@@ -14,7 +15,7 @@ constexpr uint16_t sysvarRamtop = 23730;
 constexpr uint8_t reportTapeLoadingError = 26;  // "R Tape loading error"
 constexpr uint16_t markerAddress = 40000;
 
-std::vector<TapBlock> markerTape() { return parseTap(readFile(FIXTURE_DIR "/marker.tap")); }
+std::vector<TapBlock> markerTape() { return parseTap(readFileBytes(FIXTURE_DIR "/marker.tap")); }
 
 void typeLoadQuotes(Spectrum48& spectrum) {
   spectrum.type(
