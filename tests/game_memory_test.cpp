@@ -17,8 +17,9 @@ const char* const exampleSymbols =
     "KEEP2END\tEQU 0C86DH\nMUSICSTART\tEQU 0C86EH\nmsetup\t\tEQU 063A8H\n";
 
 TEST(SymbolTable, NamesInCapitalsAndPasmosHexadecimal) {
-  const auto symbols = readSymbolTable("start\t\tEQU 08000H\nKEEP1START\tEQU 0639CH\r\n"
-                                       "PLAIN EQU 25500\njunk line\nBAD\tEQU 0XYZH\n");
+  const auto symbols = readSymbolTable(
+      "start\t\tEQU 08000H\nKEEP1START\tEQU 0639CH\r\n"
+      "PLAIN EQU 25500\njunk line\nBAD\tEQU 0XYZH\n");
   EXPECT_EQ(symbols, (std::map<std::string, int>{
                          {"START", 32768}, {"KEEP1START", 25500}, {"PLAIN", 25500}}));
 }
@@ -33,11 +34,21 @@ TEST(SymbolTable, KeepPairs) {
   const Case cases[] = {
       {"none", {}, 0, ""},
       {"two", {{"KEEP1START", 1}, {"KEEP1END", 2}, {"KEEP2START", 5}, {"KEEP2END", 5}}, 2, ""},
-      {"a gap ends the list", {{"KEEP1START", 1}, {"KEEP1END", 2}, {"KEEP3START", 5}, {"KEEP3END", 6}}, 1, ""},
-      {"start alone", {{"KEEP1START", 1}}, 0, "ERROR!! The player declares KEEP1START without KEEP1END"},
-      {"end alone", {{"KEEP1START", 1}, {"KEEP1END", 1}, {"KEEP2END", 1}}, 1,
+      {"a gap ends the list",
+       {{"KEEP1START", 1}, {"KEEP1END", 2}, {"KEEP3START", 5}, {"KEEP3END", 6}},
+       1,
+       ""},
+      {"start alone",
+       {{"KEEP1START", 1}},
+       0,
+       "ERROR!! The player declares KEEP1START without KEEP1END"},
+      {"end alone",
+       {{"KEEP1START", 1}, {"KEEP1END", 1}, {"KEEP2END", 1}},
+       1,
        "ERROR!! The player declares KEEP2END without KEEP2START"},
-      {"end below start", {{"KEEP1START", 9}, {"KEEP1END", 8}}, 0,
+      {"end below start",
+       {{"KEEP1START", 9}, {"KEEP1END", 8}},
+       0,
        "ERROR!! The player's KEEP1END lies below its KEEP1START (9-8)"},
   };
   for (const Case& c : cases) {
@@ -91,10 +102,10 @@ TEST(GameMemory, EachProtectedRangeAndJustBesideIt) {
     MemoryRun run(c.start, c.length);
     const std::string range =
         std::to_string(c.start) + "-" + std::to_string(c.start + c.length - 1);
-    const std::string expected =
-        c.overwritten.empty() ? ""
-                              : fatal("ERROR!! Game tape block 3 (CODE \"game\" " + range +
-                                      ") would overwrite " + c.overwritten);
+    const std::string expected = c.overwritten.empty()
+                                     ? ""
+                                     : fatal("ERROR!! Game tape block 3 (CODE \"game\" " + range +
+                                             ") would overwrite " + c.overwritten);
     EXPECT_EQ(run.check(), expected) << range;
   }
 }

@@ -29,7 +29,10 @@ Bytes loaderBlocks(const Bytes& program) {
 }
 
 // CLEAR 31999: LOAD "" CODE: RANDOMIZE USR 32000, written the way BASIC itself stores it.
-const Bytes usr32000 = bytesOf("\xC0" "32000\x0E") + Bytes{0x00, 0x00, 0x00, 0x7D, 0x00};
+const Bytes usr32000 = bytesOf(
+                           "\xC0"
+                           "32000\x0E") +
+                       Bytes{0x00, 0x00, 0x00, 0x7D, 0x00};
 const Bytes oneLoadThenStart = basicLine(10, bytesOf("\xEF\"\"\xAF:\xF9") + usr32000);
 const Bytes twoLoadsThenStart =
     basicLine(10, bytesOf("\xEF\"\"\xAA:\xEF\"\"\xAF")) + basicLine(20, bytesOf("\xF9") + usr32000);
@@ -47,9 +50,12 @@ TEST(GameTapeWalk, DamagedTapesNameTheBlockAndWhatIsWrong) {
       {"length runs past the end", code + Bytes{0x10, 0x00, 0xFF, 0x01},
        "block 3 says 16 bytes, but only 2 are left in the file"},
       {"one byte left over", code + Bytes{0x05}, "block 3: the file ends inside its length"},
-      {"block of one byte", code + Bytes{0x01, 0x00, 0xFF}, "block 3 is 1 bytes long, too short for a flag and a checksum"},
-      {"block of no bytes", Bytes{0x00, 0x00} + code, "block 1 is 0 bytes long, too short for a flag and a checksum"},
-      {"header of 18 bytes", tapBlock(0x00, Bytes(16, 0x03)), "block 1 is a header of 18 bytes, not 19"},
+      {"block of one byte", code + Bytes{0x01, 0x00, 0xFF},
+       "block 3 is 1 bytes long, too short for a flag and a checksum"},
+      {"block of no bytes", Bytes{0x00, 0x00} + code,
+       "block 1 is 0 bytes long, too short for a flag and a checksum"},
+      {"header of 18 bytes", tapBlock(0x00, Bytes(16, 0x03)),
+       "block 1 is a header of 18 bytes, not 19"},
   };
   for (const Case& c : cases) {
     const tap::TapeWalk walk = tap::walkTape(c.tape);
@@ -77,13 +83,19 @@ TEST(GameLoader, TheStartAfterTheFirstUsrInEachForm) {
   const Case cases[] = {
       {"digits and hidden form", oneLoadThenStart, true, 32000, 1},
       {"digits alone", basicLine(10, bytesOf("\xF9\xC0 25124")), true, 25124, 0},
-      {"VAL \"digits\"", basicLine(10, bytesOf("\xEF\"\"\xAF:\xF9\xC0\xB0\"16384\"")), true, 16384, 1},
+      {"VAL \"digits\"", basicLine(10, bytesOf("\xEF\"\"\xAF:\xF9\xC0\xB0\"16384\"")), true, 16384,
+       1},
       // BASIC runs the hidden form, whatever the digits say.
-      {"hidden form differs", basicLine(10, bytesOf("\xF9\xC0" "1\x0E") + Bytes{0, 0, 0x00, 0x80, 0}),
+      {"hidden form differs",
+       basicLine(10, bytesOf("\xF9\xC0"
+                             "1\x0E") +
+                         Bytes{0, 0, 0x00, 0x80, 0}),
        true, 32768, 0},
       {"hidden form of a floating number",
-       basicLine(10, bytesOf("\xF9\xC0" "40000\x0E") + Bytes{0x90, 0x1C, 0x40, 0x00, 0x00}), true,
-       40000, 0},
+       basicLine(10, bytesOf("\xF9\xC0"
+                             "40000\x0E") +
+                         Bytes{0x90, 0x1C, 0x40, 0x00, 0x00}),
+       true, 40000, 0},
       {"screen and code, then the start on the next line", twoLoadsThenStart, true, 32000, 2},
       {"no USR", basicLine(10, bytesOf("\xEF\"\"\xAF")), false, std::nullopt, 1},
       {"USR of a variable", basicLine(10, bytesOf("\xF9\xC0 a")), true, std::nullopt, 0},
@@ -139,30 +151,58 @@ TEST(ReadGameTape, BlocksTheLoaderLoadsAndWhereTheGameStarts) {
   };
   const Case cases[] = {
       {"one block", loaderBlocks(oneLoadThenStart) + code, 0, blockOne + start, {3}, false},
-      {"two blocks", loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF:\xEF\"\"\xAF:\xF9") + usr32000)) + code + more, 0,
-       blockOne + "Game block 2\t\t: CODE \"more\" 40000, 10 bytes\n" + start, {3, 5}, false},
-      {"the game's screen", loaderBlocks(twoLoadsThenStart) + screen + code, 0,
+      {"two blocks",
+       loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF:\xEF\"\"\xAF:\xF9") + usr32000)) + code +
+           more,
+       0,
+       blockOne + "Game block 2\t\t: CODE \"more\" 40000, 10 bytes\n" + start,
+       {3, 5},
+       false},
+      {"the game's screen",
+       loaderBlocks(twoLoadsThenStart) + screen + code,
+       0,
        "Game block 1\t\t: CODE \"screen\" 16384, 6912 bytes\n"
        "Game block 2\t\t: CODE \"game\" 32000, 100 bytes\n"
-       "Loading screen\t\t: the game's own, game block 1\n" + start,
-       {5}, true},
-      {"screen.scr instead", loaderBlocks(twoLoadsThenStart) + screen + code, 1,
+       "Loading screen\t\t: the game's own, game block 1\n" +
+           start,
+       {5},
+       true},
+      {"screen.scr instead",
+       loaderBlocks(twoLoadsThenStart) + screen + code,
+       1,
        "Game block 1\t\t: CODE \"screen\" 16384, 6912 bytes\n"
        "Game block 2\t\t: CODE \"game\" 32000, 100 bytes\n"
-       "Loading screen\t\t: screen.scr, the game's own (game block 1) is left out\n" + start,
-       {5}, false},
-      {"a screen that is not first stays", loaderBlocks(twoLoadsThenStart) + code + screen, 0,
-       blockOne + "Game block 2\t\t: CODE \"screen\" 16384, 6912 bytes\n" + start, {3, 5}, false},
-      {"no loader", code, 0,
+       "Loading screen\t\t: screen.scr, the game's own (game block 1) is left out\n" +
+           start,
+       {5},
+       false},
+      {"a screen that is not first stays",
+       loaderBlocks(twoLoadsThenStart) + code + screen,
+       0,
+       blockOne + "Game block 2\t\t: CODE \"screen\" 16384, 6912 bytes\n" + start,
+       {3, 5},
+       false},
+      {"no loader",
+       code,
+       0,
        "Game block 1\t\t: CODE \"game\" 32000, 100 bytes\n"
        "{14}Game starts at\t\t: unknown (the game tape has no BASIC loader), GAMESTART is 0\n{10}",
-       {1}, false},
-      {"a loader that starts nothing", loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF"))) + code, 0,
-       blockOne + "{14}Game starts at\t\t: unknown (the game's loader starts nothing), GAMESTART is 0\n{10}",
-       {3}, false},
-      {"USR of a variable", loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF:\xF9\xC0 a"))) + code, 0,
-       blockOne + "{14}Game starts at\t\t: unknown (the number after USR is not written out), GAMESTART is 0\n{10}",
-       {3}, false},
+       {1},
+       false},
+      {"a loader that starts nothing",
+       loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF"))) + code,
+       0,
+       blockOne + "{14}Game starts at\t\t: unknown (the game's loader starts nothing), GAMESTART "
+                  "is 0\n{10}",
+       {3},
+       false},
+      {"USR of a variable",
+       loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF:\xF9\xC0 a"))) + code,
+       0,
+       blockOne + "{14}Game starts at\t\t: unknown (the number after USR is not written out), "
+                  "GAMESTART is 0\n{10}",
+       {3},
+       false},
   };
   for (const Case& c : cases) {
     GameTapeRun run(c.tape, c.screenPresent);
@@ -211,12 +251,12 @@ TEST(ReadGameTape, WhatTheLoaderCannotLoadEndsTheRun) {
        "ERROR!! Game tape block 3 (PROGRAM \"menu\") is a second BASIC program: the music loader "
        "loads only CODE after the game's own loader. Save what it does as machine code in a "
        "CODE block."},
-      {"number array", loader + tapBlock(0x00, headerPayload(1, "scores", 10)) +
-                           tapBlock(0xFF, Bytes(10, 0)), "",
+      {"number array",
+       loader + tapBlock(0x00, headerPayload(1, "scores", 10)) + tapBlock(0xFF, Bytes(10, 0)), "",
        "ERROR!! Game tape block 3 (number array \"scores\") is a BASIC array: LOAD \"\" CODE "
        "cannot load it. Save that data as CODE instead."},
-      {"character array", loader + tapBlock(0x00, headerPayload(2, "names", 10)) +
-                              tapBlock(0xFF, Bytes(10, 0)), "",
+      {"character array",
+       loader + tapBlock(0x00, headerPayload(2, "names", 10)) + tapBlock(0xFF, Bytes(10, 0)), "",
        "ERROR!! Game tape block 3 (character array \"names\") is a BASIC array: LOAD \"\" CODE "
        "cannot load it. Save that data as CODE instead."},
       {"code loaded by the game's own code", loader + code + codeBlocks("level", Bytes(9, 0)),
@@ -269,7 +309,8 @@ TEST(GameBlocksInTheLoader, OneLoadCodeLinePerBlockAndTheScreenFirst) {
     std::vector<int> lines;
     int length;  // with an empty title
   };
-  const Bytes loader = loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF:\xEF\"\"\xAF:\xEF\"\"\xAF:\xF9") + usr32000));
+  const Bytes loader = loaderBlocks(
+      basicLine(10, bytesOf("\xEF\"\"\xAF:\xEF\"\"\xAF:\xEF\"\"\xAF:\xF9") + usr32000));
   const Bytes a = codeBlocks("a", Bytes(3, 1), 32768);
   const Bytes b = codeBlocks("b", Bytes(3, 2), 40000);
   const Bytes screen = codeBlocks("s", Bytes(6912, 0), 16384);
@@ -278,9 +319,16 @@ TEST(GameBlocksInTheLoader, OneLoadCodeLinePerBlockAndTheScreenFirst) {
       {"one block and screen.scr", loader + a, 1, {10, 20, 30, 40, 50, 60, 70, 80}, 123},
       {"two blocks", loader + a + b, 0, {10, 20, 30, 40, 50, 60, 70, 80}, 123},
       {"three blocks", loader + a + b + b, 0, {10, 20, 30, 40, 50, 60, 70, 80, 90}, 132},
-      {"the game's screen and one block", loader + screen + a, 0, {10, 20, 30, 40, 50, 60, 70, 80}, 123},
-      {"the game's screen left out for screen.scr", loader + screen + a, 1,
-       {10, 20, 30, 40, 50, 60, 70, 80}, 123},
+      {"the game's screen and one block",
+       loader + screen + a,
+       0,
+       {10, 20, 30, 40, 50, 60, 70, 80},
+       123},
+      {"the game's screen left out for screen.scr",
+       loader + screen + a,
+       1,
+       {10, 20, 30, 40, 50, 60, 70, 80},
+       123},
   };
   for (const Case& c : cases) {
     GameTapeRun run(c.tape, c.screenPresent);
@@ -291,7 +339,10 @@ TEST(GameBlocksInTheLoader, OneLoadCodeLinePerBlockAndTheScreenFirst) {
     std::vector<int> numbers;
     for (const LoaderLine& line : loaderLines(state)) numbers.push_back(line.number);
     EXPECT_EQ(numbers, c.lines) << c.title;
-    EXPECT_EQ(loaderLines(state).back().text, "\xF9\xC0\xB0\x22" "25509\x22\x3A") << c.title;
+    EXPECT_EQ(loaderLines(state).back().text,
+              "\xF9\xC0\xB0\x22"
+              "25509\x22\x3A")
+        << c.title;
     EXPECT_EQ(loaderProgramLength(state), c.length) << c.title;
   }
 }

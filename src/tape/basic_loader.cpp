@@ -84,7 +84,8 @@ std::vector<LoaderLine> loaderLines(const BuildState& state) {
     // A game tape not read as blocks gets the one LOAD of earlier releases.
     const std::size_t loads = std::max<std::size_t>(1, state.gameBlocks.size());
     int number = musicLine;
-    for (std::size_t i = 0; i < loads; ++i) lines.push_back({number += 10, state.loadCodeStatement});
+    for (std::size_t i = 0; i < loads; ++i)
+      lines.push_back({number += 10, state.loadCodeStatement});
     lines.push_back({number + 10, std::string(startGameStatement)});
   }
   return lines;
@@ -93,7 +94,8 @@ std::vector<LoaderLine> loaderLines(const BuildState& state) {
 int loaderProgramLength(const BuildState& state) {
   int length = 0;
   // Line number, length field and the closing 0x0D.
-  for (const LoaderLine& line : loaderLines(state)) length += 5 + static_cast<int>(line.text.size());
+  for (const LoaderLine& line : loaderLines(state))
+    length += 5 + static_cast<int>(line.text.size());
   return length;
 }
 

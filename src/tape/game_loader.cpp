@@ -30,8 +30,8 @@ std::optional<int> hiddenValue(std::span<const std::uint8_t> form) {
     return form[2] | (form[3] << 8);
   }
   if (form[1] & 0x80) return std::nullopt;  // negative
-  const double mantissa = ((form[1] | 0x80) * 16777216.0) + form[2] * 65536.0 +
-                          form[3] * 256.0 + form[4];
+  const double mantissa =
+      ((form[1] | 0x80) * 16777216.0) + form[2] * 65536.0 + form[3] * 256.0 + form[4];
   const double value = std::ldexp(mantissa, form[0] - 128 - 32);
   if (value != std::floor(value) || value > largestAddress) return std::nullopt;
   return static_cast<int>(value);

@@ -35,8 +35,8 @@ std::optional<int> symbolValue(std::string text) {
   long value = 0;
   for (char c : text) {
     const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                      : hex && c >= 'A' && c <= 'F'                ? c - 'A' + 10
-                                                                   : -1;
+                      : hex && c >= 'A' && c <= 'F'               ? c - 'A' + 10
+                                                                  : -1;
     if (digit < 0) return std::nullopt;
     value = value * base + digit;
     if (value > 0xFFFF) return std::nullopt;
@@ -44,7 +44,9 @@ std::optional<int> symbolValue(std::string text) {
   return static_cast<int>(value);
 }
 
-std::string range(int first, int last) { return std::to_string(first) + "-" + std::to_string(last); }
+std::string range(int first, int last) {
+  return std::to_string(first) + "-" + std::to_string(last);
+}
 
 }  // namespace
 
@@ -70,9 +72,9 @@ std::vector<ProtectedRange> keepRanges(const std::map<std::string, int>& symbols
     const auto end = symbols.find(keep + "END");
     if (start == symbols.end() && end == symbols.end()) return ranges;
     if (start == symbols.end() || end == symbols.end()) {
-      problem = "ERROR!! The player declares " +
-                (start == symbols.end() ? keep + "END without " + keep + "START"
-                                        : keep + "START without " + keep + "END");
+      problem = "ERROR!! The player declares " + (start == symbols.end()
+                                                      ? keep + "END without " + keep + "START"
+                                                      : keep + "START without " + keep + "END");
       return ranges;
     }
     if (end->second < start->second) {
@@ -98,8 +100,9 @@ std::vector<ProtectedRange> protectedRanges(const BuildState& state,
     const int first = start == symbols.end() ? defaultMusicStart : start->second;
     ranges.push_back({first, static_cast<int>(first + songBytes - 1), "the unpacked songs"});
   }
-  std::stable_sort(ranges.begin(), ranges.end(),
-                   [](const ProtectedRange& a, const ProtectedRange& b) { return a.first < b.first; });
+  std::stable_sort(
+      ranges.begin(), ranges.end(),
+      [](const ProtectedRange& a, const ProtectedRange& b) { return a.first < b.first; });
   return ranges;
 }
 
@@ -109,8 +112,8 @@ void checkGameMemory(BuildState& state) {
   // a game over them is the likelier reason than the code tape stage's guess.
   const auto table = platform::readWholeFile(state.inBase("cadenzor.sym"));
   const std::map<std::string, int> symbols =
-      table ? readSymbolTable(std::string_view(reinterpret_cast<const char*>(table->data()),
-                                               table->size()))
+      table ? readSymbolTable(
+                  std::string_view(reinterpret_cast<const char*>(table->data()), table->size()))
             : std::map<std::string, int>{};
   std::string problem;
   const std::vector<ProtectedRange> ranges = protectedRanges(state, symbols, problem);
@@ -122,8 +125,8 @@ void checkGameMemory(BuildState& state) {
       if (block.start <= kept.last && kept.first <= last) {
         fatalExit(state, "ERROR!! Game tape block " + std::to_string(block.tapeBlock) +
                              " (CODE \"" + block.name + "\" " + range(block.start, last) +
-                             ") would overwrite " + kept.what + " (" + range(kept.first, kept.last) +
-                             ")");
+                             ") would overwrite " + kept.what + " (" +
+                             range(kept.first, kept.last) + ")");
       }
     }
   }

@@ -20,10 +20,14 @@ bool isHeader(const tap::TapeBlock& block) { return block.flag == tap::headerFla
 
 std::string typeName(std::uint8_t type) {
   switch (type) {
-    case tap::programType: return "PROGRAM";
-    case tap::arrayOfNumbersType: return "number array";
-    case tap::arrayOfCharactersType: return "character array";
-    default: return "CODE";
+    case tap::programType:
+      return "PROGRAM";
+    case tap::arrayOfNumbersType:
+      return "number array";
+    case tap::arrayOfCharactersType:
+      return "character array";
+    default:
+      return "CODE";
   }
 }
 
@@ -140,8 +144,9 @@ class GameTapeReader {
   // Loading the game's screen again after screen.scr would cost 40 s for nothing.
   void takeScreen(std::vector<GameBlock>& code) {
     if (state_.screenPresent == 1) {
-      state_.console->printLine("Loading screen\t\t: screen.scr, the game's own (game block 1) "
-                                "is left out");
+      state_.console->printLine(
+          "Loading screen\t\t: screen.scr, the game's own (game block 1) "
+          "is left out");
     } else {
       state_.gameScreen = code.front();
       state_.console->printLine("Loading screen\t\t: the game's own, game block 1");
@@ -155,10 +160,10 @@ class GameTapeReader {
       state_.console->printLine("Game starts at\t\t: " + std::to_string(state_.gameStart));
       return;
     }
-    const char* why = !startsWithLoader()   ? "the game tape has no BASIC loader"
-                      : !loader_.callsUsr   ? "the game's loader starts nothing"
-                      : loader_.start       ? "the game's loader calls USR 0"
-                                            : "the number after USR is not written out";
+    const char* why = !startsWithLoader() ? "the game tape has no BASIC loader"
+                      : !loader_.callsUsr ? "the game's loader starts nothing"
+                      : loader_.start     ? "the game's loader calls USR 0"
+                                          : "the number after USR is not written out";
     notice(std::string("Game starts at\t\t: unknown (") + why + "), GAMESTART is 0");
   }
 

@@ -96,9 +96,10 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
   const fs::path folder = run.example.folder;
   writeText(folder / "mygame.asm", gameSource);
   writeText(folder / "loader.bas", loaderListing);
-  const CommandResult code = runProgram({PASMO_PROGRAM, "--err", "mygame.asm", "mygame.bin"}, folder);
-  const CommandResult loader =
-      runProgram({"zmakebas", "-a", "10", "-n", "mygame", "-o", "loader.tap", "loader.bas"}, folder);
+  const CommandResult code =
+      runProgram({PASMO_PROGRAM, "--err", "mygame.asm", "mygame.bin"}, folder);
+  const CommandResult loader = runProgram(
+      {"zmakebas", "-a", "10", "-n", "mygame", "-o", "loader.tap", "loader.bas"}, folder);
   if (code.exitCode != 0 || loader.exitCode != 0) {
     run.problem = "could not build the game tape:\n" + code.output + loader.output;
     return run;
@@ -158,8 +159,9 @@ struct Loaded {
 
 TEST(GameTapesOnTheSpectrum, TwoCodeBlocksLoadAndTheGameStartsWhereItsLoaderDid) {
   const GameTapeRun run = runWithGameTape(
-      "two-blocks", "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n",
-      false, false);
+      "two-blocks",
+      "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", false,
+      false);
   ASSERT_TRUE(run.problem.empty()) << run.problem;
   EXPECT_NE(run.cadenzor.output.find("Game block 1\t\t: CODE \"game\" 32768, "), std::string::npos)
       << run.cadenzor.output;
@@ -181,11 +183,11 @@ TEST(GameTapesOnTheSpectrum, TwoCodeBlocksLoadAndTheGameStartsWhereItsLoaderDid)
 }
 
 TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
-  const GameTapeRun run = runWithGameTape(
-      "own-screen",
-      "10 CLEAR VAL \"32767\": LOAD \"\" SCREEN$: LOAD \"\" CODE: LOAD \"\" CODE: "
-      "RANDOMIZE USR VAL \"32768\"\n",
-      true, true);
+  const GameTapeRun run =
+      runWithGameTape("own-screen",
+                      "10 CLEAR VAL \"32767\": LOAD \"\" SCREEN$: LOAD \"\" CODE: LOAD \"\" CODE: "
+                      "RANDOMIZE USR VAL \"32768\"\n",
+                      true, true);
   ASSERT_TRUE(run.problem.empty()) << run.problem;
   EXPECT_NE(run.cadenzor.output.find("Loading screen\t\t: the game's own, game block 1\n"),
             std::string::npos)
