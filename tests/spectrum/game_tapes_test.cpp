@@ -86,7 +86,7 @@ struct GameTapeRun {
 // The example working folder with `loaderListing` (tokenised by zmakebas) and the game's
 // blocks as its game tape, and without screen.scr when `ownScreenOnly`.
 GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderListing,
-                            bool withScreen, bool ownScreenOnly) {
+                            bool withScreen, bool ownScreenOnly, uint16_t levelAt = levelStart) {
   GameTapeRun run;
   run.example = runExamplePipeline(name, generatedSongs(2), false);
   if (!run.example.problem.empty()) {
@@ -110,7 +110,7 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
   Bytes tape = readFileBytes(folder / "loader.tap");
   if (withScreen) tape = tape + codeBlocks("title", screenStart, run.screen);
   tape = tape + codeBlocks("game", gameStart, readFileBytes(folder / "mygame.bin")) +
-         codeBlocks("level", levelStart, run.level);
+         codeBlocks("level", levelAt, run.level);
   std::ofstream(folder / "game.tap", std::ios::binary)
       .write(reinterpret_cast<const char*>(tape.data()), static_cast<std::streamsize>(tape.size()));
   if (ownScreenOnly) fs::remove(folder / "screen.scr");
@@ -118,8 +118,6 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
 
   run.cadenzor = runProgram({CADENZOR_PROGRAM}, folder);
   run.finishedTape = folder / "out_mygame.tap";
-  if (run.cadenzor.exitCode != 0 || !fs::exists(run.finishedTape))
-    run.problem = "cadenzor failed:\n" + run.cadenzor.output;
   return run;
 }
 
@@ -163,6 +161,7 @@ TEST(GameTapesOnTheSpectrum, TwoCodeBlocksLoadAndTheGameStartsWhereItsLoaderDid)
       "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", false,
       false);
   ASSERT_TRUE(run.problem.empty()) << run.problem;
+  ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
   EXPECT_NE(run.cadenzor.output.find("Game block 1\t\t: CODE \"game\" 32768, "), std::string::npos)
       << run.cadenzor.output;
   EXPECT_NE(run.cadenzor.output.find("Game block 2\t\t: CODE \"level\" 40000, 300 bytes\n"
@@ -189,6 +188,7 @@ TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
                       "RANDOMIZE USR VAL \"32768\"\n",
                       true, true);
   ASSERT_TRUE(run.problem.empty()) << run.problem;
+  ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
   EXPECT_NE(run.cadenzor.output.find("Loading screen\t\t: the game's own, game block 1\n"),
             std::string::npos)
       << run.cadenzor.output;
@@ -203,6 +203,23 @@ TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
   EXPECT_EQ(loaded.screenAtStart, run.screen);
   loaded.expectMusicWhileTheGameRuns();
   EXPECT_EQ(loaded.spectrum.border(), 5);
+}
+
+// The example declares its vector table at 48640-48896 with KEEP2START/KEEP2END; pasmo's
+// symbol table tells cadenzor so.
+TEST(GameTapesThroughTheExample, ABlockOverTheVectorTableIsRefusedAndNoTapeIsWritten) {
+  const GameTapeRun run = runWithGameTape(
+      "over-the-table",
+      "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", false,
+      false, 48600);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  EXPECT_EQ(run.cadenzor.exitCode, 1);
+  EXPECT_NE(
+      run.cadenzor.output.find("ERROR!! Game tape block 5 (CODE \"level\" 48600-48899) "
+                               "would overwrite the music code's KEEP2 range (48640-48896)\n"),
+      std::string::npos)
+      << run.cadenzor.output;
+  EXPECT_FALSE(fs::exists(run.finishedTape));
 }
 
 }  // namespace
