@@ -53,8 +53,8 @@ void runStages(BuildState& state) {
   writeGameStartAsm(state);
   compressSongs(state, state.songCount);
   assemblePlayer(state);
-  checkGameMemory(state);
   readLoaderStatements(state);
+  checkGameMemory(state);  // after the statements: it measures the loader they make
   buildLoader(state);
   makeCodeTape(state);
   joinTapes(state);

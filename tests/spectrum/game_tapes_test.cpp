@@ -205,6 +205,22 @@ TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
   EXPECT_EQ(loaded.spectrum.border(), 5);
 }
 
+// Our loader of 160 bytes (a 28-character title, screen.scr, two game blocks) and its
+// workspace end at 24170; a full run must measure it as buildLoader will make it.
+TEST(GameTapesThroughTheExample, ABlockOverTheLoaderIsRefused) {
+  const GameTapeRun run = runWithGameTape(
+      "over-the-loader",
+      "10 CLEAR 24099\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", false,
+      false, 24100);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  EXPECT_EQ(run.cadenzor.exitCode, 1);
+  EXPECT_NE(run.cadenzor.output.find("ERROR!! Game tape block 5 (CODE \"level\" 24100-24399) "
+                                     "would overwrite the BASIC loader (23755-24170)\n"),
+            std::string::npos)
+      << run.cadenzor.output;
+  EXPECT_FALSE(fs::exists(run.finishedTape));
+}
+
 // The example declares its vector table at 48640-48896 with KEEP2START/KEEP2END; pasmo's
 // symbol table tells cadenzor so.
 TEST(GameTapesThroughTheExample, ABlockOverTheVectorTableIsRefusedAndNoTapeIsWritten) {
