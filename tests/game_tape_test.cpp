@@ -23,9 +23,13 @@ Bytes basicLine(int number, const Bytes& text) {
   return line + text + Bytes{0x0D};
 }
 
-// The game's own loader: a PROGRAM header and its data block holding `program`.
-Bytes loaderBlocks(const Bytes& program) {
-  return tapBlock(0x00, headerPayload(0, "loader", program.size())) + tapBlock(0xFF, program);
+// The game's own loader: a PROGRAM header and its data block holding `program`, and after
+// it `variables`.
+Bytes loaderBlocks(const Bytes& program, const Bytes& variables = {}) {
+  Bytes header = headerPayload(0, "loader", program.size() + variables.size());
+  header[15] = static_cast<std::uint8_t>(program.size() & 0xFF);  // where the variables start
+  header[16] = static_cast<std::uint8_t>(program.size() >> 8);
+  return tapBlock(0x00, header) + tapBlock(0xFF, program + variables);
 }
 
 // CLEAR 31999: LOAD "" CODE: RANDOMIZE USR 32000, written the way BASIC itself stores it.
@@ -188,6 +192,15 @@ TEST(ReadGameTape, BlocksTheLoaderLoadsAndWhereTheGameStarts) {
        "Game block 1\t\t: CODE \"game\" 32000, 100 bytes\n"
        "{14}Game starts at\t\t: unknown (the game tape has no BASIC loader), GAMESTART is 0\n{10}",
        {1},
+       false},
+      {"bytes of the variables are no lines",
+       loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF")), basicLine(99, bytesOf("\xF9\xC0 99"))) +
+           code,
+       0,
+       blockOne +
+           "{14}Game starts at\t\t: unknown (the game's loader starts nothing), GAMESTART is "
+           "0\n{10}",
+       {3},
        false},
       {"a loader that starts nothing",
        loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF"))) + code,

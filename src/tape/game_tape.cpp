@@ -1,5 +1,6 @@
 #include "tape/game_tape.h"
 
+#include <algorithm>
 #include <span>
 
 #include "core/run_end.h"
@@ -41,7 +42,10 @@ class GameTapeReader {
     noticeFailedChecksums();
     std::size_t at = 0;
     if (startsWithLoader()) {
-      loader_ = readGameLoader(blocks_[1].payload(tape_));
+      // Parameter 2 is where the program's variables start; they are no lines.
+      const Tape program = blocks_[1].payload(tape_);
+      const std::size_t lines = tap::headerFields(blocks_[0].payload(tape_)).parameter2;
+      loader_ = readGameLoader(program.first(std::min(program.size(), lines)));
       at = 2;
     }
     std::vector<GameBlock> code;
