@@ -8,7 +8,7 @@
 
 #include "example_pipeline.h"
 #include "rom_image.h"
-#include "spectrum48.h"
+#include "spectrum.h"
 #include "test_songs.h"
 
 namespace spectrum {
@@ -85,7 +85,7 @@ const Example& example(int songCount, bool basicMode) {
 // A Spectrum with the finished tape in, which has been told LOAD "".
 class Session {
  public:
-  explicit Session(const Example& example) : spectrum(rom48()) {
+  explicit Session(const Example& example) : spectrum(Model::zx48) {
     spectrum.insertTape(parseTap(readFile(example.run.finishedTape)));
     gameEntry = readEquate(example.run.folder / "asm" / "gamesettings.asm", "GAMEENTRY");
     // The game's song byte; cadenzor's default VARM (no /var) must be the same byte, and
@@ -116,7 +116,7 @@ class Session {
     spectrum.runFrames(10);
   }
 
-  Spectrum48 spectrum;
+  Spectrum spectrum;
   uint16_t gameEntry = 0;
   uint16_t varm = 0;
   int loadsBeforeGame = -1;
@@ -257,7 +257,7 @@ TEST(ExampleTapeBasicMode, TheLoaderReturnsToBasicWithTheMusicRunning) {
   const Example& e = example(3, true);
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   Session session(e);
-  Spectrum48& spectrum = session.spectrum;
+  Spectrum& spectrum = session.spectrum;
   ASSERT_TRUE(
       spectrum.runUntil([&] { return spectrum.blocksLeft() == 0 && session.playerStarts == 1; },
                         framesToReachTheGame));
