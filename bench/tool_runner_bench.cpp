@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 #include "platform/system.h"
 #include "tools/tool_runner.h"
 
@@ -55,7 +55,7 @@ bool measure(const std::string& self, int verbose) {
   state.verbose = verbose;
   const std::clock_t cpuBefore = std::clock();
   const auto wallBefore = std::chrono::steady_clock::now();
-  runTool(state, self, {"--tool"}, "--tool");
+  runTool(state, self, {"--tool"});
   const std::clock_t cpuAfter = std::clock();
   const auto wallAfter = std::chrono::steady_clock::now();
   const double cpu = 1000.0 * static_cast<double>(cpuAfter - cpuBefore) / CLOCKS_PER_SEC;

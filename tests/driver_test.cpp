@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/run_end.h"
 #include "driver/run.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -30,8 +31,8 @@ TEST(Driver, MissingAsmFolderEndsBeforeAnyStage) {
   RecordingConsole console;
   BuildState state = BuildState::startUp(console);
   EXPECT_EQ(runBuild(state), 1);
-  EXPECT_EQ(console.transcript(),
-            banner + "{12}ERROR!! Could not find asm folder in " + work.path() + "\n{7}<pause 2000>");
+  EXPECT_EQ(console.transcript(), banner + "{12}ERROR!! Could not find asm folder in " +
+                                      work.path() + "\n{7}<pause 2000>");
 }
 
 TEST(Driver, FatalExitIsRedThenGreyWithTwoSecondPause) {

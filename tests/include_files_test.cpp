@@ -3,7 +3,7 @@
 #include "asmgen/include_writer.h"
 #include "asmgen/playback_includes.h"
 #include "asmgen/song_includes.h"
-#include "driver/run.h"
+#include "core/run_end.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "support/recording_console.h"
@@ -37,10 +37,9 @@ TEST(IncludeFiles, BodiesForOneSong) {
 }
 
 TEST(IncludeFiles, BodiesForTwoAndThreeSongs) {
-  EXPECT_EQ(joined(musicAsmLines(2)),
-            "musicbin1:|incbin \"" + bin + "music01.pt3.zx7\"|musicbin2:|incbin \"" + bin +
-                "music02.pt3.zx7\"|" +
-                repeat("|", 9));
+  EXPECT_EQ(joined(musicAsmLines(2)), "musicbin1:|incbin \"" + bin +
+                                          "music01.pt3.zx7\"|musicbin2:|incbin \"" + bin +
+                                          "music02.pt3.zx7\"|" + repeat("|", 9));
   EXPECT_EQ(joined(musicPlaybackAsmLines(2)),
             "mus1:|call msetup|ld hl,MUSICSTART|ld (49153),hl|call 49152|ret|"
             "mus2:|call msetup|ld hl,MUSICSTART+MUSLEN1|ld (49153),hl|call 49152|ret||");
@@ -96,8 +95,7 @@ TEST(IncludeFileWriter, WritesHeaderAndCrLfLinesAndReports) {
   state.baseDir = work.path();
   work.write("asm/music.asm", std::string(5000, 'x'));  // an older, longer file
   writeIncludeFile(state, "music.asm", {"a", "", "b"});
-  EXPECT_EQ(work.read("asm/music.asm"),
-            ";Cadenzor Quillmere 2017 v1.8\r\na\r\n\r\nb\r\n");
+  EXPECT_EQ(work.read("asm/music.asm"), ";Cadenzor Quillmere 2017 v1.8\r\na\r\n\r\nb\r\n");
   EXPECT_EQ(console.transcript(), "Generating asm \t\t: OK !! - Saved music.asm\n");
 }
 

@@ -1,8 +1,10 @@
+#include "inputs/options.h"
+
 #include <gtest/gtest.h>
 
-#include "driver/run.h"
+#include "asmgen/input_includes.h"
+#include "core/run_end.h"
 #include "inputs/command_line.h"
-#include "inputs/options.h"
 #include "platform/system.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
@@ -28,14 +30,15 @@ TEST_P(OptionsTest, SetsTheFields) {
   state.baseDir = work.path();
   state.parameters = c.parameters;
   parseOptions(state);
+  writeVariableAsm(state);
   EXPECT_EQ(state.varAddress, c.varAddress);
   EXPECT_EQ(state.gameTapePath, c.gameTapePath);
   EXPECT_EQ(state.basicMode, c.basicMode);
   EXPECT_EQ(state.noCleanup, c.noCleanup);
   EXPECT_EQ(state.verbose, c.verbose);
-  EXPECT_EQ(work.read("asm/variable.asm"),
-            ";Cadenzor Quillmere 2017 v1.8\r\nVARM\t\tequ \t" + std::to_string(c.varAddress) +
-                "\r\nBASICMODE EQU " + std::to_string(c.basicMode) + "\r\n");
+  EXPECT_EQ(work.read("asm/variable.asm"), ";Cadenzor Quillmere 2017 v1.8\r\nVARM\t\tequ \t" +
+                                               std::to_string(c.varAddress) + "\r\nBASICMODE EQU " +
+                                               std::to_string(c.basicMode) + "\r\n");
   const std::string report =
       std::string("Variable to use \t: ") + static_cast<char>(c.varAddress - 31932) + "\n";
   EXPECT_TRUE(console.transcript().ends_with(report)) << console.transcript();
@@ -92,10 +95,10 @@ std::vector<OptionCase> windowsCases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parameters, OptionsTest,
-    ::testing::ValuesIn(platform::usesWindowsConventions() ? windowsCases() : posixCases()),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Parameters, OptionsTest,
+                         ::testing::ValuesIn(platform::usesWindowsConventions() ? windowsCases()
+                                                                                : posixCases()),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Options, BasicModeNoticeForEveryB) {
   WorkFolder work;
@@ -104,6 +107,7 @@ TEST(Options, BasicModeNoticeForEveryB) {
   state.baseDir = work.path();
   state.parameters = {"/b", "/b"};
   parseOptions(state);
+  writeVariableAsm(state);
   const std::string notice = "{14} !! Basic Mode Found, using JP 56 on return! !!\n{10}";
   EXPECT_EQ(console.transcript(), notice + notice + "Variable to use \t: m\n");
 }
@@ -125,9 +129,9 @@ TEST(Options, VariableFileThatCannotBeCreatedEndsTheRun) {
   RecordingConsole console;
   BuildState state = BuildState::startUp(console);
   state.baseDir = work.path();
-  EXPECT_THROW(parseOptions(state), RunEnded);
-  EXPECT_EQ(console.transcript(),
-            "{12}ERROR!! Could not save asm\\variable.asm\n{7}<pause 2000>");
+  parseOptions(state);
+  EXPECT_THROW(writeVariableAsm(state), RunEnded);
+  EXPECT_EQ(console.transcript(), "{12}ERROR!! Could not save asm\\variable.asm\n{7}<pause 2000>");
 }
 
 struct SplitCase {
@@ -144,20 +148,17 @@ TEST_P(SplitterTest, SplitsLikeTheWindowsTool) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, SplitterTest,
     ::testing::Values(
-        SplitCase{"", {}},
-        SplitCase{"cadenzor.exe", {"cadenzor.exe"}},
+        SplitCase{"", {}}, SplitCase{"cadenzor.exe", {"cadenzor.exe"}},
         SplitCase{"cadenzor.exe   /b  /nc", {"cadenzor.exe", "/b", "/nc"}},
-        SplitCase{"\"C:\\Program Files\\cadenzor.exe\" /v", {"C:\\Program Files\\cadenzor.exe", "/v"}},
+        SplitCase{"\"C:\\Program Files\\cadenzor.exe\" /v",
+                  {"C:\\Program Files\\cadenzor.exe", "/v"}},
         SplitCase{"x \"..\\My Game.TAP\"", {"x", "..\\My Game.TAP"}},
         SplitCase{"x /tap:\"..\\my game.tap\" /b", {"x", "/tap:..\\my game.tap", "/b"}},
-        SplitCase{"x \"ab\"cd", {"x", "ab", "cd"}},
-        SplitCase{"x /VAR:A", {"x", "/VAR:A"}},
+        SplitCase{"x \"ab\"cd", {"x", "ab", "cd"}}, SplitCase{"x /VAR:A", {"x", "/VAR:A"}},
         SplitCase{"x /tap:..\\other.tap", {"x", "/tap:..\\other.tap"}},
         SplitCase{"x \"unterminated quote", {"x", "unterminated quote"}},
-        SplitCase{"x a\"b c", {"x", "ab c"}},
-        SplitCase{"x a\\\"b c\"", {"x", "a\\b c"}},
-        SplitCase{"x\ttab", {"x\ttab"}},
-        SplitCase{"x \"\" y", {"x", "", "y"}}),
+        SplitCase{"x a\"b c", {"x", "ab c"}}, SplitCase{"x a\\\"b c\"", {"x", "a\\b c"}},
+        SplitCase{"x\ttab", {"x\ttab"}}, SplitCase{"x \"\" y", {"x", "", "y"}}),
     [](const auto& info) { return "line" + std::to_string(info.index); });
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "core/run_end.h"
 #include "support/file_size_limit.h"
 #include "support/recording_console.h"
 #include "support/tape_fixtures.h"

@@ -1,7 +1,9 @@
+#include "inputs/songs.h"
+
 #include <gtest/gtest.h>
 
-#include "driver/run.h"
-#include "inputs/songs.h"
+#include "asmgen/input_includes.h"
+#include "core/run_end.h"
 #include "platform/system.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
@@ -20,6 +22,7 @@ struct SongRun {
     state.baseDir = work.path();
     try {
       result = findSongs(state);
+      writeMusicSizesAsm(state);
     } catch (const RunEnded&) {
       ended = true;
     }
@@ -36,16 +39,15 @@ TEST(Songs, TwoSongsAreListedSummedAndWritten) {
   SongRun run(work);
   ASSERT_FALSE(run.ended);
   EXPECT_EQ(run.result, 2);
-  EXPECT_EQ(run.console.transcript(),
-            heading +
-                "1 > \t[PT3] music01.pt3 (Size: 2000 Bytes )\n"
-                "2 > \t[PT3] music02.pt3 (Size: 3000 Bytes )\n"
-                "\n"
-                "{10}Total songs found\t: 2\n"
-                "Total size \t\t: 5000 Bytes\n"
-                "Mem Free\t\t: 9225 Bytes\n"
-                "Mem area\t\t: 51310 - 56310\n"
-                "Generating asm \t\t: OK !! - Saved musicsizes.asm\n");
+  EXPECT_EQ(run.console.transcript(), heading +
+                                          "1 > \t[PT3] music01.pt3 (Size: 2000 Bytes )\n"
+                                          "2 > \t[PT3] music02.pt3 (Size: 3000 Bytes )\n"
+                                          "\n"
+                                          "{10}Total songs found\t: 2\n"
+                                          "Total size \t\t: 5000 Bytes\n"
+                                          "Mem Free\t\t: 9225 Bytes\n"
+                                          "Mem area\t\t: 51310 - 56310\n"
+                                          "Generating asm \t\t: OK !! - Saved musicsizes.asm\n");
   EXPECT_EQ(work.read("asm/musicsizes.asm"),
             ";Cadenzor Quillmere 2017 v1.8\r\nMUSLEN1\tequ 2000\nMUSLEN2\tequ 3000\n");
   EXPECT_FALSE(run.state.errorReported);
@@ -111,8 +113,9 @@ TEST(Songs, NamesAreMatchedAsThePlatformMatchesThem) {
         << run.console.transcript();
   } else {
     EXPECT_TRUE(run.ended);
-    EXPECT_EQ(run.console.transcript(),
-              heading + "\n{12}ERROR!! Could not find any pt3 files in bin folder!\n{7}<pause 2000>");
+    EXPECT_EQ(
+        run.console.transcript(),
+        heading + "\n{12}ERROR!! Could not find any pt3 files in bin folder!\n{7}<pause 2000>");
   }
 }
 
@@ -122,8 +125,9 @@ TEST(Songs, EmptyOrMissingBinFolderEndsTheRun) {
     if (makeBin) work.makeFolder("bin");
     SongRun run(work);
     EXPECT_TRUE(run.ended);
-    EXPECT_EQ(run.console.transcript(),
-              heading + "\n{12}ERROR!! Could not find any pt3 files in bin folder!\n{7}<pause 2000>");
+    EXPECT_EQ(
+        run.console.transcript(),
+        heading + "\n{12}ERROR!! Could not find any pt3 files in bin folder!\n{7}<pause 2000>");
   }
 }
 

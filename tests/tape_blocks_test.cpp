@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "core/run_end.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 #include "tape/tap_blocks.h"

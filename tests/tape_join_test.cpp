@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "core/run_end.h"
 #include "platform/system.h"
 #include "support/recording_console.h"
 #include "support/tape_fixtures.h"
@@ -191,10 +191,10 @@ TEST(JoinTapes, PartsInTheirOrder) {
       {"72 bytes", 0, true, 0, programBlocks("GAME", 47), "", "", "out_GAME.tap"},
       {"starts with CODE", 0, true, 0, codeFirst,
        textOf(Bytes(codeFirst.begin() + 72, codeFirst.end())), "", "out_FIRST.tap"},
-      {"too short", 0, true, 0, Bytes(codeFirst.begin(), codeFirst.begin() + 71), "",
-       tooShort, "out_FIRST.tap"},
-      {"loader cut short", 0, true, 0, Bytes(classic.begin(), classic.begin() + 60), "",
-       tooShort, "out_GAME.tap"},
+      {"too short", 0, true, 0, Bytes(codeFirst.begin(), codeFirst.begin() + 71), "", tooShort,
+       "out_FIRST.tap"},
+      {"loader cut short", 0, true, 0, Bytes(classic.begin(), classic.begin() + 60), "", tooShort,
+       "out_GAME.tap"},
       {"missing game", 0, true, 0, std::nullopt, "",
        "{12}ERROR!! Could not find " + fromAsm("game.tap") + "?\n{7}", "out_finished.tap"},
       {"basic mode", 1, true, 1, classic, "", "", "out_finished.tap"},

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "core/run_end.h"
 #include "platform/files.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
@@ -220,9 +220,9 @@ TEST(BasicLoader, LoaderTapeThatCannotBeCreatedEndsTheRun) {
   LoaderState l(work);
   work.makeFolder("TEVCode.tap/inside");
   EXPECT_THROW(buildLoader(l.state), RunEnded);
-  EXPECT_EQ(l.console.transcript(),
-            "Creating Loader\t\t: {12}ERROR!! Could not create .." +
-                std::string(1, platform::pathSeparator()) + "TEVCode.tap\n{7}<pause 2000>");
+  EXPECT_EQ(l.console.transcript(), "Creating Loader\t\t: {12}ERROR!! Could not create .." +
+                                        std::string(1, platform::pathSeparator()) +
+                                        "TEVCode.tap\n{7}<pause 2000>");
 }
 
 }  // namespace

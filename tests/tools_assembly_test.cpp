@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "asmgen/input_includes.h"
 #include "asmgen/playback_includes.h"
 #include "asmgen/song_includes.h"
 #include "inputs/options.h"
@@ -133,7 +134,9 @@ TEST(AssemblyWithRealTools, OurZx7AndPasmoBuildThePlayer) {
   {
     CurrentDirectory inside(work.file("asm"));
     parseOptions(state);
+    writeVariableAsm(state);
     state.songCount = findSongs(state);
+    writeMusicSizesAsm(state);
     writeMusicDepacksAsm(state, state.songCount);
     writeMusicPlaybackAsm(state, state.songCount);
     writeIrIncludeAsm(state, state.songCount);

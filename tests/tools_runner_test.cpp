@@ -35,11 +35,11 @@ TEST(ToolRunner, VerboseEchoesTheCommandAndEveryLineNormalModeShowsNothing) {
     BuildState state = BuildState::startUp(console);
     state.verbose = c.verbose;
     console.printText("Label: ");
-    runTool(state, tool, {"a b", "c"}, "\"a b\" c");
+    runTool(state, tool, {"a b", "c"});
     console.printLine("after");
     std::string expected = c.expected;
     const std::size_t at = expected.find('@');
-    if (at != std::string::npos) expected.replace(at, 1, tool + " \"a b\" c");
+    if (at != std::string::npos) expected.replace(at, 1, tool + " \"a b\" \"c\"");
     EXPECT_EQ(console.transcript(), expected) << c.name;
   }
 }
@@ -50,14 +50,15 @@ TEST(ToolRunner, EchoIsForDisplayOnlyTheToolGetsTheVector) {
   RecordingConsole console;
   BuildState state = BuildState::startUp(console);
   state.verbose = 1;
-  runTool(state, tool, {"$x; rm -rf y", "two words"}, "shown \"$x; rm -rf y\"");
+  runTool(state, tool, {"-v", "$x; rm -rf y", "two words"});
   EXPECT_EQ(console.transcript(),
-            "\n" + tool + " shown \"$x; rm -rf y\"[$x; rm -rf y][two words]\n");
+            "\n" + tool + " -v \"$x; rm -rf y\" \"two words\"[-v][$x; rm -rf y][two words]\n");
 }
 
-TEST(ToolRunner, QuotedEnclosesInDoubleQuotesUnchanged) {
-  EXPECT_EQ(quoted("/a b/\"c\".pt3"), "\"/a b/\"c\".pt3\"");
-  EXPECT_EQ(quoted(""), "\"\"");
+TEST(ToolRunner, ArgumentTextQuotesEveryArgumentButOptions) {
+  EXPECT_EQ(argumentText({"--err", "-v", "/a b/\"c\".pt3", ""}),
+            "--err -v \"/a b/\"c\".pt3\" \"\"");
+  EXPECT_EQ(argumentText({}), "");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "asmgen/include_writer.h"
 
-#include "driver/run.h"
+#include "core/run_end.h"
 
 std::string includeFileText(const std::string& titleText, const std::vector<std::string>& body) {
   std::string text = ";" + titleText + "\r\n";

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 #include "platform/files.h"
 
 // The bytes of a generated include file: ";" + title, then each body line, every line

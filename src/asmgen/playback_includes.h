@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 
 std::vector<std::string> musicPlaybackAsmLines(int songCount);
 std::vector<std::string> irIncludeAsmLines(int songCount);

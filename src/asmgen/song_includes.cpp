@@ -1,6 +1,7 @@
 #include "asmgen/song_includes.h"
 
 #include "asmgen/include_writer.h"
+#include "core/song_numbers.h"
 #include "platform/files.h"
 
 std::string songDestination(int songNumber) {
@@ -9,14 +10,9 @@ std::string songDestination(int songNumber) {
   return expression;
 }
 
-std::string twoDigit(int songNumber) {
-  std::string digits = std::to_string(songNumber);
-  return digits.size() < 2 ? "0" + digits : digits;
-}
-
 std::vector<std::string> musicAsmLines(int songCount) {
-  const std::string bin = std::string("..") + platform::pathSeparator() + "bin" +
-                          platform::pathSeparator();
+  const std::string bin =
+      std::string("..") + platform::pathSeparator() + "bin" + platform::pathSeparator();
   std::vector<std::string> lines;
   for (int n = 1; n <= songCount; ++n) {
     lines.push_back("musicbin" + std::to_string(n) + ":");

@@ -3,13 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 
 // "MUSICSTART" followed by "+MUSLEN1" ... "+MUSLEN<n-1>": where song n lies once unpacked.
 std::string songDestination(int songNumber);
-
-// "01".."99": the song number as it appears in file names.
-std::string twoDigit(int songNumber);
 
 std::vector<std::string> musicAsmLines(int songCount);
 std::vector<std::string> musicDepacksAsmLines(int songCount);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 
 // The intermediate files a run leaves, as full paths, in the order they are removed: the
 // six generated include files, then the tapes and the code in baseDir. The compressed songs

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "driver/console.h"
+#include "core/console.h"
 #include "platform/console.h"
 
 // The console of the running process.

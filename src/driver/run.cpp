@@ -1,9 +1,11 @@
 #include "driver/run.h"
 
+#include "asmgen/input_includes.h"
 #include "asmgen/playback_includes.h"
 #include "asmgen/song_includes.h"
+#include "core/run_end.h"
+#include "core/settings.h"
 #include "driver/finish.h"
-#include "driver/settings.h"
 #include "inputs/options.h"
 #include "inputs/songs.h"
 #include "platform/files.h"
@@ -11,26 +13,6 @@
 #include "tape/tape_join.h"
 #include "tools/assembly.h"
 #include "tools/compression.h"
-
-void endAfterError(BuildState& state) {
-  state.errorReported = true;
-  state.console->setColour(colour::grey);
-  state.console->pauseFor(2000);
-  throw RunEnded{};
-}
-
-void fatalExit(BuildState& state, const std::string& message) {
-  state.console->setColour(colour::lightRed);
-  state.console->printLine(message);
-  endAfterError(state);
-}
-
-void errorLine(BuildState& state, const std::string& message) {
-  state.errorReported = true;
-  state.console->setColour(colour::lightRed);
-  state.console->printLine(message);
-  state.console->setColour(colour::grey);
-}
 
 namespace {
 
@@ -58,7 +40,9 @@ void enterWorkingFolder(BuildState& state) {
 void runStages(BuildState& state) {
   makeScreenTape(state);
   parseOptions(state);
+  writeVariableAsm(state);
   state.songCount = findSongs(state);
+  writeMusicSizesAsm(state);
   writeMusicDepacksAsm(state, state.songCount);
   writeMusicPlaybackAsm(state, state.songCount);
   writeIrIncludeAsm(state, state.songCount);

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "asmgen/include_writer.h"
 #include "platform/system.h"
 
 namespace {
@@ -16,7 +15,8 @@ std::string asciiLower(std::string text) {
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // On Windows an option word counts anywhere in the parameter, as it always has. Every POSIX
@@ -43,13 +43,10 @@ std::string pathFromParameter(std::string text) {
 
 void parseOptions(BuildState& state) {
   Console& console = *state.console;
-  std::string varmLine = "VARM\t\tequ \t" + std::to_string(state.varAddress);
-  std::string basicModeLine = "BASICMODE EQU 0";
 
   for (const std::string& parameter : state.parameters) {
     const std::string lowered = asciiLower(parameter);
     if (lowered == "/b") {
-      basicModeLine = "BASICMODE EQU 1";
       state.basicMode = 1;
       console.setColour(colour::yellow);
       console.printLine(" !! Basic Mode Found, using JP 56 on return! !!");
@@ -64,14 +61,7 @@ void parseOptions(BuildState& state) {
     }
     if (namesOption(lowered, "/var")) {
       const unsigned char last = static_cast<unsigned char>(lowered.back());
-      if (last >= 'a' && last <= 'u') {
-        state.varAddress = 32029 + (last - 'a');
-        varmLine = "VARM\t\tequ \t" + std::to_string(state.varAddress);
-      }
+      if (last >= 'a' && last <= 'u') state.varAddress = BuildState::variableA + (last - 'a');
     }
   }
-
-  writeIncludeFile(state, "variable.asm", {varmLine, basicModeLine}, IncludeReport::none);
-  console.printLine(std::string("Variable to use \t: ") +
-                    static_cast<char>(state.varAddress - 31932));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 
-// Reads state.parameters, sets the option fields and writes "variable.asm"; ends the run
-// when that file cannot be created.
+// Reads state.parameters and sets the option fields (basicMode, noCleanup, verbose,
+// gameTapePath, varAddress); prints the basic mode notice.
 void parseOptions(BuildState& state);

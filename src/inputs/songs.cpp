@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "asmgen/include_writer.h"
-#include "driver/run.h"
+#include "core/run_end.h"
 #include "platform/files.h"
 
 namespace {
@@ -15,28 +14,10 @@ void reportBudget(Console& console, int count, std::int32_t total) {
   console.setColour(colour::lightGreen);
   console.printLine("Total songs found\t: " + std::to_string(count));
   console.printLine("Total size \t\t: " + std::to_string(total) + " Bytes");
-  console.printLine("Mem Free\t\t: " + std::to_string(memoryTop - (musicAreaStart + std::int64_t{total})) +
-                    " Bytes");
+  console.printLine("Mem Free\t\t: " +
+                    std::to_string(memoryTop - (musicAreaStart + std::int64_t{total})) + " Bytes");
   console.printLine("Mem area\t\t: " + std::to_string(musicAreaStart) + " - " +
                     std::to_string(musicAreaStart + std::int64_t{total}));
-}
-
-void writeMusicSizes(BuildState& state, const std::string& equates) {
-  auto file = replaceIncludeFile(state, "musicsizes.asm");
-  std::uint64_t bodyBytes = 0;
-  if (file) {
-    const std::string header = ";" + state.titleText + "\r\n";
-    file->write(header.data(), header.size());
-    const std::uint64_t before = file->bytesWritten();
-    if (file->write(equates.data(), equates.size())) bodyBytes = file->bytesWritten() - before;
-  }
-  if (bodyBytes > 0) {
-    state.console->printLine("Generating asm \t\t: OK !! - Saved musicsizes.asm");
-  } else {
-    state.errorReported = true;
-    state.console->printLine("Error!");
-  }
-  if (file && !file->close()) state.errorReported = true;
 }
 
 }  // namespace
@@ -50,14 +31,14 @@ int findSongs(BuildState& state) {
   const auto entries = platform::listDirectory(state.inBase("bin"), ".pt3");
   int count = 0;
   std::int64_t total64 = 0;
-  std::string equates;
+  state.songSizes.clear();
   for (const auto& entry : entries) {
     if (entry.isDirectory) {
       console.printLine(std::to_string(count) + " > \t[Directory] " + entry.name);
       continue;
     }
     ++count;
-    equates += "MUSLEN" + std::to_string(count) + "\tequ " + std::to_string(entry.size) + "\n";
+    state.songSizes.push_back(static_cast<std::int64_t>(entry.size));
     total64 += static_cast<std::int64_t>(entry.size);
     console.printLine(std::to_string(count) + " > \t[PT3] " + entry.name +
                       " (Size: " + std::to_string(entry.size) + " Bytes )");
@@ -72,13 +53,14 @@ int findSongs(BuildState& state) {
   reportBudget(console, count, total);
   // Judged on the full sum: a wrapped 32-bit total must never pass as small.
   if (musicAreaStart + total64 > memoryTop) {
-    console.printLine(" ERROR !! - Size exceeds top of ram!! - This wont work!");
-    console.printLine(" ERROR !! - Max size of all tracks is 14,224 bytes!");
-    console.printLine(" ERROR !! - Quitting! ");
-    console.pauseFor(4000);
-    endAfterError(state);
+    // "14,224" although 14,225 bytes fit: earlier releases printed it so, and users' scripts
+    // may match the text. The lines stay in the report's green, with a longer pause.
+    fatalExit(state, FatalReport{{" ERROR !! - Size exceeds top of ram!! - This wont work!",
+                                  " ERROR !! - Max size of all tracks is 14,224 bytes!",
+                                  " ERROR !! - Quitting! "},
+                                 ErrorColour::unchanged,
+                                 4000});
   }
 
-  writeMusicSizes(state, equates);
   return count;
 }

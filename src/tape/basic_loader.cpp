@@ -12,6 +12,8 @@ namespace {
 constexpr char endOfLine = 0x0D;
 constexpr unsigned char remToken = 0xEA;
 constexpr unsigned char statementEnd = 0xFF;
+// Every 0xD3 (the OPEN # token too) becomes 0x00: earlier releases wrote the loader so, and
+// users' loader statements may rely on it.
 constexpr unsigned char zeroStandIn = 0xD3;
 
 // RANDOMIZE USR VAL "25509": the second entry of the music code, once the game is loaded.

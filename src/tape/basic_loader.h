@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 
 // The tokenised loader statements, each closed by 0xFF; 0xD3 stands for every 0x00, since a
 // statement text cannot hold a zero character.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "driver/run.h"
+#include "core/run_end.h"
 #include "platform/files.h"
 #include "tape/utf8_text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 
 // A tape this tool makes itself: one 19-byte header block and one data block. Offsets are
 // file offsets and tapeBuffer indices alike; 16-bit fields are little-endian.

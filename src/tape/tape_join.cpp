@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "driver/run.h"
+#include "core/run_end.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "tape/tap_blocks.h"
@@ -38,6 +38,8 @@ void append(Bytes& to, const Bytes& part) { to.insert(to.end(), part.begin(), pa
 // Written beside the finished tape and renamed over it, so that a failed run leaves no
 // truncated tape and keeps the one of an earlier run.
 void writeFinishedTape(BuildState& state, const Bytes& joined) {
+  // "Finished.tap" whatever the tape's name: earlier releases printed it so, and users'
+  // scripts may match the text.
   const std::string cannotCreate = "ERROR!! Could not create Finished.tap";
   if (!isPlainFileName(state.finishedTapeName)) fatalExit(state, cannotCreate);
   const std::string finished = state.inBase(state.finishedTapeName);

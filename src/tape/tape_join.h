@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 
 // Wraps "screen.scr" into the CODE tape "screen.tap" and sets screenPresent; an absent or
 // empty screen does nothing. Ends the run when the tape cannot be written whole.

@@ -19,14 +19,14 @@ void assemblePlayer(BuildState& state) {
   platform::removeFile(code);
   platform::removeFile(tape);
 
-  runTool(state, assembler, {"--err", "--tapbas", source, tape},
-          "--err --tapbas " + quoted(source) + " " + quoted(tape));
+  // The tape with its own loader is never read: earlier releases assembled it, and users'
+  // player sources may rely on being assembled with --tapbas first.
+  runTool(state, assembler, {"--err", "--tapbas", source, tape});
 
   std::vector<std::string> arguments = {"--err"};
   if (state.verbose) arguments.push_back("-v");
   arguments.insert(arguments.end(), {source, code});
-  const std::string option = state.verbose ? " -v " : " ";
-  runTool(state, assembler, arguments, "--err" + option + quoted(source) + " " + quoted(code));
+  runTool(state, assembler, arguments);
 
   state.console->printLine("Done");
 }

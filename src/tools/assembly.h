@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 
 // Assembles baseDir's asm/cadenzor.asm with pasmo twice: into "cadenzorbas.tap" (a tape with
 // its own loader) and into "cadenzor.bin", the plain code that goes onto the finished tape.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "asmgen/song_includes.h"
+#include "core/song_numbers.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tools/tool_runner.h"
@@ -29,7 +29,7 @@ void compressSongs(BuildState& state, int songCount) {
     const std::string compressedPath = songPath + ".zx7";
     // Our compressor will not overwrite, and a failed run must not report an old size.
     platform::removeFilePlain(compressedPath);
-    runTool(state, compressor, {songPath}, quoted(songPath));
+    runTool(state, compressor, {songPath});
     const std::int64_t size = platform::fileSize(compressedPath);
     console.printLine("\tCompressed Size     \t: " + std::to_string(size) + " bytes (~ " +
                       std::to_string(size / 1024) + "kb)");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 
 // Compresses bin/music01.pt3 ... bin/musicNN.pt3 with zx7 into the same name plus ".zx7",
 // after removing the compressed file of an earlier run, and reports each compressed size

@@ -2,18 +2,27 @@
 
 #include "platform/process.h"
 
+std::string argumentText(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& argument : arguments) {
+    if (!text.empty()) text += ' ';
+    text += argument.starts_with('-') ? argument : "\"" + argument + "\"";
+  }
+  return text;
+}
+
 void runTool(BuildState& state, const std::string& toolPath,
-             const std::vector<std::string>& arguments, const std::string& argumentText) {
+             const std::vector<std::string>& arguments) {
   platform::ProgramCall call;
   call.program = toolPath;
   call.arguments = arguments;
-  call.argumentText = argumentText;
+  call.argumentText = argumentText(arguments);
 
   Console& console = *state.console;
   if (state.verbose) {
     console.printLine("");
     // No line end: the tool's first output line continues the echo.
-    console.printText(toolPath + " " + argumentText);
+    console.printText(toolPath + " " + call.argumentText);
   }
   // What the tool writes to standard error goes straight to the terminal: let the report
   // text it belongs to come first.
@@ -24,5 +33,3 @@ void runTool(BuildState& state, const std::string& toolPath,
     if (state.verbose) console.printLine(*line);
   }
 }
-
-std::string quoted(const std::string& path) { return "\"" + path + "\""; }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "core/console.h"
 
 // Keeps everything a run says as events, so a transcript with its colours and pauses can be
 // compared exactly, and a pause costs no time.

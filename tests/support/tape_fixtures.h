@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/build_state.h"
+#include "core/build_state.h"
 #include "platform/files.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
@@ -78,7 +78,9 @@ struct JoinState {
 };
 
 // The transcript of a run ended by fatalExit with `message`.
-inline std::string fatal(const std::string& message) { return "{12}" + message + "\n{7}<pause 2000>"; }
+inline std::string fatal(const std::string& message) {
+  return "{12}" + message + "\n{7}<pause 2000>";
+}
 
 // A file in baseDir as the run names it from the asm folder: "../" + name, with the
 // platform's separator.

@@ -1,13 +1,15 @@
 // Reports the Z80 PT3 player's size and its slowest frame over every module at hand:
 // the sample songs and, when built with the song generator, its test modules and the
-// example's songs.
+// example's songs; then the size of the example's music code block on its finished tape.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "example_music_block.h"
 #include "pt3_z80_run.h"
 #include "realworld_songs.h"
 
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     const auto& binary = z80test::pt3PlayerBinary();
     std::printf("player: %zu bytes at 49152-%zu (room up to %u)\n", binary.size(),
                 49152 + binary.size() - 1, unsigned{z80test::kPlayerLast});
+    std::printf("player packed for the tape: %ju bytes\n",
+                static_cast<uintmax_t>(std::filesystem::file_size(PT3_PLAYER_PACKED)));
     uint64_t worst = 0;
     uint64_t worstInit = 0;
     std::string worstName;
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
     std::printf("slowest frame over %zu modules: %llu T-states (%s), of 69888 in a frame\n",
                 modules.size(), static_cast<unsigned long long>(worst), worstName.c_str());
     std::printf("slowest start: %llu T-states\n", static_cast<unsigned long long>(worstInit));
+    std::printf("example music code block (its 3 songs): %zu bytes\n",
+                z80test::exampleMusicBlockBytes());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "pt3_player_measure: %s\n", error.what());
     return 1;

@@ -1,9 +1,13 @@
 ; The music code that cadenzor puts on the finished tape. It is loaded at
 ; 25500 and entered twice by the loader:
-;   25500  unpacks every song, starts song 1 and returns to BASIC with the
-;          music running from an IM2 interrupt
-;   25509  jumps to the game (after the loader has loaded the game's code)
-; README.md has the memory map.
+;   25500  unpacks the player and every song, starts song 1 and installs the
+;          IM2 interrupt handler, then returns to BASIC with the AY silent
+;          (in basic mode the music plays from here on)
+;   25509  starts the music and jumps to the game (after the loader has loaded
+;          the game's code)
+; The AY stays silent in between: the ROM's loader switches interrupts off
+; while a block loads, and a chip left with a frame of the song would sound
+; it for the whole load. README.md has the memory map.
 
         include "variable.asm"          ; VARM, BASICMODE (generated)
         include "musicsizes.asm"        ; MUSLEN1.. (generated)
@@ -14,9 +18,21 @@ PLAYERINIT      equ     49152           ; ld hl,module: the song address is the 
 PLAYERFRAME     equ     49157
 PLAYERMUTE      equ     49160
 
-IM2PAGE         equ     65h             ; vector table at 6500h..6600h (25856..26112)
-IM2VECTOR       equ     6464h           ; every entry of the table points here (25700)
-RESIDENTEND     equ     IM2PAGE*256+257 ; 26113: the game may load from here up to 49151
+BANKM           equ     23388           ; the 128K ROMs' copy of what port 7FFDh was sent
+FRAMES          equ     23672           ; the ROM's frame counter, three bytes
+ROMIY           equ     23610           ; IY as BASIC keeps it, which the ROM's routine needs
+ROMINTERRUPT    equ     56              ; the ROM's own interrupt routine
+
+; The vector table lies in 8000h-BFFFh, which is bank 2 on every model: never
+; contended (no snow whatever the game pages) and never paged out. Every byte is
+; IM2BYTE, so whatever the data bus holds the interrupt goes to IM2JUMP.
+IM2TABLE        equ     0BE00h          ; 257 bytes, up to 0BF00h
+IM2BYTE         equ     0BFh
+IM2JUMP         equ     IM2BYTE*257     ; 0BFBFh: jp im2handler
+
+; The game's area lies between the resident code and the table; VARM, the
+; game's song byte, may be any of 32029-32049, so the resident code stays below.
+VARMLOWEST      equ     32029
 
 ; ---- resident: must survive the game's loading --------------------------
 
@@ -24,25 +40,19 @@ RESIDENTEND     equ     IM2PAGE*256+257 ; 26113: the game may load from here up 
         jp      start
 playing:
         db      0                       ; the song number the handler last acted on
-        db      0,0,0,0,0
+musicon:
+        db      0                       ; 0 while the tape loads: the handler plays nothing
+        db      0,0,0,0
         org     25509
+        ld      a,1
+        ld      (musicon),a
         jp      GAMEENTRY
 
-; Called before a song starts: the old song's notes must not hang on.
-; Keeps A: irinclude.asm tests A again after each song routine.
-msetup:
-        push    af
-        call    PLAYERMUTE
-        pop     af
-        ret
+; Called before a song starts: the old song's notes must not hang on. The
+; player's silence keeps A, as irinclude.asm needs (it tests A again after
+; each song routine).
+msetup          equ     PLAYERMUTE
 
-        include "musicplayback.asm"     ; mus1.. (generated)
-
-        if      $ > IM2VECTOR
-        .error  "the song routines run into the interrupt handler"
-        endif
-
-        org     IM2VECTOR
 im2handler:
         push    af
         push    bc
@@ -57,19 +67,51 @@ im2handler:
         push    ix
         push    iy
 
+        ld      a,(musicon)
+        or      a
+        jr      z,im2clock
+        ld      a,(BANKM)               ; the player and the songs live in bank 0
+        and     0F8h
+        call    pagebank
         call    PLAYERFRAME
 
         ; VARM holds the song the game asks for; 0 asks for nothing.
         ld      a,(VARM)
         or      a
-        jr      z,im2restore
+        jr      z,im2played
         ld      hl,playing
         cp      (hl)
-        jr      z,im2restore
+        jr      z,im2played
         ld      (hl),a
-        include "irinclude.asm"         ; starts song A (generated)
+        call    songswitch
+im2played:
+        ld      a,(BANKM)               ; the game's own bank back
+        call    pagebank
 
-im2restore:
+        ; The ROM's routine counts FRAMES and scans the keyboard, but writes
+        ; through IY; with IY elsewhere FRAMES is at least counted here.
+im2clock:
+        push    iy
+        pop     hl
+        ld      de,-ROMIY
+        add     hl,de
+        ld      a,h
+        or      l
+        ld      hl,ROMINTERRUPT
+        jr      z,im2exitset
+        ld      hl,FRAMES
+        inc     (hl)
+        jr      nz,im2counted
+        inc     l                       ; FRAMES lies within one page
+        inc     (hl)
+        jr      nz,im2counted
+        inc     l
+        inc     (hl)
+im2counted:
+        ld      hl,im2return
+im2exitset:
+        ld      (im2exit+1),hl
+
         pop     iy
         pop     ix
         pop     hl
@@ -82,23 +124,51 @@ im2restore:
         pop     de
         pop     bc
         pop     af
-        if      BASICMODE
-        jp      56                      ; BASIC still needs the ROM's keyboard scan and clock
-        else
+im2exit:
+        jp      ROMINTERRUPT            ; or im2return, as set above
+im2return:
         ei
         reti
+
+; A = what to send to port 7FFDh. The start-up code turns the ret into a nop
+; on a 128K model whose paging works; on a 48K the routine sends nothing.
+pagebank:
+        ret
+        ld      bc,7FFDh
+        out     (c),a
+        ret
+
+; Starts song A.
+songswitch:
+        include "irinclude.asm"         ; (generated)
+        ret
+
+        include "musicplayback.asm"     ; mus1.. (generated)
+
+RESIDENTEND     equ     $               ; the game's area starts here
+
+        if      RESIDENTEND > VARMLOWEST
+        .error  "too many songs: the resident music code would reach 32029, where VARM may lie"
+        endif
+        if      BASICMODE EQ 0
+        if      GAMEENTRY < RESIDENTEND
+        .error  "the game starts inside the resident music code"
+        endif
         endif
 
-        if      $ > IM2PAGE*256
-        .error  "the interrupt handler runs into its vector table"
-        endif
-
-        org     IM2PAGE*256
-        defs    257,IM2VECTOR/256
+; What must survive the game's loading (inclusive); cadenzor refuses a game
+; whose blocks cover any of it.
+KEEP1START      equ     25500           ; the entries, the handler and the song routines
+KEEP1END        equ     RESIDENTEND-1
+KEEP2START      equ     IM2TABLE        ; the vector table
+KEEP2END        equ     IM2TABLE+256
+KEEP3START      equ     IM2JUMP         ; the jump to the handler
+KEEP3END        equ     IM2JUMP+2
+KEEP4START      equ     PLAYERINIT      ; the player and the songs
+KEEP4END        equ     65535
 
 ; ---- start-up: used once, then free for the game ------------------------
 
-        org     RESIDENTEND
 start:
         di
         push    iy                      ; BASIC needs IY and HL' back
@@ -107,25 +177,69 @@ start:
         push    hl
         exx
 
-        ; The player travels in this block, just below the game's code, so the tape
-        ; stays short; it is assembled for 49152 and copied there.
+        ; A 128K model: page bank 0 in at C000h for the player and the songs.
+        ; The test sends 7FFDh bank 1, then bank 0, writing a different byte to
+        ; C000h after each, and reads it back with bank 1 in: it is the first
+        ; byte only where the two banks are two memories. On a 48K nothing
+        ; answers 7FFDh (the ULA takes even ports only, AY interfaces need A15
+        ; set), and C000h is where the player goes anyway; a 128K whose paging
+        ; is locked (48 BASIC) is rightly taken for a 48K, as no game can page
+        ; there either. Bank 1's byte is put back: it may be the RAM disc's.
+        ld      a,(BANKM)
+        and     0F8h                    ; the same ROM and screen
+        ld      d,a
+        inc     a
+        ld      bc,7FFDh
+        ld      hl,0C000h
+        out     (c),a                   ; bank 1
+        ld      e,(hl)
+        ld      (hl),0
+        out     (c),d                   ; bank 0
+        ld      (hl),1
+        out     (c),a                   ; bank 1
+        ld      a,(hl)
+        ld      (hl),e
+        out     (c),d                   ; bank 0
+        or      a
+        jr      nz,startpaged
+        ld      (pagebank),a            ; nop: the handler pages
+        ld      a,d
+        ld      (BANKM),a
+startpaged:
+
+        ; The player travels packed, just below the game's code, so the tape
+        ; stays short.
         ld      hl,playerimage
         ld      de,PLAYERINIT
-        ld      bc,playerimageend-playerimage
-        ldir
+        call    zx7bin
 
         include "musicdepacks.asm"      ; unpacks every song (generated)
 
         ; The loaded block may reach over VARM; what lies there now is not a request.
         xor     a
         ld      (VARM),a
-        ld      a,1
+        inc     a
         ld      (playing),a
-        call    mus1
+        call    mus1                    ; leaves the AY silent, ready to play
 
-        ld      a,IM2PAGE
+        ; Built only now: the packed songs may have lain where the table goes.
+        ld      hl,IM2TABLE
+        ld      de,IM2TABLE+1
+        ld      bc,256
+        ld      (hl),IM2BYTE
+        ldir
+        ld      a,0C3h                  ; jp
+        ld      (IM2JUMP),a
+        ld      hl,im2handler
+        ld      (IM2JUMP+1),hl
+        ld      a,IM2TABLE/256
         ld      i,a
         im      2
+
+        if      BASICMODE
+        ld      a,1                     ; no later load: the music plays from now on
+        ld      (musicon),a
+        endif
 
         exx
         pop     hl
@@ -137,13 +251,9 @@ start:
 
         include "zx7bin.asm"
 playerimage:
-        incbin  "pt3player.bin"         ; pt3player.asm assembled at 49152
-playerimageend:
+        incbin  "pt3player.zx7"         ; pt3player.asm assembled at 49152, packed
         include "music.asm"             ; the compressed songs (generated)
 
-        if      $ > PLAYERINIT
-        .error  "the compressed songs run into the player"
-        endif
-        if      playerimageend-playerimage > MUSICSTART-PLAYERINIT
-        .error  "the player runs into the songs"
+        if      $ > IM2TABLE
+        .error  "the compressed songs run into the interrupt vector table"
         endif

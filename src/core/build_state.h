@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "core/console.h"
 
 // The one record of shared state for a run. Stages read and write its fields directly.
 struct BuildState {
   static constexpr std::size_t bufferEntries = 65537;
+  // The game variables /var can name: a is 32029, each next letter one byte on, up to u.
+  static constexpr int variableA = 32029;
 
   std::string titleText;
   std::string baseDir;  // absolute, always ends in the path separator
@@ -20,6 +22,7 @@ struct BuildState {
   std::string gameTapePath;
   std::string finishedTapeName;
   int songCount = 0;
+  std::vector<std::int64_t> songSizes;  // in bytes, song 1 first; filled by findSongs
   std::vector<std::int32_t> tapeBuffer;
   std::vector<std::uint8_t> basicBuffer;
   int tapeLength = 0;

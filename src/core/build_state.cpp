@@ -1,8 +1,8 @@
-#include "driver/build_state.h"
+#include "core/build_state.h"
 
 #include <filesystem>
 
-#include "driver/settings.h"
+#include "core/settings.h"
 #include "platform/files.h"
 
 BuildState BuildState::startUp(Console& console) {

@@ -1,0 +1,41 @@
+#include "asmgen/input_includes.h"
+
+#include <cstdint>
+#include <string>
+
+#include "asmgen/include_writer.h"
+#include "core/run_end.h"
+
+void writeVariableAsm(BuildState& state) {
+  writeIncludeFile(state, "variable.asm",
+                   {"VARM\t\tequ \t" + std::to_string(state.varAddress),
+                    state.basicMode ? "BASICMODE EQU 1" : "BASICMODE EQU 0"},
+                   IncludeReport::none);
+  state.console->printLine(std::string("Variable to use \t: ") +
+                           static_cast<char>('a' + (state.varAddress - BuildState::variableA)));
+}
+
+void writeMusicSizesAsm(BuildState& state) {
+  std::string equates;
+  for (std::size_t n = 0; n < state.songSizes.size(); ++n) {
+    equates +=
+        "MUSLEN" + std::to_string(n + 1) + "\tequ " + std::to_string(state.songSizes[n]) + "\n";
+  }
+  // This one file has LF line ends after its CR LF header line: earlier releases wrote it
+  // so, and users' own tools may read it.
+  auto file = replaceIncludeFile(state, "musicsizes.asm");
+  std::uint64_t bodyBytes = 0;
+  if (file) {
+    const std::string header = ";" + state.titleText + "\r\n";
+    file->write(header.data(), header.size());
+    const std::uint64_t before = file->bytesWritten();
+    if (file->write(equates.data(), equates.size())) bodyBytes = file->bytesWritten() - before;
+  }
+  if (bodyBytes > 0) {
+    state.console->printLine("Generating asm \t\t: OK !! - Saved musicsizes.asm");
+  } else {
+    // Uncoloured: earlier releases printed it so, and users' scripts may match it.
+    errorLine(state, "Error!", ErrorColour::unchanged);
+  }
+  if (file && !file->close()) errorLine(state, "ERROR!! Could not write asm\\musicsizes.asm");
+}

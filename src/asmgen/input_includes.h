@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/build_state.h"
+
+// "variable.asm": VARM (varAddress) and BASICMODE (basicMode), then the report line naming
+// the variable's letter. Ends the run when the file cannot be written.
+void writeVariableAsm(BuildState& state);
+
+// "musicsizes.asm": one "MUSLEN<n>" equate per song of songSizes. A file that cannot be
+// written is an error line, and the run goes on.
+void writeMusicSizesAsm(BuildState& state);

@@ -1,0 +1,60 @@
+#include "example_music_block.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace z80test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kMusicCodeAddress = 25500;
+constexpr uint8_t kHeaderFlag = 0x00;
+constexpr uint8_t kCodeType = 3;
+constexpr size_t kHeaderLength = 19;  // flag, 17 header bytes, checksum
+
+void run(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The length of the data block that follows a CODE header for 25500.
+size_t musicBlockLength(const std::vector<uint8_t>& tap) {
+  for (size_t at = 0; at + 2 <= tap.size();) {
+    const size_t length = tap[at] | (tap[at + 1] << 8);
+    const uint8_t* block = tap.data() + at + 2;
+    if (at + 2 + length > tap.size()) break;
+    if (length == kHeaderLength && block[0] == kHeaderFlag && block[1] == kCodeType &&
+        (block[14] | (block[15] << 8)) == kMusicCodeAddress)
+      return block[12] | (block[13] << 8);
+    at += 2 + length;
+  }
+  throw std::runtime_error("the finished tape has no music code block at 25500");
+}
+
+}  // namespace
+
+size_t exampleMusicBlockBytes() {
+  const fs::path folder = fs::path(EXAMPLE_WORK_DIR);
+  fs::remove_all(folder);
+  fs::copy(DEMO_DIR, folder, fs::copy_options::recursive);
+  const std::string enter = "cd " + quoted(folder) + " && ";
+  run(enter + quoted(PASMO_PROGRAM) + " --err --tapbas game/game.asm game.tap");
+  run(enter + quoted(CADENZOR_PROGRAM) + " > cadenzor.log 2>&1");
+  const fs::path tape = folder / "out_loader.tap";
+  std::ifstream in(tape, std::ios::binary);
+  if (!in) throw std::runtime_error("cadenzor wrote no " + tape.string());
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  return musicBlockLength(bytes);
+}
+
+}  // namespace z80test
