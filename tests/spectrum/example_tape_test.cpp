@@ -3,131 +3,34 @@
 // must load every block, unpack the songs, start the music and hand over to the game.
 #include <gtest/gtest.h>
 
-#include <future>
-#include <map>
 
-#include "example_pipeline.h"
-#include "rom_image.h"
-#include "spectrum.h"
-#include "test_songs.h"
+#include "example_session.h"
 
 namespace spectrum {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr uint16_t musicStart = 51310;
-constexpr uint16_t playerInit = 49152;
-constexpr uint16_t songAddressWord = 49153;
 constexpr uint16_t sysvarErrNr = 23610;
 constexpr uint16_t sysvarELine = 23641;
-constexpr uint16_t allToneAndVolumeRegisters = 0x1FFF;  // R0-R12; R13 restarts the envelope
 constexpr uint8_t tokenLoad = 0xEF;
 constexpr uint16_t gameHelpAttributes = 22528 + 23 * 32;
 constexpr int framesToReachTheGame = 1500;
 
-struct Example {
-  std::vector<std::vector<uint8_t>> songs;
-  PipelineRun run;
-
-  uint16_t songAddress(size_t number) const {
-    size_t address = musicStart;
-    for (size_t i = 1; i < number; ++i) address += songs[i - 1].size();
-    return static_cast<uint16_t>(address);
-  }
-};
-
-std::vector<std::vector<uint8_t>> songsWithALongFirstOne() {
-  // Random bytes after the end of a module are never played, and they do not compress,
-  // so the compressed songs reach well past VARM in the loaded block.
-  std::vector<std::vector<uint8_t>> songs = generatedSongs(2);
-  uint32_t noise = 12345;
-  for (int i = 0; i < 8000; ++i) {
-    noise = noise * 1103515245 + 12345;
-    songs[0].push_back(static_cast<uint8_t>(noise >> 16));
-  }
-  return songs;
-}
-
-// Every working folder the tests use, made once per test program and all at the same
-// time: a cadenzor run takes seconds, mostly its closing pause, and the tests only read
-// what it made.
-const Example& example(const std::string& folder) {
-  static const std::map<std::string, Example> made = [] {
-    struct Folder {
-      std::string name;
-      std::vector<std::vector<uint8_t>> songs;
-      bool basicMode;
-    };
-    const std::vector<Folder> folders = {
-        {"1-songs", generatedSongs(1), false},
-        {"3-songs", generatedSongs(3), false},
-        {"10-songs", generatedSongs(10), false},
-        {"3-songs-basic", generatedSongs(3), true},
-        {"2-songs-long", songsWithALongFirstOne(), false},
-    };
-    std::vector<std::future<PipelineRun>> runs;
-    for (const Folder& f : folders)
-      runs.push_back(std::async(std::launch::async,
-                                [&f] { return runExamplePipeline(f.name, f.songs, f.basicMode); }));
-    std::map<std::string, Example> examples;
-    for (size_t i = 0; i < folders.size(); ++i)
-      examples[folders[i].name] = Example{folders[i].songs, runs[i].get()};
-    return examples;
-  }();
-  return made.at(folder);
-}
-
-const Example& example(int songCount, bool basicMode) {
+const Example& exampleOf(int songCount, bool basicMode) {
   return example(std::to_string(songCount) + (basicMode ? "-songs-basic" : "-songs"));
 }
 
-// A Spectrum with the finished tape in, which has been told LOAD "".
-class Session {
+// A 48K with the finished tape in, which has been told LOAD "".
+class Session : public ExampleSession {
  public:
-  explicit Session(const Example& example) : spectrum(Model::zx48) {
-    spectrum.insertTape(parseTap(readFile(example.run.finishedTape)));
-    gameEntry = readEquate(example.run.folder / "asm" / "gamesettings.asm", "GAMEENTRY");
-    // The game's song byte; cadenzor's default VARM (no /var) must be the same byte, and
-    // the tests show it is when the music follows what the game writes there.
-    varm = readEquate(example.run.folder / "asm" / "gamesettings.asm", "SONGVAR");
-    spectrum.onInstruction = [this](uint16_t pc) {
-      if (pc == playerInit) {
-        ++playerStarts;
-        startedSongs.push_back(spectrum.peekWord(songAddressWord));
-      }
-      if (pc == gameEntry && loadsBeforeGame < 0)
-        loadsBeforeGame = static_cast<int>(spectrum.tapeLoads().size());
-    };
-    spectrum.boot();
-    spectrum.type(
-        {{keys::j}, {keys::symbolShift, keys::p}, {keys::symbolShift, keys::p}, {keys::enter}});
-  }
-
-  bool runToTheGame() {
-    return spectrum.runUntil([this] { return loadsBeforeGame >= 0 || spectrum.tapeRanOut(); },
-                             framesToReachTheGame) &&
-           loadsBeforeGame >= 0;
-  }
-
-  // Asks for a song the way the game does, and runs a few frames for it to start.
-  void askForSong(uint8_t number) {
-    spectrum.memory()[varm] = number;
-    spectrum.runFrames(10);
-  }
-
-  Spectrum spectrum;
-  uint16_t gameEntry = 0;
-  uint16_t varm = 0;
-  int loadsBeforeGame = -1;
-  int playerStarts = 0;
-  std::vector<uint16_t> startedSongs;
+  explicit Session(const Example& example)
+      : ExampleSession(example, Model::zx48, EntryPath::typedLoad) {}
+  bool runToTheGame() { return ExampleSession::runToTheGame(framesToReachTheGame); }
 };
 
 class ExampleTape : public ::testing::TestWithParam<int> {
  protected:
   const Example& made() {
-    const Example& e = example(GetParam(), false);
+    const Example& e = exampleOf(GetParam(), false);
     if (!e.run.problem.empty()) ADD_FAILURE() << e.run.problem;
     return e;
   }
@@ -254,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Songs, ExampleTape, ::testing::Values(1, 3, 10),
                          });
 
 TEST(ExampleTapeBasicMode, TheLoaderReturnsToBasicWithTheMusicRunning) {
-  const Example& e = example(3, true);
+  const Example& e = exampleOf(3, true);
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   Session session(e);
   Spectrum& spectrum = session.spectrum;

@@ -1,0 +1,60 @@
+#include "example_session.h"
+
+namespace spectrum {
+
+ExampleSession::ExampleSession(const Example& example, Model model, EntryPath path,
+                               TapeMode mode, uint64_t pulseDelay)
+    : spectrum(model) {
+  gameEntry = readEquate(example.run.folder / "asm" / "gamesettings.asm", "GAMEENTRY");
+  // The game's song byte; cadenzor's default VARM (no /var) must be the same byte, and
+  // the tests show it is when the music follows what the game writes there.
+  varm = readEquate(example.run.folder / "asm" / "gamesettings.asm", "SONGVAR");
+  spectrum.onInstruction = [this](uint16_t pc) {
+    if ((pc == playerInit || pc == playerFrame) && spectrum.bankAtC000() != 0)
+      ++playerCallsWithoutBank0;
+    if (pc == playerInit) {
+      ++playerStarts;
+      startedSongs.push_back(spectrum.peekWord(songAddressWord));
+    }
+    if (pc == gameEntry && loadsBeforeGame < 0) {
+      loadsBeforeGame = static_cast<int>(spectrum.tapeLoads().size());
+      gameStartedAt = spectrum.cpu().tstates();
+    }
+  };
+  startLoading(spectrum, path, parseTap(readFile(example.run.finishedTape)), mode, pulseDelay);
+}
+
+bool ExampleSession::runToTheGame(int maxFrames) {
+  return spectrum.runUntil([this] { return loadsBeforeGame >= 0 || spectrum.tapeRanOut(); },
+                           maxFrames) &&
+         loadsBeforeGame >= 0;
+}
+
+void ExampleSession::askForSong(uint8_t number) {
+  spectrum.memory()[varm] = number;
+  spectrum.runFrames(10);
+}
+
+bool ExampleSession::everyFrameWritesTheAy(uint64_t first, uint64_t end) const {
+  for (uint64_t frame = first; frame < end; ++frame)
+    if ((spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters) !=
+        allToneAndVolumeRegisters)
+      return false;
+  return true;
+}
+
+size_t ExampleSession::audibleFrames(uint64_t first) const {
+  size_t frames = 0;
+  uint64_t lastAudible = 0;
+  for (const AyWrite& write : spectrum.ayWrites()) {
+    const bool isVolume = write.reg >= 8 && write.reg <= 10;
+    if (write.frame >= first && isVolume && (write.value & 0x1F) != 0 &&
+        write.frame != lastAudible) {
+      ++frames;
+      lastAudible = write.frame;
+    }
+  }
+  return frames;
+}
+
+}  // namespace spectrum
