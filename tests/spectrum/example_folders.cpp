@@ -1,6 +1,8 @@
 #include "example_folders.h"
 
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -12,6 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint16_t musicStart = 51310;
+// What went wrong in a folder, for the tests of its tape to say.
+constexpr const char* problemFile = "problem.txt";
 
 std::vector<std::vector<uint8_t>> songsWithALongFirstOne() {
   // Random bytes after the end of a module are never played, and they do not compress,
@@ -58,7 +62,9 @@ std::string makeExampleFolders() {
   std::string problems;
   for (size_t i = 0; i < folders.size(); ++i) {
     const PipelineRun run = runs[i].get();
-    if (!run.problem.empty()) problems += folders[i].name + ": " + run.problem + "\n";
+    if (run.problem.empty()) continue;
+    problems += folders[i].name + ": " + run.problem + "\n";
+    std::ofstream(run.folder / problemFile) << run.problem;
   }
   return problems;
 }
@@ -76,7 +82,10 @@ const Example& example(const std::string& name) {
         const std::string file = entry.path().filename().string();
         if (file.starts_with("out_") && file.ends_with(".tap")) tapes.push_back(entry.path());
       }
-    if (tapes.size() == 1)
+    std::ifstream problem(e.run.folder / problemFile);
+    if (problem)
+      e.run.problem.assign(std::istreambuf_iterator<char>(problem), {});
+    else if (tapes.size() == 1)
       e.run.finishedTape = tapes.front();
     else
       e.run.problem = e.run.folder.string() + " holds " + std::to_string(tapes.size()) +

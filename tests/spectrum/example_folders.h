@@ -28,7 +28,8 @@ struct Example {
 };
 
 // Builds every folder, all at the same time (a cadenzor run takes seconds, mostly its
-// closing pause). Returns what went wrong, empty when all went well.
+// closing pause). Returns what went wrong, empty when all went well; a folder that
+// went wrong keeps the reason, for the tests of its tape to fail with.
 std::string makeExampleFolders();
 
 // A folder as makeExampleFolders left it; a test program reads them only.

@@ -1,11 +1,10 @@
-// Makes every working folder the Spectrum tests load, before they start.
+// Makes every working folder the Spectrum tests load, before they start. A folder that
+// cannot be made fails only the tests of its tape, which say why.
 #include <iostream>
 
 #include "example_folders.h"
 
 int main() {
-  const std::string problems = spectrum::makeExampleFolders();
-  if (problems.empty()) return 0;
-  std::cerr << problems;
-  return 1;
+  std::cerr << spectrum::makeExampleFolders();
+  return 0;
 }
