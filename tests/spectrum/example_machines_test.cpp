@@ -122,10 +122,7 @@ TEST_P(OnEveryMachine, TheGamesKeysOneToThreeSwitchSongs) {
   for (const auto& [key, song] : presses) {
     SCOPED_TRACE("key " + std::to_string(song));
     session.startedSongs.clear();
-    session.spectrum.keyboard().press(key);
-    session.spectrum.runFrames(5);
-    session.spectrum.keyboard().releaseAll();
-    session.spectrum.runFrames(5);
+    session.holdKey(key);
     EXPECT_EQ(session.spectrum.memory()[session.varm], song);
     EXPECT_EQ(session.spectrum.border(), song);
     EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{e.songAddress(song)});
@@ -168,6 +165,30 @@ TEST_P(OnEveryMachine, FramesAdvanceForAGameThatUsesIy) {
   session.spectrum.runFrames(100);
   EXPECT_EQ(session.spectrum.romFrames() - romFrames, 100u);
   EXPECT_TRUE(session.everyFrameWritesTheAy(first, session.spectrum.frame()));
+}
+
+TEST_P(OnEveryMachine, InBasicModeTheLoaderEndsInBasicWithTheMusicPlaying) {
+  const Example& e = made("3-songs-basic");
+  if (!e.run.problem.empty()) return;
+  ExampleSession session(e, GetParam().model, GetParam().path);
+  Spectrum& spectrum = session.spectrum;
+  ASSERT_TRUE(spectrum.runUntil(
+      [&] { return spectrum.blocksLeft() == 0 && session.playerStarts == 1; },
+      framesToReachTheGame));
+  spectrum.runFrames(50);
+  ASSERT_EQ(spectrum.tapeLoads().size(), 6u) << "loader, screen and music code only";
+  for (const TapeLoad& load : spectrum.tapeLoads()) EXPECT_TRUE(load.loaded);
+  EXPECT_EQ(session.loadsBeforeGame, -1) << "basic mode never calls 25509";
+
+  spectrum.runFrames(1);
+  const uint32_t romFrames = spectrum.romFrames();
+  const uint64_t first = spectrum.frame();
+  spectrum.runFrames(50);
+  EXPECT_EQ(spectrum.romFrames() - romFrames, 50u) << "the handler goes on to the ROM's own";
+  EXPECT_TRUE(session.everyFrameWritesTheAy(first, spectrum.frame()));
+  EXPECT_GT(session.audibleFrames(first), 25u);
+  EXPECT_EQ(session.playerCallsWithoutBank0, 0);
+  EXPECT_GE(checkInterruptsAbove8000h(spectrum), 50u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, OnEveryMachine, ::testing::ValuesIn(everyRoute),

@@ -35,6 +35,13 @@ void ExampleSession::askForSong(uint8_t number) {
   spectrum.runFrames(10);
 }
 
+void ExampleSession::holdKey(Key key) {
+  spectrum.keyboard().press(key);
+  spectrum.runFrames(5);
+  spectrum.keyboard().releaseAll();
+  spectrum.runFrames(5);
+}
+
 bool ExampleSession::everyFrameWritesTheAy(uint64_t first, uint64_t end) const {
   for (uint64_t frame = first; frame < end; ++frame)
     if ((spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters) !=

@@ -27,6 +27,8 @@ class ExampleSession {
   bool runToTheGame(int maxFrames);
   // Asks for a song the way the game does, and runs a few frames for it to start.
   void askForSong(uint8_t number);
+  // Holds a key for a few frames, as the game reads it once a frame, then lets go.
+  void holdKey(Key key);
   // Frames from `first` on in which the music wrote R0-R12 (the player's whole frame).
   bool everyFrameWritesTheAy(uint64_t first, uint64_t end) const;
   // Frames from `first` on in which a volume was written non-zero.

@@ -140,10 +140,7 @@ TEST_P(ExampleTape, TheGamesKeysAskForSongs) {
   const uint8_t song = static_cast<uint8_t>(std::min(GetParam(), 3));
   const Key key = song == 1 ? keys::one : song == 2 ? keys::two : keys::three;
   session.startedSongs.clear();
-  session.spectrum.keyboard().press(key);
-  session.spectrum.runFrames(5);
-  session.spectrum.keyboard().releaseAll();
-  session.spectrum.runFrames(5);
+  session.holdKey(key);
   EXPECT_EQ(session.spectrum.memory()[session.varm], song);
   EXPECT_EQ(session.spectrum.border(), song);
   const std::vector<uint16_t> expected =
