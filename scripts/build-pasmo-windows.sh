@@ -2,8 +2,8 @@
 # Builds a Windows pasmo.exe from Debian's own pasmo source package, for the end-to-end
 # tests under wine. Usage: build-pasmo-windows.sh OUTPUT_DIR
 # The result is OUTPUT_DIR/pasmo.exe; a second call finds it there and does nothing.
-# The source package is fetched through a private apt set-up inside OUTPUT_DIR (its own
-# deb-src list, package lists and cache), so the system's apt configuration is untouched.
+# The source package is fetched through scripts/private-apt.sh, with its lists kept in
+# OUTPUT_DIR/apt, so the system's apt configuration is untouched.
 set -euo pipefail
 
 out_dir=${1:?usage: build-pasmo-windows.sh OUTPUT_DIR}
@@ -22,33 +22,19 @@ for needed in "$compiler" apt-get dpkg-source; do
   fi
 done
 
-system_sources=/etc/apt/sources.list.d/debian.sources
-if [[ ! -r "$system_sources" ]]; then
-  echo "build-pasmo-windows.sh: $system_sources not found" >&2
-  exit 1
-fi
-
 apt_dir="$out_dir/apt"
-mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-# The same archive, suites and keys as the system's list, as source entries.
-sed -e 's/^Types:.*/Types: deb-src/' "$system_sources" >"$apt_dir/sources.list.d/debian-src.sources"
-apt_options=(
-  -o "Dir::Etc::SourceList=/dev/null"
-  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-  -o "Dir::State::Lists=$apt_dir/lists"
-  -o "Dir::Cache=$apt_dir/cache"
-  -o "Debug::NoLocking=1"
-  -o "APT::Sandbox::User=root"
-)
-
+scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+private_apt() {
+  sh "$scripts_dir/private-apt.sh" "$apt_dir" source "$@"
+}
 if ! ls "$apt_dir"/lists/*Sources* >/dev/null 2>&1; then
-  apt-get "${apt_options[@]}" -qq update
+  private_apt -qq update
 fi
 
 source_dir="$out_dir/source"
 rm -rf "$source_dir"
 mkdir -p "$source_dir"
-(cd "$source_dir" && apt-get "${apt_options[@]}" -qq source pasmo >/dev/null)
+(cd "$source_dir" && private_apt -qq source pasmo >/dev/null)
 tree=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d -name 'pasmo-*' | head -n 1)
 if [[ -z "$tree" ]]; then
   echo "build-pasmo-windows.sh: apt-get source pasmo gave no source tree" >&2

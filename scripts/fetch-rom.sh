@@ -1,9 +1,8 @@
 #!/bin/sh
 # Fetches the Spectrum ROMs the test machines run (48K, 128K, +2, +2A/+3) from
-# Debian's spectrum-roms package into a cache folder and prints the folder. The package lives in Debian's non-free
-# section, which the system's package list leaves out, so apt works here from a
-# private sources folder and private lists: the system's own apt state is not
-# touched. Exits non-zero when a ROM cannot be had.
+# Debian's spectrum-roms package into a cache folder and prints the folder. The
+# package lives in Debian's non-free section, which the system's package list
+# leaves out, so it comes through scripts/private-apt.sh. Exits non-zero when a ROM cannot be had.
 #
 # Usage: scripts/fetch-rom.sh CACHE_DIR
 set -eu
@@ -23,29 +22,14 @@ if [ -z "$missing" ]; then
     exit 0
 fi
 
-system_sources=/etc/apt/sources.list.d/debian.sources
-if [ ! -r "$system_sources" ]; then
-    echo "fetch-rom: cannot read $system_sources" >&2
-    exit 1
-fi
-
 mkdir -p "$cache"
 work=$(mktemp -d "$cache/rom-fetch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/deb"
 
-mkdir -p "$work/sources.list.d" "$work/lists/partial" "$work/cache/archives/partial" "$work/deb"
-: > "$work/sources.list"
-# Same archives and suites as the system uses, but only the non-free component.
-sed 's/^Components:.*/Components: non-free/' "$system_sources" \
-    > "$work/sources.list.d/debian-non-free.sources"
-
+private_apt=$(cd "$(dirname "$0")" && pwd)/private-apt.sh
 apt_private() {
-    apt-get -q \
-        -o Dir::Etc::SourceList="$work/sources.list" \
-        -o Dir::Etc::SourceParts="$work/sources.list.d" \
-        -o Dir::State::Lists="$work/lists" \
-        -o Dir::Cache="$work/cache" \
-        "$@"
+    sh "$private_apt" "$work/apt" non-free -q "$@"
 }
 
 if ! apt_private update >"$work/update.log" 2>&1; then

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/run_command.h"
 #include "support/work_folder.h"
 
 namespace {

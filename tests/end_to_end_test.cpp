@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/intermediate_files.h"
+#include "support/run_command.h"
 #include "support/text_search.h"
 #include "support/work_folder.h"
 
@@ -37,12 +39,6 @@ const char* const playerSource =
     "\tret\n";
 
 const char* const gameSource = "\torg 32768\n\tld a,1\n\tret\n";
-
-const char* const intermediates[] = {
-    "asm/music.asm",      "asm/irinclude.asm", "asm/musicdepacks.asm", "asm/musicplayback.asm",
-    "asm/musicsizes.asm", "asm/variable.asm",  "cadenzor.tap",         "cadenzor.bin",
-    "screen.tap",         "TEVCode.tap",       "cadenzorbas.tap",
-};
 
 struct Project {
   Project() {
@@ -80,9 +76,8 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   const CommandResult result = project.run("", "");
   EXPECT_EQ(result.exitCode, 0) << result.output;
 
-  const std::string size1 = project.sizeOf("bin/music01.pt3.zx7");
-  const std::string size2 = project.sizeOf("bin/music02.pt3.zx7");
-  const std::string total = std::to_string(std::stoi(size1) + std::stoi(size2));
+  EXPECT_EQ(project.sizeOf("bin/music01.pt3.zx7"), "7");
+  EXPECT_EQ(project.sizeOf("bin/music02.pt3.zx7"), "11");
   EXPECT_EQ(result.output,
             "Cadenzor Quillmere 2017 v1.8\nhttps://cadenzor.example.org/download\n"
             "https://groups.example.org/cadenzor-users\n\n"
@@ -97,23 +92,17 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
             "Generating asm \t\t: OK !! - Saved musicplayback.asm\n"
             "Generating asm \t\t: OK !! - Saved irinclude.asm\n"
             "Generating asm \t\t: OK !! - Saved music.asm\n"
-            "Compressing \t\t: music01.pt3\tCompressed Size     \t: " +
-                size1 +
-                " bytes (~ 0kb)\n"
-                "Compressing \t\t: music02.pt3\tCompressed Size     \t: " +
-                size2 +
-                " bytes (~ 0kb)\n"
-                "Total compressed size   : " +
-                total +
-                " bytes\n"
-                "Assembling code\t\t: Done\n"
-                "Creating Loader\t\t: Done\n"
-                "Joining tape data \t: Done\n"
-                "Cleaning up.......done!\n"
-                "\nTrying to launch...\n"
-                "\nKTHNXBAI!\n17/09/17 03:09am vrell\n");
+            "Compressing \t\t: music01.pt3\tCompressed Size     \t: 7 bytes (~ 0kb)\n"
+            "Compressing \t\t: music02.pt3\tCompressed Size     \t: 11 bytes (~ 0kb)\n"
+            "Total compressed size   : 18 bytes\n"
+            "Assembling code\t\t: Done\n"
+            "Creating Loader\t\t: Done\n"
+            "Joining tape data \t: Done\n"
+            "Cleaning up.......done!\n"
+            "\nTrying to launch...\n"
+            "\nKTHNXBAI!\n17/09/17 03:09am vrell\n");
 
-  for (const char* name : intermediates) EXPECT_FALSE(project.work.exists(name)) << name;
+  for (const char* name : intermediateFiles) EXPECT_FALSE(project.work.exists(name)) << name;
   for (const char* name :
        {"bin/music01.pt3.zx7", "bin/music02.pt3.zx7", "game.tap", "screen.scr"}) {
     EXPECT_TRUE(project.work.exists(name)) << name;
@@ -124,7 +113,9 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   const std::string gameCode = project.work.read("game/game.tap");
   ASSERT_GT(finished.size(), gameCode.size());
   EXPECT_EQ(finished.substr(finished.size() - gameCode.size()), gameCode);
-  EXPECT_EQ(finished.size(), (28 + 123 + 25) + 6937 + (49153 - 25500 + 25) + gameCode.size());
+  // The loader 176 bytes, the screen 6,937, the music code 23,678, the game's code 28.
+  EXPECT_EQ(gameCode.size(), 28u);
+  EXPECT_EQ(finished.size(), 30819u);
 
   const std::string listing =
       runCommand("tzxlist " + shellQuote(project.work.file("out_loader.tap"))).output;
@@ -160,7 +151,7 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
   ASSERT_GE(result.output.size(), tail.size());
   EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
 
-  for (const char* name : intermediates) EXPECT_TRUE(project.work.exists(name)) << name;
+  for (const char* name : intermediateFiles) EXPECT_TRUE(project.work.exists(name)) << name;
   EXPECT_TRUE(project.work.read("out_loader.tap") ==
               project.work.read("TEVCode.tap") + project.work.read("screen.tap") +
                   project.work.read("cadenzor.tap") + project.work.read("game/game.tap"));

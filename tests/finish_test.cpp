@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "support/intermediate_files.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const intermediates[] = {
-    "asm/music.asm",      "asm/irinclude.asm", "asm/musicdepacks.asm", "asm/musicplayback.asm",
-    "asm/musicsizes.asm", "asm/variable.asm",  "cadenzor.tap",         "cadenzor.bin",
-    "screen.tap",         "TEVCode.tap",       "cadenzorbas.tap",
-};
 const char* const kept[] = {
     "asm/cadenzor.asm", "bin/music01.pt3", "bin/music01.pt3.zx7",
     "game.tap",         "screen.scr",      "out_GAME.tap",
@@ -34,7 +30,7 @@ struct FinishState {
   BuildState state = BuildState::startUp(console);
 
   void writeAll() const {
-    for (const char* name : intermediates) work.write(name, "x");
+    for (const char* name : intermediateFiles) work.write(name, "x");
     for (const char* name : kept) work.write(name, "x");
   }
 };
@@ -50,7 +46,7 @@ std::string nativeName(std::string name) {
 TEST(CleanUp, ElevenIntermediatesInOrder) {
   FinishState f;
   std::vector<std::string> expected;
-  for (const char* name : intermediates) expected.push_back(f.work.file(nativeName(name)));
+  for (const char* name : intermediateFiles) expected.push_back(f.work.file(nativeName(name)));
   EXPECT_EQ(cleanUpList(f.state), expected);
 }
 
@@ -60,7 +56,7 @@ TEST(CleanUp, RemovesTheIntermediatesOnly) {
   fs::permissions(f.work.file("TEVCode.tap"), fs::perms::owner_read);
   cleanUp(f.state);
   EXPECT_EQ(f.console.transcript(), cleanUpLine);
-  for (const char* name : intermediates) EXPECT_FALSE(f.work.exists(name)) << name;
+  for (const char* name : intermediateFiles) EXPECT_FALSE(f.work.exists(name)) << name;
   for (const char* name : kept) EXPECT_TRUE(f.work.exists(name)) << name;
 }
 
@@ -76,7 +72,7 @@ TEST(CleanUp, NoCleanupKeepsEverythingQuietly) {
   f.state.noCleanup = 1;
   cleanUp(f.state);
   EXPECT_EQ(f.console.transcript(), "");
-  for (const char* name : intermediates) EXPECT_TRUE(f.work.exists(name)) << name;
+  for (const char* name : intermediateFiles) EXPECT_TRUE(f.work.exists(name)) << name;
 }
 
 TEST(SignOff, FarewellLinesAndPause) {

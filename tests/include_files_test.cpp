@@ -50,24 +50,33 @@ TEST(IncludeFiles, BodiesForTwoAndThreeSongs) {
             "ld hl,musicbin3|ld de,MUSICSTART+MUSLEN1+MUSLEN2|call zx7bin||");
 }
 
-TEST(IncludeFiles, LineCountsHoldForEverySongCount) {
-  for (int n : {1, 2, 3, 10, 42, 99}) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(musicAsmLines(n).size(), 6u * n + 1);
-    EXPECT_EQ(musicPlaybackAsmLines(n).size(), 6u * n + 1);
-    EXPECT_EQ(irIncludeAsmLines(n).size(), 6u * n + 1);
-    EXPECT_EQ(musicDepacksAsmLines(n).size(), 3u * n + 1);
+TEST(IncludeFiles, LineCountsForSongCounts) {
+  struct Case {
+    int songs;
+    std::size_t music, playback, irInclude, depacks;
+  };
+  const Case cases[] = {
+      {1, 7, 7, 7, 4},      {2, 13, 13, 13, 7},       {3, 19, 19, 19, 10},
+      {10, 61, 61, 61, 31}, {42, 253, 253, 253, 127}, {99, 595, 595, 595, 298},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.songs);
+    EXPECT_EQ(musicAsmLines(c.songs).size(), c.music);
+    EXPECT_EQ(musicPlaybackAsmLines(c.songs).size(), c.playback);
+    EXPECT_EQ(irIncludeAsmLines(c.songs).size(), c.irInclude);
+    EXPECT_EQ(musicDepacksAsmLines(c.songs).size(), c.depacks);
   }
 }
 
 TEST(IncludeFiles, TenSongs) {
   const auto depacks = musicDepacksAsmLines(10);
   ASSERT_EQ(depacks.size(), 31u);
-  EXPECT_EQ(depacks[28], "ld de," + songDestination(10));
-  EXPECT_EQ(songDestination(10),
-            "MUSICSTART+MUSLEN1+MUSLEN2+MUSLEN3+MUSLEN4+MUSLEN5+MUSLEN6+MUSLEN7+MUSLEN8+MUSLEN9");
+  const std::string songTen =
+      "MUSICSTART+MUSLEN1+MUSLEN2+MUSLEN3+MUSLEN4+MUSLEN5+MUSLEN6+MUSLEN7+MUSLEN8+MUSLEN9";
+  EXPECT_EQ(songDestination(10), songTen);
+  EXPECT_EQ(depacks[28], "ld de," + songTen);
   const auto playback = musicPlaybackAsmLines(10);
-  EXPECT_EQ(playback[56], "ld hl," + songDestination(10));
+  EXPECT_EQ(playback[56], "ld hl," + songTen);
   const auto music = musicAsmLines(10);
   EXPECT_EQ(music[16], "musicbin9:");
   EXPECT_EQ(music[17], "incbin \"" + bin + "music09.pt3.zx7\"");
@@ -76,13 +85,15 @@ TEST(IncludeFiles, TenSongs) {
   const auto ir = irIncludeAsmLines(10);
   EXPECT_EQ(ir[18], "cp 10");
   EXPECT_EQ(ir[19], "call z,mus10");
-  EXPECT_EQ(ir.size() - 20, 41u);
+  EXPECT_EQ(ir.size(), 61u);
 }
 
 TEST(IncludeFiles, FortyTwoSongsEndWithTheLastBlock) {
   const auto playback = musicPlaybackAsmLines(42);
   EXPECT_EQ(playback[246], "mus42:");
-  EXPECT_EQ(playback[248], "ld hl," + songDestination(42));
+  std::string songFortyTwo = "MUSICSTART";
+  for (int song = 1; song <= 41; ++song) songFortyTwo += "+MUSLEN" + std::to_string(song);
+  EXPECT_EQ(playback[248], "ld hl," + songFortyTwo);
   EXPECT_EQ(playback[252], "");
   const auto music = musicAsmLines(42);
   EXPECT_EQ(music[83], "incbin \"" + bin + "music42.pt3.zx7\"");

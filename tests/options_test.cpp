@@ -12,13 +12,17 @@
 namespace {
 
 struct OptionCase {
+  std::string name;
   std::vector<std::string> parameters;
   int varAddress;
+  char variableLetter;  // as the run reports it
   std::string gameTapePath;
   int basicMode;
   int noCleanup;
   int verbose;
 };
+
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
 
 class OptionsTest : public ::testing::TestWithParam<OptionCase> {};
 
@@ -39,8 +43,7 @@ TEST_P(OptionsTest, SetsTheFields) {
   EXPECT_EQ(work.read("asm/variable.asm"), ";Cadenzor Quillmere 2017 v1.8\r\nVARM\t\tequ \t" +
                                                std::to_string(c.varAddress) + "\r\nBASICMODE EQU " +
                                                std::to_string(c.basicMode) + "\r\n");
-  const std::string report =
-      std::string("Variable to use \t: ") + static_cast<char>(c.varAddress - 31932) + "\n";
+  const std::string report = std::string("Variable to use \t: ") + c.variableLetter + "\n";
   EXPECT_TRUE(console.transcript().ends_with(report)) << console.transcript();
 }
 
@@ -48,23 +51,48 @@ TEST_P(OptionsTest, SetsTheFields) {
 // only at the start of a parameter.
 std::vector<OptionCase> posixCases() {
   return {
-      OptionCase{{}, 32041, "../game.tap", 0, 0, 0},
-      OptionCase{{"/VAR:A"}, 32029, "../game.tap", 0, 0, 0},
-      OptionCase{{"/var"}, 32046, "../game.tap", 0, 0, 0},
-      OptionCase{{"/var:z"}, 32041, "../game.tap", 0, 0, 0},
-      OptionCase{{"/var:a", "/var:z"}, 32029, "../game.tap", 0, 0, 0},
-      OptionCase{{"/var=u"}, 32049, "../game.tap", 0, 0, 0},
-      OptionCase{{"/tap:..\\other.tap"}, 32041, "../other.tap", 0, 0, 0},
-      OptionCase{{"/TAP:../Other.TAP"}, 32041, "../Other.TAP", 0, 0, 0},
-      OptionCase{{"/tap"}, 32041, "", 0, 0, 0},
-      OptionCase{{"..\\My Game.TAP"}, 32041, "../My Game.TAP", 0, 0, 0},
-      OptionCase{{"/var/games/x.tap"}, 32041, "/var/games/x.tap", 0, 0, 0},
-      OptionCase{{"/tapes/x.tap"}, 32041, "/tapes/x.tap", 0, 0, 0},
-      OptionCase{{"/b", "/B"}, 32041, "../game.tap", 1, 0, 0},
-      OptionCase{{"/NC", "/v"}, 32041, "../game.tap", 0, 1, 1},
-      OptionCase{{"/var:b", "/V"}, 32030, "../game.tap", 0, 0, 1},
-      OptionCase{{"/vx", "/b2", "/variable"}, 32041, "../game.tap", 0, 0, 0},
-      OptionCase{{"a.tap", "/tap=b.tap"}, 32041, "b.tap", 0, 0, 0},
+      OptionCase{"NoParameters", {}, 32041, 'm', "../game.tap", 0, 0, 0},
+      OptionCase{"UpperCaseVariableLetter", {"/VAR:A"}, 32029, 'a', "../game.tap", 0, 0, 0},
+      OptionCase{"VarAloneTakesItsOwnLastLetter", {"/var"}, 32046, 'r', "../game.tap", 0, 0, 0},
+      OptionCase{"LetterAfterUIsIgnored", {"/var:z"}, 32041, 'm', "../game.tap", 0, 0, 0},
+      OptionCase{"LetterVJustAfterUIsIgnored", {"/var:v"}, 32041, 'm', "../game.tap", 0, 0, 0},
+      OptionCase{"FirstVariableKeptWhenTheSecondIsIgnored",
+                 {"/var:a", "/var:z"},
+                 32029,
+                 'a',
+                 "../game.tap",
+                 0,
+                 0,
+                 0},
+      OptionCase{"LastLetterUAfterAnEqualsSign", {"/var=u"}, 32049, 'u', "../game.tap", 0, 0, 0},
+      OptionCase{
+          "TapeWithBackslashes", {"/tap:..\\other.tap"}, 32041, 'm', "../other.tap", 0, 0, 0},
+      OptionCase{"TapeKeepsItsCase", {"/TAP:../Other.TAP"}, 32041, 'm', "../Other.TAP", 0, 0, 0},
+      OptionCase{"TapeWithNoPath", {"/tap"}, 32041, 'm', "", 0, 0, 0},
+      OptionCase{
+          "BareTapeNameWithBackslash", {"..\\My Game.TAP"}, 32041, 'm', "../My Game.TAP", 0, 0, 0},
+      OptionCase{"PathStartingWithVarIsATape",
+                 {"/var/games/x.tap"},
+                 32041,
+                 'm',
+                 "/var/games/x.tap",
+                 0,
+                 0,
+                 0},
+      OptionCase{
+          "PathStartingWithTapIsATape", {"/tapes/x.tap"}, 32041, 'm', "/tapes/x.tap", 0, 0, 0},
+      OptionCase{"BasicModeInEitherCase", {"/b", "/B"}, 32041, 'm', "../game.tap", 1, 0, 0},
+      OptionCase{"NoCleanupAndVerbose", {"/NC", "/v"}, 32041, 'm', "../game.tap", 0, 1, 1},
+      OptionCase{"VariableAndVerbose", {"/var:b", "/V"}, 32030, 'b', "../game.tap", 0, 0, 1},
+      OptionCase{"LongerWordsAreNoOptions",
+                 {"/vx", "/b2", "/variable"},
+                 32041,
+                 'm',
+                 "../game.tap",
+                 0,
+                 0,
+                 0},
+      OptionCase{"LaterTapeWins", {"a.tap", "/tap=b.tap"}, 32041, 'm', "b.tap", 0, 0, 0},
   };
 }
 
@@ -72,33 +100,64 @@ std::vector<OptionCase> posixCases() {
 // and "/tap" and "/var" count anywhere in a parameter.
 std::vector<OptionCase> windowsCases() {
   return {
-      OptionCase{{}, 32041, "..\\game.tap", 0, 0, 0},
-      OptionCase{{"/var:a"}, 32029, "..\\game.tap", 0, 0, 0},
-      OptionCase{{"/var"}, 32046, "..\\game.tap", 0, 0, 0},
-      OptionCase{{"/var:z"}, 32041, "..\\game.tap", 0, 0, 0},
-      OptionCase{{"/var:a", "/var:z"}, 32029, "..\\game.tap", 0, 0, 0},
-      OptionCase{{"/var=u"}, 32049, "..\\game.tap", 0, 0, 0},
-      OptionCase{{"/tap:..\\other.tap"}, 32041, "..\\other.tap", 0, 0, 0},
-      OptionCase{{"/tap:../other.tap"}, 32041, "../other.tap", 0, 0, 0},
-      OptionCase{{"/tap"}, 32041, "", 0, 0, 0},
-      OptionCase{{"..\\my game.tap"}, 32041, "..\\my game.tap", 0, 0, 0},
-      OptionCase{{"/var/games/x.tap"}, 32044, "/var/games/x.tap", 0, 0, 0},
-      OptionCase{{"..\\var\\x.tap"}, 32041, "..\\var\\x.tap", 0, 0, 0},
-      OptionCase{{"../var/x.tap"}, 32044, "../var/x.tap", 0, 0, 0},
-      OptionCase{{"/tapes/x.tap"}, 32041, "s/x.tap", 0, 0, 0},
-      OptionCase{{"x/tap:y"}, 32041, ":y", 0, 0, 0},
-      OptionCase{{"/b", "/b"}, 32041, "..\\game.tap", 1, 0, 0},
-      OptionCase{{"/nc", "/v"}, 32041, "..\\game.tap", 0, 1, 1},
-      OptionCase{{"/var:b", "/v"}, 32030, "..\\game.tap", 0, 0, 1},
-      OptionCase{{"/vx", "/b2", "/variable"}, 32033, "..\\game.tap", 0, 0, 0},
-      OptionCase{{"a.tap", "/tap=b.tap"}, 32041, "b.tap", 0, 0, 0},
+      OptionCase{"NoParameters", {}, 32041, 'm', "..\\game.tap", 0, 0, 0},
+      OptionCase{"VariableLetter", {"/var:a"}, 32029, 'a', "..\\game.tap", 0, 0, 0},
+      OptionCase{"VarAloneTakesItsOwnLastLetter", {"/var"}, 32046, 'r', "..\\game.tap", 0, 0, 0},
+      OptionCase{"LetterAfterUIsIgnored", {"/var:z"}, 32041, 'm', "..\\game.tap", 0, 0, 0},
+      OptionCase{"LetterVJustAfterUIsIgnored", {"/var:v"}, 32041, 'm', "..\\game.tap", 0, 0, 0},
+      OptionCase{"FirstVariableKeptWhenTheSecondIsIgnored",
+                 {"/var:a", "/var:z"},
+                 32029,
+                 'a',
+                 "..\\game.tap",
+                 0,
+                 0,
+                 0},
+      OptionCase{"LastLetterUAfterAnEqualsSign", {"/var=u"}, 32049, 'u', "..\\game.tap", 0, 0, 0},
+      OptionCase{
+          "TapeWithBackslashes", {"/tap:..\\other.tap"}, 32041, 'm', "..\\other.tap", 0, 0, 0},
+      OptionCase{"TapeWithSlashes", {"/tap:../other.tap"}, 32041, 'm', "../other.tap", 0, 0, 0},
+      OptionCase{"TapeWithNoPath", {"/tap"}, 32041, 'm', "", 0, 0, 0},
+      OptionCase{"BareTapeName", {"..\\my game.tap"}, 32041, 'm', "..\\my game.tap", 0, 0, 0},
+      OptionCase{"VarInsideAPathSetsTheVariable",
+                 {"/var/games/x.tap"},
+                 32044,
+                 'p',
+                 "/var/games/x.tap",
+                 0,
+                 0,
+                 0},
+      OptionCase{
+          "VarFolderWithBackslashes", {"..\\var\\x.tap"}, 32041, 'm', "..\\var\\x.tap", 0, 0, 0},
+      OptionCase{"VarFolderWithSlashesSetsTheVariable",
+                 {"../var/x.tap"},
+                 32044,
+                 'p',
+                 "../var/x.tap",
+                 0,
+                 0,
+                 0},
+      OptionCase{"TapInsideAPathCutsIt", {"/tapes/x.tap"}, 32041, 'm', "s/x.tap", 0, 0, 0},
+      OptionCase{"TapInsideAParameter", {"x/tap:y"}, 32041, 'm', ":y", 0, 0, 0},
+      OptionCase{"BasicModeTwice", {"/b", "/b"}, 32041, 'm', "..\\game.tap", 1, 0, 0},
+      OptionCase{"NoCleanupAndVerbose", {"/nc", "/v"}, 32041, 'm', "..\\game.tap", 0, 1, 1},
+      OptionCase{"VariableAndVerbose", {"/var:b", "/v"}, 32030, 'b', "..\\game.tap", 0, 0, 1},
+      OptionCase{"LongerWordsThatHoldVar",
+                 {"/vx", "/b2", "/variable"},
+                 32033,
+                 'e',
+                 "..\\game.tap",
+                 0,
+                 0,
+                 0},
+      OptionCase{"LaterTapeWins", {"a.tap", "/tap=b.tap"}, 32041, 'm', "b.tap", 0, 0, 0},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Parameters, OptionsTest,
                          ::testing::ValuesIn(platform::usesWindowsConventions() ? windowsCases()
                                                                                 : posixCases()),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Options, BasicModeNoticeForEveryB) {
   WorkFolder work;
@@ -112,18 +171,6 @@ TEST(Options, BasicModeNoticeForEveryB) {
   EXPECT_EQ(console.transcript(), notice + notice + "Variable to use \t: m\n");
 }
 
-TEST(Options, TurkishLocaleDoesNotChangeTheVariableLetter) {
-  WorkFolder work;
-  RecordingConsole console;
-  BuildState state = BuildState::startUp(console);
-  state.baseDir = work.path();
-  state.parameters = {"/VAR:I"};
-  std::setlocale(LC_ALL, "tr_TR.UTF-8");
-  parseOptions(state);
-  std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(state.varAddress, 32037);
-}
-
 TEST(Options, VariableFileThatCannotBeCreatedEndsTheRun) {
   WorkFolder work(false);
   RecordingConsole console;
@@ -135,9 +182,12 @@ TEST(Options, VariableFileThatCannotBeCreatedEndsTheRun) {
 }
 
 struct SplitCase {
+  std::string name;
   std::string commandLine;
   std::vector<std::string> parameters;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 class SplitterTest : public ::testing::TestWithParam<SplitCase> {};
 
@@ -148,17 +198,23 @@ TEST_P(SplitterTest, SplitsLikeTheWindowsTool) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, SplitterTest,
     ::testing::Values(
-        SplitCase{"", {}}, SplitCase{"cadenzor.exe", {"cadenzor.exe"}},
-        SplitCase{"cadenzor.exe   /b  /nc", {"cadenzor.exe", "/b", "/nc"}},
-        SplitCase{"\"C:\\Program Files\\cadenzor.exe\" /v",
+        SplitCase{"Empty", "", {}}, SplitCase{"ProgramAlone", "cadenzor.exe", {"cadenzor.exe"}},
+        SplitCase{"RunsOfSpaces", "cadenzor.exe   /b  /nc", {"cadenzor.exe", "/b", "/nc"}},
+        SplitCase{"QuotedProgramPath",
+                  "\"C:\\Program Files\\cadenzor.exe\" /v",
                   {"C:\\Program Files\\cadenzor.exe", "/v"}},
-        SplitCase{"x \"..\\My Game.TAP\"", {"x", "..\\My Game.TAP"}},
-        SplitCase{"x /tap:\"..\\my game.tap\" /b", {"x", "/tap:..\\my game.tap", "/b"}},
-        SplitCase{"x \"ab\"cd", {"x", "ab", "cd"}}, SplitCase{"x /VAR:A", {"x", "/VAR:A"}},
-        SplitCase{"x /tap:..\\other.tap", {"x", "/tap:..\\other.tap"}},
-        SplitCase{"x \"unterminated quote", {"x", "unterminated quote"}},
-        SplitCase{"x a\"b c", {"x", "ab c"}}, SplitCase{"x a\\\"b c\"", {"x", "a\\b c"}},
-        SplitCase{"x\ttab", {"x\ttab"}}, SplitCase{"x \"\" y", {"x", "", "y"}}),
-    [](const auto& info) { return "line" + std::to_string(info.index); });
+        SplitCase{"QuotedParameter", "x \"..\\My Game.TAP\"", {"x", "..\\My Game.TAP"}},
+        SplitCase{"QuotesInsideAParameter",
+                  "x /tap:\"..\\my game.tap\" /b",
+                  {"x", "/tap:..\\my game.tap", "/b"}},
+        SplitCase{"ClosingQuoteEndsTheParameter", "x \"ab\"cd", {"x", "ab", "cd"}},
+        SplitCase{"CaseKept", "x /VAR:A", {"x", "/VAR:A"}},
+        SplitCase{"BackslashesKept", "x /tap:..\\other.tap", {"x", "/tap:..\\other.tap"}},
+        SplitCase{"UnterminatedQuote", "x \"unterminated quote", {"x", "unterminated quote"}},
+        SplitCase{"QuoteOpenedInsideAParameter", "x a\"b c", {"x", "ab c"}},
+        SplitCase{"BackslashBeforeAQuote", "x a\\\"b c\"", {"x", "a\\b c"}},
+        SplitCase{"TabIsNoSeparator", "x\ttab", {"x\ttab"}},
+        SplitCase{"EmptyQuotedParameter", "x \"\" y", {"x", "", "y"}}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

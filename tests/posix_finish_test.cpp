@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/recording_console.h"
+#include "support/run_command.h"
 #include "support/work_folder.h"
 
 namespace {

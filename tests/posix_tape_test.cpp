@@ -10,6 +10,7 @@
 #include "core/run_end.h"
 #include "support/file_size_limit.h"
 #include "support/recording_console.h"
+#include "support/run_command.h"
 #include "support/tape_fixtures.h"
 #include "support/text_search.h"
 #include "support/work_folder.h"
@@ -18,20 +19,6 @@
 #include "tape/tape_join.h"
 
 namespace {
-
-struct TapState {
-  RecordingConsole console;
-  BuildState state = BuildState::startUp(console);
-};
-
-struct LoaderState {
-  explicit LoaderState(const WorkFolder& work) {
-    state.baseDir = work.path();
-    readLoaderStatements(state);
-  }
-  RecordingConsole console;
-  BuildState state = BuildState::startUp(console);
-};
 
 // ---- short writes ----------------------------------------------------------------------
 

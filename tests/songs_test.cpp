@@ -63,20 +63,28 @@ TEST(Songs, ExactBudgetPasses) {
 }
 
 TEST(Songs, OverBudgetFailsWithGreenLinesAndLongPause) {
-  for (int size : {14226, 20000}) {
-    SCOPED_TRACE(size);
+  struct Case {
+    int size;
+    const char* figures;  // from the size line to the memory area
+  };
+  const Case cases[] = {
+      {14226,
+       "Total size \t\t: 14226 Bytes\nMem Free\t\t: -1 Bytes\nMem area\t\t: 51310 - 65536\n"},
+      {20000,
+       "Total size \t\t: 20000 Bytes\nMem Free\t\t: -5775 Bytes\nMem area\t\t: 51310 - "
+       "71310\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
     WorkFolder work;
-    work.write("bin/music01.pt3", songFile(size));
+    work.write("bin/music01.pt3", songFile(c.size));
     SongRun run(work);
     EXPECT_TRUE(run.ended);
     EXPECT_TRUE(run.state.errorReported);
-    const std::string freeFigure = std::to_string(14225 - size);
     EXPECT_EQ(run.console.transcript(),
-              heading + "1 > \t[PT3] music01.pt3 (Size: " + std::to_string(size) +
-                  " Bytes )\n\n{10}Total songs found\t: 1\nTotal size \t\t: " +
-                  std::to_string(size) + " Bytes\nMem Free\t\t: " + freeFigure +
-                  " Bytes\nMem area\t\t: 51310 - " + std::to_string(51310 + size) +
-                  "\n ERROR !! - Size exceeds top of ram!! - This wont work!\n"
+              heading + "1 > \t[PT3] music01.pt3 (Size: " + std::to_string(c.size) +
+                  " Bytes )\n\n{10}Total songs found\t: 1\n" + c.figures +
+                  " ERROR !! - Size exceeds top of ram!! - This wont work!\n"
                   " ERROR !! - Max size of all tracks is 14,224 bytes!\n"
                   " ERROR !! - Quitting! \n<pause 4000>{7}<pause 2000>");
     EXPECT_FALSE(work.exists("asm/musicsizes.asm"));

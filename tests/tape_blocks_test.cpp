@@ -6,25 +6,17 @@
 
 #include "core/run_end.h"
 #include "support/recording_console.h"
+#include "support/tape_fixtures.h"
 #include "support/work_folder.h"
 #include "tape/tap_blocks.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 Bytes entries(const BuildState& state, int from, int to) {
   Bytes out;
   for (int i = from; i <= to; ++i) out.push_back(static_cast<std::uint8_t>(state.tapeBuffer[i]));
   return out;
 }
-
-struct TapState {
-  RecordingConsole console;
-  BuildState state = BuildState::startUp(console);
-};
 
 TEST(TapBlocks, NameFieldCutsAndFillsByCharacters) {
   struct Case {

@@ -6,27 +6,11 @@
 #include "core/run_end.h"
 #include "platform/files.h"
 #include "support/recording_console.h"
+#include "support/tape_fixtures.h"
 #include "support/work_folder.h"
 #include "tape/basic_loader.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-struct LoaderState {
-  explicit LoaderState(const WorkFolder& work) {
-    state.baseDir = work.path();
-    readLoaderStatements(state);
-  }
-  RecordingConsole console;
-  BuildState state = BuildState::startUp(console);
-
-  Bytes program() const {
-    return Bytes(state.basicBuffer.begin() + 1, state.basicBuffer.begin() + 1 + state.basicLength);
-  }
-};
 
 // The loader's header name bytes (offsets 4 to 13) on the saved loader tape.
 std::string headerName(const WorkFolder& work) { return work.read("TEVCode.tap").substr(4, 10); }
@@ -80,10 +64,6 @@ TEST(BasicLoader, ExampleProgramWithAnEmptyTitle) {
 }
 
 // The tokenised lines of a loader with an empty title.
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 const Bytes remLine = {0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D};
 // clang-format off
 const Bytes setupLine = {
@@ -135,18 +115,19 @@ TEST(BasicLoader, FourVariantLengths) {
   struct Case {
     int screenPresent;
     int basicMode;
-    int extraLength;  // beyond the title's characters
+    int programLength;  // with the 28 characters of the title
+    std::size_t tapeSize;
   };
-  const Case cases[] = {{0, 0, 114}, {1, 0, 123}, {0, 1, 89}, {1, 1, 98}};
+  const Case cases[] = {{0, 0, 142, 167}, {1, 0, 151, 176}, {0, 1, 117, 142}, {1, 1, 126, 151}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screenPresent) + std::to_string(c.basicMode));
     WorkFolder work;
     LoaderState l(work);
     l.state.screenPresent = c.screenPresent;
     l.state.basicMode = c.basicMode;
     buildLoader(l.state);
-    const int length = static_cast<int>(l.state.titleText.size()) + c.extraLength;
-    EXPECT_EQ(l.state.basicLength, length) << c.screenPresent << c.basicMode;
-    EXPECT_EQ(work.read("TEVCode.tap").size(), static_cast<std::size_t>(length + 25));
+    EXPECT_EQ(l.state.basicLength, c.programLength);
+    EXPECT_EQ(work.read("TEVCode.tap").size(), c.tapeSize);
   }
 }
 

@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <string>
 
-#include "asmgen/input_includes.h"
-#include "asmgen/playback_includes.h"
-#include "asmgen/song_includes.h"
-#include "inputs/options.h"
-#include "inputs/songs.h"
+#include "driver/run.h"
 #include "support/recording_console.h"
+#include "support/tape_fixtures.h"
 #include "support/work_folder.h"
 #include "tools/assembly.h"
-#include "tools/compression.h"
 #include "tools_fake_tools.h"
 
 namespace {
@@ -122,41 +121,56 @@ const char* playerSource =
     "\tinclude \"musicplayback.asm\"\r\n"
     "\tinclude \"music.asm\"\r\n";
 
+// Unsets the desktop's variables while it lives, so that the run's last stage opens nothing.
+class NoDesktop {
+ public:
+  NoDesktop() {
+    for (std::size_t i = 0; i < std::size(names_); ++i) {
+      const char* value = std::getenv(names_[i]);
+      if (value != nullptr) saved_[i] = value;
+      ::unsetenv(names_[i]);
+    }
+  }
+  ~NoDesktop() {
+    for (std::size_t i = 0; i < std::size(names_); ++i) {
+      if (saved_[i]) ::setenv(names_[i], saved_[i]->c_str(), 1);
+    }
+  }
+  NoDesktop(const NoDesktop&) = delete;
+  NoDesktop& operator=(const NoDesktop&) = delete;
+
+ private:
+  static constexpr const char* names_[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+  std::optional<std::string> saved_[std::size(names_)];
+};
+
+// Every stage of a run, in the driver's order, with /nc so that the code and its tape stay.
 TEST(AssemblyWithRealTools, OurZx7AndPasmoBuildThePlayer) {
   WorkFolder work;
   work.write("asm/cadenzor.asm", playerSource);
   work.write("bin/music01.pt3", "abcabcabcabcabcabcabcabcabcabc");
   work.write("bin/music02.pt3", "xyz");
   work.write("cadenzor.bin", "stale");
+  work.write("screen.scr", std::string(6912, '\0'));
+  work.write("game.tap", programBlocks("game", 4) + codeBlocks("game", {0xC9}));
   RecordingConsole console;
   BuildState state = BuildState::startUp(console);
-  state.baseDir = work.path();
+  state.parameters = {"/nc"};
   {
-    CurrentDirectory inside(work.file("asm"));
-    parseOptions(state);
-    writeVariableAsm(state);
-    state.songCount = findSongs(state);
-    writeMusicSizesAsm(state);
-    writeMusicDepacksAsm(state, state.songCount);
-    writeMusicPlaybackAsm(state, state.songCount);
-    writeIrIncludeAsm(state, state.songCount);
-    writeMusicAsm(state, state.songCount);
-    compressSongs(state, state.songCount);
-    assemblePlayer(state);
+    CurrentDirectory inside(work.path());
+    NoDesktop noDesktop;
+    ASSERT_EQ(runBuild(state), 0) << console.transcript();
   }
   const std::string packed1 = work.read("bin/music01.pt3.zx7");
   const std::string packed2 = work.read("bin/music02.pt3.zx7");
-  ASSERT_FALSE(packed1.empty());
-  ASSERT_FALSE(packed2.empty());
-  const auto sizeLine = [](const std::string& bytes) {
-    return "\tCompressed Size     \t: " + std::to_string(bytes.size()) + " bytes (~ 0kb)\n";
-  };
-  EXPECT_NE(console.transcript().find(
-                "Compressing \t\t: music01.pt3" + sizeLine(packed1) +
-                "Compressing \t\t: music02.pt3" + sizeLine(packed2) +
-                "Total compressed size   : " + std::to_string(packed1.size() + packed2.size()) +
-                " bytes\nAssembling code\t\t: Done\n"),
-            std::string::npos)
+  EXPECT_EQ(packed1.size(), 8u);
+  EXPECT_EQ(packed2.size(), 6u);
+  EXPECT_TRUE(console.transcript().find("Compressing \t\t: music01.pt3\tCompressed Size     \t: "
+                                        "8 bytes (~ 0kb)\n"
+                                        "Compressing \t\t: music02.pt3\tCompressed Size     \t: "
+                                        "6 bytes (~ 0kb)\n"
+                                        "Total compressed size   : 14 bytes\n"
+                                        "Assembling code\t\t: Done\n") != std::string::npos)
       << console.transcript();
 
   // The code starts with the player's first instruction and ends with the two songs; the

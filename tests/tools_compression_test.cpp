@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/recording_console.h"
 #include "support/work_folder.h"
@@ -22,59 +24,84 @@ std::string compressIn(const std::string& base, int songCount, int verbose = 0) 
   return console.transcript();
 }
 
-TEST(Compression, SizesKilobytesMissingSongsAndTotal) {
-  WorkFolder work;
-  writeFakeTool(work, "tools/zx7", copyingCompressor);
-  work.write("bin/music01.pt3", std::string(1023, 'a'));
-  work.write("bin/music02.pt3", std::string(1024, 'b'));
-  work.write("bin/music03.pt3", std::string(2047, 'c'));
-  EXPECT_EQ(compressIn(work.path(), 4),
-            "Compressing \t\t: music01.pt3\tCompressed Size     \t: 1023 bytes (~ 0kb)\n"
-            "Compressing \t\t: music02.pt3\tCompressed Size     \t: 1024 bytes (~ 1kb)\n"
-            "Compressing \t\t: music03.pt3\tCompressed Size     \t: 2047 bytes (~ 1kb)\n"
-            "Compressing \t\t: music04.pt3\tCompressed Size     \t: -1 bytes (~ 0kb)\n"
-            "Total compressed size   : 4093 bytes\n");
+// Replaces every "<zx7>" in `text` with the fake tool's path and every "<bin>" with the songs'
+// folder, as the verbose echo shows them.
+std::string withPaths(std::string text, const WorkFolder& work) {
+  for (const auto& [mark, path] :
+       {std::pair<std::string, std::string>{"<zx7>", work.file("tools/zx7")},
+        {"<bin>", work.file("bin/")}}) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+      text.replace(at, mark.size(), path);
+  }
+  return text;
 }
 
-TEST(Compression, OneSongGivesOneLineAndItsTotal) {
-  WorkFolder work;
-  writeFakeTool(work, "tools/zx7", copyingCompressor);
-  work.write("bin/music01.pt3", std::string(3000, 'a'));
-  EXPECT_EQ(compressIn(work.path(), 1),
-            "Compressing \t\t: music01.pt3\tCompressed Size     \t: 3000 bytes (~ 2kb)\n"
-            "Total compressed size   : 3000 bytes\n");
+TEST(Compression, TranscriptOfEachRun) {
+  struct Case {
+    const char* name;
+    const char* compressor;
+    std::vector<std::pair<std::string, std::string>> files;  // in the working folder
+    int songCount;
+    int verbose;
+    const char* transcript;  // "<zx7>": the tool's path; "<bin>": the songs' folder
+  };
+  const Case cases[] = {
+      {"sizes in kilobytes, a missing song and the total",
+       copyingCompressor,
+       {{"bin/music01.pt3", std::string(1023, 'a')},
+        {"bin/music02.pt3", std::string(1024, 'b')},
+        {"bin/music03.pt3", std::string(2047, 'c')}},
+       4,
+       0,
+       "Compressing \t\t: music01.pt3\tCompressed Size     \t: 1023 bytes (~ 0kb)\n"
+       "Compressing \t\t: music02.pt3\tCompressed Size     \t: 1024 bytes (~ 1kb)\n"
+       "Compressing \t\t: music03.pt3\tCompressed Size     \t: 2047 bytes (~ 1kb)\n"
+       "Compressing \t\t: music04.pt3\tCompressed Size     \t: -1 bytes (~ 0kb)\n"
+       "Total compressed size   : 4093 bytes\n"},
+      {"one song gives one line and its total",
+       copyingCompressor,
+       {{"bin/music01.pt3", std::string(3000, 'a')}},
+       1,
+       0,
+       "Compressing \t\t: music01.pt3\tCompressed Size     \t: 3000 bytes (~ 2kb)\n"
+       "Total compressed size   : 3000 bytes\n"},
+      {"verbose shows the command and the compressor's lines",
+       "printf 'packed\\r\\n'\nprintf 'xyz' > \"$1.zx7\"\n",
+       {{"bin/music01.pt3", "song"}},
+       1,
+       1,
+       "Compressing \t\t: music01.pt3\n<zx7> \"<bin>music01.pt3\"packed\n"
+       "\tCompressed Size     \t: 3 bytes (~ 0kb)\nTotal compressed size   : 3 bytes\n"},
+      {"verbose with a silent compressor puts the size after the echo",
+       "printf 'xyz' > \"$1.zx7\"\n",
+       {{"bin/music01.pt3", "song"}},
+       1,
+       1,
+       "Compressing \t\t: music01.pt3\n<zx7> \"<bin>music01.pt3\""
+       "\tCompressed Size     \t: 3 bytes (~ 0kb)\nTotal compressed size   : 3 bytes\n"},
+      {"a failing run after the old compressed file is gone",
+       "exit 1\n",
+       {{"bin/music01.pt3", "song"}, {"bin/music01.pt3.zx7", "old data"}},
+       1,
+       0,
+       "Compressing \t\t: music01.pt3\tCompressed Size     \t: -1 bytes (~ 0kb)\n"
+       "Total compressed size   : -1 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkFolder work;
+    writeFakeTool(work, "tools/zx7", c.compressor);
+    for (const auto& [name, bytes] : c.files) work.write(name, bytes);
+    EXPECT_EQ(compressIn(work.path(), c.songCount, c.verbose), withPaths(c.transcript, work));
+  }
 }
 
-TEST(Compression, VerboseShowsTheCommandAndTheCompressorsLines) {
-  WorkFolder work;
-  const std::string tool =
-      writeFakeTool(work, "tools/zx7", "printf 'packed\\r\\n'\nprintf 'xyz' > \"$1.zx7\"\n");
-  work.write("bin/music01.pt3", "song");
-  const std::string song = work.file("bin/music01.pt3");
-  EXPECT_EQ(compressIn(work.path(), 1, 1),
-            "Compressing \t\t: music01.pt3\n" + tool + " \"" + song +
-                "\"packed\n"
-                "\tCompressed Size     \t: 3 bytes (~ 0kb)\nTotal compressed size   : 3 bytes\n");
-}
-
-TEST(Compression, VerboseSilentCompressorPutsTheSizeAfterTheEcho) {
-  WorkFolder work;
-  const std::string tool = writeFakeTool(work, "tools/zx7", "printf 'xyz' > \"$1.zx7\"\n");
-  work.write("bin/music01.pt3", "song");
-  const std::string song = work.file("bin/music01.pt3");
-  EXPECT_EQ(compressIn(work.path(), 1, 1),
-            "Compressing \t\t: music01.pt3\n" + tool + " \"" + song +
-                "\"\tCompressed Size     \t: 3 bytes (~ 0kb)\nTotal compressed size   : 3 bytes\n");
-}
-
-TEST(Compression, OldCompressedFileGoesBeforeAFailingRun) {
+TEST(Compression, OldCompressedFileGoesBeforeTheCompressorRuns) {
   WorkFolder work;
   writeFakeTool(work, "tools/zx7", "exit 1\n");
   work.write("bin/music01.pt3", "song");
   work.write("bin/music01.pt3.zx7", "old data");
-  EXPECT_EQ(compressIn(work.path(), 1),
-            "Compressing \t\t: music01.pt3\tCompressed Size     \t: -1 bytes (~ 0kb)\n"
-            "Total compressed size   : -1 bytes\n");
+  compressIn(work.path(), 1);
   EXPECT_FALSE(work.exists("bin/music01.pt3.zx7"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/run_command.h"
 #include "support/work_folder.h"
 #include "tools_fake_tools.h"
 

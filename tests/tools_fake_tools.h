@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "support/run_command.h"
 #include "support/work_folder.h"
 
 // Writes an executable shell script at `relative` in `work`; returns its full path.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "support/recording_console.h"
 #include "support/work_folder.h"
@@ -53,6 +56,42 @@ TEST(ToolRunner, EchoIsForDisplayOnlyTheToolGetsTheVector) {
   runTool(state, tool, {"-v", "$x; rm -rf y", "two words"});
   EXPECT_EQ(console.transcript(),
             "\n" + tool + " -v \"$x; rm -rf y\" \"two words\"[-v][$x; rm -rf y][two words]\n");
+}
+
+// A console whose flush writes what has been said so far to a file, as a terminal would show
+// it by then; a fake tool copies that file, so it shows what the terminal held when it started.
+class FlushMarkingConsole final : public Console {
+ public:
+  explicit FlushMarkingConsole(std::string markerPath) : markerPath_(std::move(markerPath)) {}
+  void printLine(std::string_view text) override {
+    said_.append(text);
+    said_ += '\n';
+  }
+  void printText(std::string_view text) override { said_.append(text); }
+  void setColour(int) override {}
+  void pauseFor(int) override {}
+  void flush() override { std::ofstream(markerPath_, std::ios::binary) << said_; }
+
+ private:
+  std::string markerPath_;
+  std::string said_;
+};
+
+TEST(ToolRunner, TheReportSoFarIsFlushedBeforeTheToolStarts) {
+  for (const int verbose : {0, 1}) {
+    SCOPED_TRACE("verbose " + std::to_string(verbose));
+    WorkFolder work;
+    const std::string tool = writeFakeTool(
+        work, "tools/zx7",
+        "cat " + shellQuote(work.file("flushed.txt")) + " > " + shellQuote(work.file("seen.txt")) +
+            " 2>/dev/null || printf '<no flush>' > " + shellQuote(work.file("seen.txt")) + "\n");
+    FlushMarkingConsole console(work.file("flushed.txt"));
+    BuildState state = BuildState::startUp(console);
+    state.verbose = verbose;
+    console.printText("Label: ");
+    runTool(state, tool, {"song"});
+    EXPECT_EQ(work.read("seen.txt"), verbose ? "Label: \n" + tool + " \"song\"" : "Label: ");
+  }
 }
 
 TEST(ToolRunner, ArgumentTextQuotesEveryArgumentButOptions) {

@@ -6,7 +6,7 @@
 #include "example_songs.h"
 #include "pt3_interpreter.h"
 #include "pt3_layout.h"
-#include "read_file.h"
+#include "support/read_file.h"
 #include "test_modules.h"
 
 namespace {
@@ -89,7 +89,7 @@ TEST(ExampleSongs, CommittedFilesAreTheGeneratorsOutput) {
   for (size_t i = 0; i < songs.size(); ++i) {
     const std::string path =
         std::string(CADENZOR_DEMO_BIN_DIR) + "/music0" + std::to_string(i + 1) + ".pt3";
-    const auto committed = pt3test::readFile(path);
+    const auto committed = readFileIfPresent(path);
     ASSERT_TRUE(committed) << path;
     EXPECT_EQ(*committed, pt3gen::serialize(songs[i]))
         << path << " is stale: rebuild the example_songs target";

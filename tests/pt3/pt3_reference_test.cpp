@@ -6,26 +6,17 @@
 
 #include "pt3_interpreter.h"
 #include "reference_dump.h"
+#include "support/register_text.h"
 
 namespace {
 
 const std::string realWorld = CADENZOR_REALWORLD_DIR;
 
-std::string describe(const pt3::Registers& registers) {
-  std::string text;
-  char item[8];
-  for (uint8_t value : registers) {
-    std::snprintf(item, sizeof item, " %02X", value);
-    text += item;
-  }
-  return text;
-}
-
 class ReferenceSong : public testing::TestWithParam<const char*> {};
 
 TEST_P(ReferenceSong, EveryFrameMatchesTheReferencePlayer) {
   const std::string name = GetParam();
-  const auto module = pt3test::readFile(realWorld + "/pt3/" + name + ".pt3");
+  const auto module = readFileIfPresent(realWorld + "/pt3/" + name + ".pt3");
   const auto expected = pt3test::readDump(realWorld + "/pt3-ay/" + name + ".ay14.gz");
   if (!module || !expected) {
     GTEST_SKIP() << "reference files for " << name << " are not present";
@@ -35,8 +26,8 @@ TEST_P(ReferenceSong, EveryFrameMatchesTheReferencePlayer) {
   for (size_t frame = 0; frame < expected->size(); ++frame) {
     const pt3::Registers actual = interpreter.playFrame();
     ASSERT_TRUE(pt3::sameOnChip(actual, (*expected)[frame]))
-        << name << " frame " << frame << "\n  expected" << describe((*expected)[frame])
-        << "\n  actual  " << describe(actual);
+        << name << " frame " << frame << "\n  expected" << registerText((*expected)[frame])
+        << "\n  actual  " << registerText(actual);
   }
 }
 

@@ -9,7 +9,8 @@
 #include "example_songs.h"
 #include "pt3_interpreter.h"
 #include "pt3_z80_run.h"
-#include "read_file.h"
+#include "support/read_file.h"
+#include "support/register_text.h"
 #include "test_modules.h"
 
 namespace {
@@ -38,16 +39,6 @@ std::vector<NamedModule> allModules() {
   return modules;
 }
 
-std::string describe(const std::array<uint8_t, 14>& registers) {
-  std::string text;
-  char item[8];
-  for (uint8_t value : registers) {
-    std::snprintf(item, sizeof item, " %02X", value);
-    text += item;
-  }
-  return text;
-}
-
 class Z80Agreement : public testing::TestWithParam<NamedModule> {};
 
 TEST_P(Z80Agreement, EveryFrameIsTheSame) {
@@ -58,8 +49,8 @@ TEST_P(Z80Agreement, EveryFrameIsTheSame) {
   for (int frame = 0; frame < framesPerModule; ++frame) {
     const pt3::Registers expected = interpreter.playFrame();
     ASSERT_TRUE(pt3::sameOnChip(expected, z80[static_cast<size_t>(frame)]))
-        << module.name << " frame " << frame << "\n  interpreter" << describe(expected)
-        << "\n  Z80 player " << describe(z80[static_cast<size_t>(frame)]);
+        << module.name << " frame " << frame << "\n  interpreter" << registerText(expected)
+        << "\n  Z80 player " << registerText(z80[static_cast<size_t>(frame)]);
   }
 }
 
@@ -69,7 +60,7 @@ class Z80AgreementOnRealSongs : public testing::TestWithParam<const char*> {};
 TEST_P(Z80AgreementOnRealSongs, EveryFrameIsTheSame) {
   const std::string name = GetParam();
   const auto bytes =
-      pt3test::readFile(std::string(CADENZOR_REALWORLD_DIR) + "/pt3/" + name + ".pt3");
+      readFileIfPresent(std::string(CADENZOR_REALWORLD_DIR) + "/pt3/" + name + ".pt3");
   if (!bytes) {
     GTEST_SKIP() << name << ".pt3 is not present";
   }
@@ -78,8 +69,8 @@ TEST_P(Z80AgreementOnRealSongs, EveryFrameIsTheSame) {
   for (size_t frame = 0; frame < z80.size(); ++frame) {
     const pt3::Registers expected = interpreter.playFrame();
     ASSERT_TRUE(pt3::sameOnChip(expected, z80[frame]))
-        << name << " frame " << frame << "\n  interpreter" << describe(expected)
-        << "\n  Z80 player " << describe(z80[frame]);
+        << name << " frame " << frame << "\n  interpreter" << registerText(expected)
+        << "\n  Z80 player " << registerText(z80[frame]);
   }
 }
 

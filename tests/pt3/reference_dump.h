@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pt3_interpreter.h"
-#include "read_file.h"
+#include "support/read_file.h"
 
 namespace pt3test {
 

@@ -48,7 +48,7 @@ PipelineRun runExamplePipeline(const std::string& name,
   fs::create_symlink(ZX7_PROGRAM, run.folder / "tools" / "zx7");
 
   run.game =
-      runCommand({PASMO_PROGRAM, "--err", "--tapbas", "game/game.asm", "game.tap"}, run.folder);
+      runProgram({PASMO_PROGRAM, "--err", "--tapbas", "game/game.asm", "game.tap"}, run.folder);
   if (run.game.exitCode != 0) {
     run.problem = "pasmo could not build game.tap:\n" + run.game.output;
     return run;
@@ -59,7 +59,7 @@ PipelineRun runExamplePipeline(const std::string& name,
   }
   std::vector<std::string> command{CADENZOR_PROGRAM};
   if (basicMode) command.push_back("/b");
-  run.cadenzor = runCommand(command, run.folder);
+  run.cadenzor = runProgram(command, run.folder);
 
   std::vector<fs::path> finished;
   for (const fs::directory_entry& entry : fs::directory_iterator(run.folder)) {

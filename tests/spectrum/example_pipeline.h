@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run_command.h"
+#include "support/run_command.h"
 
 namespace spectrum {
 

@@ -1,5 +1,7 @@
 #include "example_session.h"
 
+#include "support/read_file.h"
+
 namespace spectrum {
 
 ExampleSession::ExampleSession(const Example& example, Model model, EntryPath path,
@@ -21,7 +23,7 @@ ExampleSession::ExampleSession(const Example& example, Model model, EntryPath pa
       gameStartedAt = spectrum.cpu().tstates();
     }
   };
-  startLoading(spectrum, path, parseTap(readFile(example.run.finishedTape)), mode, pulseDelay);
+  startLoading(spectrum, path, parseTap(readFileBytes(example.run.finishedTape)), mode, pulseDelay);
 }
 
 bool ExampleSession::runToTheGame(int maxFrames) {

@@ -12,6 +12,7 @@
 
 #include "entry_path.h"
 #include "rom_image.h"
+#include "support/read_file.h"
 
 namespace spectrum {
 namespace {
@@ -24,7 +25,7 @@ constexpr uint8_t reportTapeLoadingError = 26;  // "R Tape loading error"
 constexpr uint16_t markerAddress = 40000;
 constexpr int framesForMarkerByPulses = 1200;  // two header and data pairs, about 16 s
 
-std::vector<TapBlock> markerTape() { return parseTap(readFile(FIXTURE_DIR "/marker.tap")); }
+std::vector<TapBlock> markerTape() { return parseTap(readFileBytes(FIXTURE_DIR "/marker.tap")); }
 
 void setBlockLength(TapBlock& header, uint16_t length) {
   header.bytes[12] = length & 0xFF;

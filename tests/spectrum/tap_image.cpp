@@ -1,7 +1,5 @@
 #include "tap_image.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -30,12 +28,6 @@ std::vector<TapBlock> parseTap(std::span<const uint8_t> image) {
     offset += length;
   }
   return blocks;
-}
-
-std::vector<uint8_t> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace spectrum

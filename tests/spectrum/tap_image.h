@@ -21,6 +21,4 @@ struct TapBlock {
 // runs past the end of the image or is below 2 (no room for flag and checksum).
 std::vector<TapBlock> parseTap(std::span<const uint8_t> image);
 
-std::vector<uint8_t> readFile(const std::filesystem::path& path);
-
 }  // namespace spectrum

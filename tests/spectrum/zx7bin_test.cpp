@@ -7,6 +7,7 @@
 #include <string>
 
 #include "stream_machine.h"
+#include "support/read_file.h"
 #include "tap_image.h"
 #include "z80_machine.h"
 #include "zx7/zx7.h"
@@ -19,7 +20,7 @@ constexpr uint16_t codeAddress = 32768;
 constexpr uint16_t streamAddress = 33024;
 constexpr uint16_t musicStart = 51310;
 
-std::vector<uint8_t> zx7binCode() { return readFile(ZX7BIN_BIN); }
+std::vector<uint8_t> zx7binCode() { return readFileBytes(ZX7BIN_BIN); }
 
 std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
   std::mt19937 generator(seed);

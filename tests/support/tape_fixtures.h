@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
+#include "tape/basic_loader.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -55,6 +56,28 @@ inline Bytes programBlocks(const std::string& name, std::size_t programBytes) {
 inline Bytes codeBlocks(const std::string& name, const Bytes& data) {
   return tapBlock(0x00, headerPayload(3, name, data.size())) + tapBlock(0xFF, data);
 }
+
+// A build state of its own, for the block and loader cases that need no folder.
+struct TapState {
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+};
+
+// A build state in `work` with the loader's statements read, as the run has them before
+// it builds the loader.
+struct LoaderState {
+  explicit LoaderState(const WorkFolder& work) {
+    state.baseDir = work.path();
+    readLoaderStatements(state);
+  }
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+
+  // The BASIC program as it stands in the buffer, without the buffer's first byte.
+  Bytes program() const {
+    return Bytes(state.basicBuffer.begin() + 1, state.basicBuffer.begin() + 1 + state.basicLength);
+  }
+};
 
 struct JoinState {
   JoinState() { state.baseDir = work.path(); }

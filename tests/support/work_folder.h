@@ -36,13 +36,3 @@ class CurrentDirectory {
  private:
   std::string previous_;
 };
-
-// Runs a command line through the shell and returns its exit status and standard output.
-struct CommandResult {
-  int exitCode = -1;
-  std::string output;
-};
-CommandResult runCommand(const std::string& commandLine);
-
-// Quotes a text for the POSIX shell.
-std::string shellQuote(const std::string& text);

@@ -7,21 +7,12 @@
 
 #include "pt3_z80_run.h"
 #include "realworld_songs.h"
+#include "support/register_text.h"
 #include "z80_machine.h"
 
 namespace {
 
 using z80test::AyFrame;
-
-std::string hex(const AyFrame& frame) {
-  std::string text;
-  char cell[4];
-  for (uint8_t value : frame) {
-    std::snprintf(cell, sizeof cell, "%02X ", value);
-    text += cell;
-  }
-  return text;
-}
 
 // A one-position module whose channel A plays rowA once; B and C stay silent. Every
 // sample is one line (b0, b1, tone offset 0), every ornament the empty one.
@@ -132,21 +123,27 @@ TEST(Pt3Player, FirstFrameWritesEveryRegisterAndEnvelopeOnlyWhenSet) {
   auto run = z80test::runPt3OnZ80(module, 2);
   EXPECT_EQ(run.unwrittenRegisters, 0);
   const AyFrame first = {0x22, 0x0C, 0, 0, 0, 0, 0, 0x08, 0x1F, 0, 0, 0x23, 0x01, 0x0E};
-  EXPECT_EQ(hex(run.frames[0]), hex(first));
+  EXPECT_EQ(registerText(run.frames[0]), registerText(first));
   AyFrame second = first;
   second[13] = 0xFF;  // the same shape is not sent again
-  EXPECT_EQ(hex(run.frames[1]), hex(second));
+  EXPECT_EQ(registerText(run.frames[1]), registerText(second));
+}
+
+// The player at 49152 and `module` at the music start, its address stored where the player
+// reads it, and a stack below the player.
+void loadPlayer(z80test::Machine& machine, const std::vector<uint8_t>& module) {
+  machine.load(z80test::kPlayerInit, z80test::pt3PlayerBinary());
+  machine.load(z80test::kMusicStart, module);
+  machine.memory()[z80test::kPlayerModuleAddress] = z80test::kMusicStart & 0xFF;
+  machine.memory()[z80test::kPlayerModuleAddress + 1] = z80test::kMusicStart >> 8;
+  machine.setReg(z80test::Reg::SP, 0xC000);
 }
 
 TEST(Pt3Player, StartKeepsA) {
   auto module = tinyModule('5', 0, {0xD0}, kNoEnvelope, kNoiseOff);
   for (uint8_t a : {0x00, 0x01, 0x0A, 0x5A, 0xFF}) {
     z80test::Machine machine;
-    machine.load(z80test::kPlayerInit, z80test::pt3PlayerBinary());
-    machine.load(z80test::kMusicStart, module);
-    machine.memory()[z80test::kPlayerModuleAddress] = z80test::kMusicStart & 0xFF;
-    machine.memory()[z80test::kPlayerModuleAddress + 1] = z80test::kMusicStart >> 8;
-    machine.setReg(z80test::Reg::SP, 0xC000);
+    loadPlayer(machine, module);
     machine.setReg(z80test::Reg::AF, a << 8);
     machine.call(z80test::kPlayerInit, 1'000'000);
     EXPECT_EQ(machine.reg(z80test::Reg::AF) >> 8, a);
@@ -156,11 +153,7 @@ TEST(Pt3Player, StartKeepsA) {
 TEST(Pt3Player, MuteSendsZeroVolumesAndKeepsA) {
   auto module = tinyModule('5', 0, {0xF0, 0x02, 0xCF, 0x50}, kNoEnvelope, kNoiseOff | 15);
   z80test::Machine machine;
-  machine.load(z80test::kPlayerInit, z80test::pt3PlayerBinary());
-  machine.load(z80test::kMusicStart, module);
-  machine.memory()[z80test::kPlayerModuleAddress] = z80test::kMusicStart & 0xFF;
-  machine.memory()[z80test::kPlayerModuleAddress + 1] = z80test::kMusicStart >> 8;
-  machine.setReg(z80test::Reg::SP, 0xC000);
+  loadPlayer(machine, module);
   machine.call(z80test::kPlayerInit, 1'000'000);
   machine.call(z80test::kPlayerPlay, 100'000);
 
@@ -175,7 +168,7 @@ TEST(Pt3Player, MuteSendsZeroVolumesAndKeepsA) {
   machine.call(z80test::kPlayerMute, 100'000);
   EXPECT_EQ(machine.reg(z80test::Reg::AF) >> 8, 0x77);
   const AyFrame silent = {0x22, 0x0C, 0, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0xEE};
-  EXPECT_EQ(hex(sent), hex(silent));
+  EXPECT_EQ(registerText(sent), registerText(silent));
 }
 
 TEST(Pt3Player, RealSongsMatchTheReferenceEveryFrame) {
@@ -192,8 +185,8 @@ TEST(Pt3Player, RealSongsMatchTheReferenceEveryFrame) {
       AyFrame want = z80test::chipWidths(song.reference[frame]);
       AyFrame got = z80test::chipWidths(run.frames[frame]);
       if (want != got) {
-        ADD_FAILURE() << song.name << " frame " << frame << "\n  want " << hex(want) << "\n  got  "
-                      << hex(got);
+        ADD_FAILURE() << song.name << " frame " << frame << "\n  want " << registerText(want) << "\n  got  "
+                      << registerText(got);
         break;
       }
     }

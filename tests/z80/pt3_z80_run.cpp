@@ -1,10 +1,9 @@
 #include "pt3_z80_run.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "support/read_file.h"
 #include "z80_machine.h"
 
 namespace z80test {
@@ -17,16 +16,10 @@ constexpr uint16_t kStackTop = 0xC000;  // grows down below the player
 constexpr uint64_t kCallLimit = 1'000'000;
 constexpr uint8_t kProbeA = 0x5A;
 
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 const std::vector<uint8_t>& pt3PlayerBinary() {
-  static const std::vector<uint8_t> binary = readFile(PT3_PLAYER_BIN);
+  static const std::vector<uint8_t> binary = readFileBytes(PT3_PLAYER_BIN);
   return binary;
 }
 

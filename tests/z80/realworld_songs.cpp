@@ -3,9 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "support/read_file.h"
 
 namespace z80test {
 
@@ -14,12 +14,6 @@ namespace fs = std::filesystem;
 fs::path realworldDir() {
   fs::path dir = REALWORLD_DIR;
   return fs::is_directory(dir / "pt3") ? dir : fs::path();
-}
-
-std::vector<uint8_t> readBinaryFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<uint8_t> readGzipFile(const fs::path& path) {
@@ -43,7 +37,7 @@ std::vector<RealSong> loadRealSongs() {
     if (entry.path().extension() != ".pt3") continue;
     RealSong song;
     song.name = entry.path().stem().string();
-    song.module = readBinaryFile(entry.path());
+    song.module = readFileBytes(entry.path());
     fs::path dump = dir / "pt3-ay" / (song.name + ".ay14.gz");
     if (fs::exists(dump)) {
       std::vector<uint8_t> bytes = readGzipFile(dump);

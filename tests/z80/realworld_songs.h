@@ -24,7 +24,6 @@ std::filesystem::path realworldDir();
 // attached where present. Throws std::runtime_error on a file it cannot read.
 std::vector<RealSong> loadRealSongs();
 
-std::vector<uint8_t> readBinaryFile(const std::filesystem::path& path);
 std::vector<uint8_t> readGzipFile(const std::filesystem::path& path);
 
 }  // namespace z80test

@@ -152,7 +152,7 @@ RESIDENTEND     equ     $               ; the game's area starts here
         endif
         if      BASICMODE EQ 0
         if      GAMEENTRY < RESIDENTEND
-        .error  "the game starts inside the resident music code"
+        .error  "GAMEENTRY lies below the game's area, which starts after the resident music code"
         endif
         endif
 
@@ -207,8 +207,7 @@ start:
         ld      (BANKM),a
 startpaged:
 
-        ; The player travels packed, just below the game's code, so the tape
-        ; stays short.
+        ; The player travels packed in this block, so the tape stays short.
         ld      hl,playerimage
         ld      de,PLAYERINIT
         call    zx7bin
@@ -222,7 +221,7 @@ startpaged:
         ld      (playing),a
         call    mus1                    ; leaves the AY silent, ready to play
 
-        ; Built only now: the packed songs may have lain where the table goes.
+        ; Built here, not carried on the tape: 257 equal bytes cost nothing to make.
         ld      hl,IM2TABLE
         ld      de,IM2TABLE+1
         ld      bc,256

@@ -1,11 +1,23 @@
-#include "run_command.h"
+#include "support/run_command.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace spectrum {
+#include <cstdio>
 
-CommandResult runCommand(const std::vector<std::string>& argv,
+CommandResult runCommand(const std::string& commandLine) {
+  CommandResult result;
+  FILE* pipe = ::popen(commandLine.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.output.append(chunk, n);
+  int status = ::pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+CommandResult runProgram(const std::vector<std::string>& argv,
                          const std::filesystem::path& directory) {
   int pipeEnds[2];
   if (argv.empty() || pipe(pipeEnds) != 0) return {-1, "cannot start a program"};
@@ -28,7 +40,7 @@ CommandResult runCommand(const std::vector<std::string>& argv,
     _exit(127);
   }
   close(pipeEnds[1]);
-  CommandResult result{-1, {}};
+  CommandResult result;
   char buffer[4096];
   ssize_t got;
   while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
@@ -39,4 +51,14 @@ CommandResult runCommand(const std::vector<std::string>& argv,
   return result;
 }
 
-}  // namespace spectrum
+std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}

@@ -1,0 +1,119 @@
+#include "music_code_build.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "asmgen/playback_includes.h"
+#include "asmgen/song_includes.h"
+#include "realworld_songs.h"
+#include "support/read_file.h"
+#include "zx7/zx7.h"
+
+namespace z80test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kVarm = 32041;
+
+void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string lines(const std::vector<std::string>& body) {
+  std::string text;
+  for (const std::string& line : body) text += line + "\n";
+  return text;
+}
+
+std::string songFileName(size_t number, const char* suffix) {
+  char name[32];
+  std::snprintf(name, sizeof name, "music%02zu.pt3%s", number, suffix);
+  return name;
+}
+
+std::map<std::string, uint16_t> readSymbols(const fs::path& path) {
+  std::ifstream in(path);
+  const std::regex line("^(\\w+)\\s+EQU\\s+0?([0-9A-F]+)H");
+  std::map<std::string, uint16_t> symbols;
+  std::string text;
+  while (std::getline(in, text)) {
+    std::smatch match;
+    if (std::regex_search(text, match, line))
+      symbols[match[1]] = static_cast<uint16_t>(std::stoul(match[2], nullptr, 16));
+  }
+  return symbols;
+}
+
+}  // namespace
+
+MusicCodeBuild assembleMusicCode(const fs::path& given,
+                                 const std::vector<std::vector<uint8_t>>& songs, bool basicMode,
+                                 int gameEntry) {
+  // ctest runs every case as a process of its own, side by side: each process builds in a
+  // folder of its own.
+  static const std::string processToken = std::to_string(std::random_device{}());
+  const fs::path folder = given.string() + "-" + processToken;
+  fs::remove_all(folder);
+  fs::create_directories(folder / "bin");
+  const fs::path asmDir = folder / "asm";
+  fs::copy(fs::path(DEMO_DIR) / "asm", asmDir, fs::copy_options::recursive);
+  writeText(asmDir / "gamesettings.asm", "GAMEENTRY equ " + std::to_string(gameEntry) +
+                                             "\nSONGVAR equ " + std::to_string(kVarm) + "\n");
+
+  const int count = static_cast<int>(songs.size());
+  std::string sizes;
+  for (int n = 1; n <= count; ++n) {
+    sizes += "MUSLEN" + std::to_string(n) + " equ " + std::to_string(songs[n - 1].size()) + "\n";
+    writeBytes(folder / "bin" / songFileName(n, ".zx7"), zx7::compress(songs[n - 1]));
+  }
+  writeText(asmDir / "variable.asm", "VARM equ " + std::to_string(kVarm) + "\nBASICMODE equ " +
+                                         (basicMode ? "1" : "0") + "\n");
+  writeText(asmDir / "musicsizes.asm", sizes);
+  writeText(asmDir / "music.asm", lines(musicAsmLines(count)));
+  writeText(asmDir / "musicdepacks.asm", lines(musicDepacksAsmLines(count)));
+  writeText(asmDir / "musicplayback.asm", lines(musicPlaybackAsmLines(count)));
+  writeText(asmDir / "irinclude.asm", lines(irIncludeAsmLines(count)));
+
+  const std::string command = "cd '" + asmDir.string() +
+                              "' && '" PASMO_PROGRAM
+                              "' --err --bin cadenzor.asm cadenzor.bin cadenzor.sym"
+                              " > pasmo.log 2>&1";
+  const int status = std::system(command.c_str());
+  if (status == -1) throw std::runtime_error("cannot run " + command);
+  MusicCodeBuild build;
+  std::ifstream log(asmDir / "pasmo.log");
+  std::stringstream output;
+  output << log.rdbuf();
+  build.pasmoOutput = output.str();
+  build.assembled = status == 0;
+  if (build.assembled) {
+    build.code = readFileBytes(asmDir / "cadenzor.bin");
+    build.symbols = readSymbols(asmDir / "cadenzor.sym");
+  }
+  return build;
+}
+
+std::vector<std::vector<uint8_t>> exampleSongFiles() {
+  std::vector<std::vector<uint8_t>> songs;
+  for (size_t n = 1; fs::exists(fs::path(DEMO_DIR) / "bin" / songFileName(n, "")); ++n)
+    songs.push_back(readFileBytes(fs::path(DEMO_DIR) / "bin" / songFileName(n, "")));
+  return songs;
+}
+
+}  // namespace z80test
