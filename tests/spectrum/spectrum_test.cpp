@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{Model::plus2a, EntryPath::tapeLoader, TapeMode::pulses}),
     pathCaseName);
 
-TEST(EntryPaths, AnEmptyTapeLeavesTheRomAskingForMore) {
+TEST(EmptyTape, LeavesTheRomAskingForMoreOnEveryPath) {
   const std::pair<Model, EntryPath> paths[] = {{Model::zx48, EntryPath::typedLoad},
                                                {Model::zx128, EntryPath::tapeLoader},
                                                {Model::plus2, EntryPath::typedLoad},
