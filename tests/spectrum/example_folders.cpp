@@ -29,6 +29,11 @@ std::vector<std::vector<uint8_t>> songsWithALongFirstOne() {
   return songs;
 }
 
+PipelineRun make(const ExampleFolder& f) {
+  return runExamplePipeline(f.name, f.songs, f.basicMode,
+                            f.game.empty() ? fs::path() : fs::path(FIXTURE_SOURCE_DIR) / f.game);
+}
+
 }  // namespace
 
 const std::vector<ExampleFolder>& exampleFolders() {
@@ -55,10 +60,7 @@ std::string makeExampleFolders() {
   const std::vector<ExampleFolder>& folders = exampleFolders();
   std::vector<std::future<PipelineRun>> runs;
   for (const ExampleFolder& f : folders)
-    runs.push_back(std::async(std::launch::async, [&f] {
-      return runExamplePipeline(f.name, f.songs, f.basicMode,
-                                f.game.empty() ? fs::path() : fs::path(FIXTURE_SOURCE_DIR) / f.game);
-    }));
+    runs.push_back(std::async(std::launch::async, [&f] { return make(f); }));
   std::string problems;
   for (size_t i = 0; i < folders.size(); ++i) {
     const PipelineRun run = runs[i].get();
@@ -76,12 +78,16 @@ const Example& example(const std::string& name) {
     if (f.name != name) continue;
     Example e{f.songs, {}};
     e.run.folder = fs::path(PIPELINE_WORK_DIR) / name;
+    // Run by hand, without ctest's make_example_tapes first, a test makes its own folder.
+    if (!fs::is_directory(e.run.folder)) {
+      e.run = make(f);
+      return found.emplace(name, std::move(e)).first->second;
+    }
     std::vector<fs::path> tapes;
-    if (fs::is_directory(e.run.folder))
-      for (const fs::directory_entry& entry : fs::directory_iterator(e.run.folder)) {
-        const std::string file = entry.path().filename().string();
-        if (file.starts_with("out_") && file.ends_with(".tap")) tapes.push_back(entry.path());
-      }
+    for (const fs::directory_entry& entry : fs::directory_iterator(e.run.folder)) {
+      const std::string file = entry.path().filename().string();
+      if (file.starts_with("out_") && file.ends_with(".tap")) tapes.push_back(entry.path());
+    }
     std::ifstream problem(e.run.folder / problemFile);
     if (problem)
       e.run.problem.assign(std::istreambuf_iterator<char>(problem), {});
@@ -89,7 +95,7 @@ const Example& example(const std::string& name) {
       e.run.finishedTape = tapes.front();
     else
       e.run.problem = e.run.folder.string() + " holds " + std::to_string(tapes.size()) +
-                      " finished tapes; make_example_tapes makes it";
+                      " finished tapes";
     return found.emplace(name, std::move(e)).first->second;
   }
   throw std::invalid_argument("no example folder " + name);

@@ -32,7 +32,8 @@ struct Example {
 // went wrong keeps the reason, for the tests of its tape to fail with.
 std::string makeExampleFolders();
 
-// A folder as makeExampleFolders left it; a test program reads them only.
+// A folder as makeExampleFolders left it (ctest runs it before the tests); made here
+// when it is not there, as when a test program is run by hand.
 const Example& example(const std::string& name);
 
 }  // namespace spectrum
