@@ -8,9 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "example_pipeline.h"
-#include "rom_image.h"
-#include "spectrum48.h"
+#include "example_session.h"
 #include "support/read_file.h"
 #include "support/run_command.h"
 #include "test_songs.h"
@@ -23,7 +21,6 @@ namespace fs = std::filesystem;
 constexpr uint16_t gameStart = 32768;
 constexpr uint16_t levelStart = 40000;
 constexpr uint16_t screenStart = 16384;
-constexpr uint16_t allToneAndVolumeRegisters = 0x1FFF;
 constexpr int framesToReachTheGame = 2000;
 
 using Bytes = std::vector<uint8_t>;
@@ -121,36 +118,36 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
   return run;
 }
 
-// The Spectrum with the finished tape, told LOAD "", run until the game's start.
+// A 48K with the finished tape, told LOAD "", run until the game's start, where it keeps
+// what the screen held.
+Example withFinishedTape(const GameTapeRun& run) {
+  Example made{{}, run.example};
+  made.run.finishedTape = run.finishedTape;
+  return made;
+}
+
 struct Loaded {
-  explicit Loaded(const fs::path& tape) : spectrum(rom48()) {
-    spectrum.insertTape(parseTap(readFileBytes(tape)));
-    spectrum.onInstruction = [this](uint16_t pc) {
-      if (pc == gameStart && loadsBeforeGame < 0) {
-        loadsBeforeGame = static_cast<int>(spectrum.tapeLoads().size());
-        screenAtStart.assign(spectrum.memory().begin() + screenStart,
-                             spectrum.memory().begin() + screenStart + 6912);
+  explicit Loaded(const GameTapeRun& run)
+      : example(withFinishedTape(run)), session(example, Model::zx48, EntryPath::typedLoad) {
+    auto watch = session.spectrum.onInstruction;
+    session.spectrum.onInstruction = [this, watch](uint16_t pc) {
+      watch(pc);
+      if (pc == gameStart && screenAtStart.empty()) {
+        for (int i = 0; i < 6912; ++i)
+          screenAtStart.push_back(session.spectrum.memory()[screenStart + i]);
       }
     };
-    spectrum.boot();
-    spectrum.type(
-        {{keys::j}, {keys::symbolShift, keys::p}, {keys::symbolShift, keys::p}, {keys::enter}});
-    reached = spectrum.runUntil([this] { return loadsBeforeGame >= 0 || spectrum.tapeRanOut(); },
-                                framesToReachTheGame) &&
-              loadsBeforeGame >= 0;
+    reached = session.runToTheGame(framesToReachTheGame);
   }
 
   void expectMusicWhileTheGameRuns() {
-    const uint64_t first = spectrum.frame() + 1;
-    spectrum.runFrames(50);
-    for (uint64_t frame = first; frame < spectrum.frame(); ++frame)
-      ASSERT_EQ(spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters,
-                allToneAndVolumeRegisters)
-          << "frame " << frame;
+    const uint64_t first = session.spectrum.frame() + 1;
+    session.spectrum.runFrames(50);
+    EXPECT_TRUE(session.everyFrameWritesTheAy(first, session.spectrum.frame()));
   }
 
-  Spectrum48 spectrum;
-  int loadsBeforeGame = -1;
+  Example example;
+  ExampleSession session;
   Bytes screenAtStart;
   bool reached = false;
 };
@@ -169,16 +166,16 @@ TEST(GameTapesOnTheSpectrum, TwoCodeBlocksLoadAndTheGameStartsWhereItsLoaderDid)
             std::string::npos)
       << run.cadenzor.output;
 
-  Loaded loaded(run.finishedTape);
+  Loaded loaded(run);
   ASSERT_TRUE(loaded.reached) << "the game never started";
-  EXPECT_EQ(loaded.spectrum.tape().size(), 10u) << "loader, screen, music, two game blocks";
-  EXPECT_EQ(loaded.loadsBeforeGame, 10);
-  for (const TapeLoad& load : loaded.spectrum.tapeLoads())
+  EXPECT_EQ(loaded.session.spectrum.tape().size(), 10u) << "loader, screen, music, two game blocks";
+  EXPECT_EQ(loaded.session.loadsBeforeGame, 10);
+  for (const TapeLoad& load : loaded.session.spectrum.tapeLoads())
     EXPECT_TRUE(load.loaded) << "block " << load.block;
   for (size_t i = 0; i < run.level.size(); ++i)
-    ASSERT_EQ(loaded.spectrum.memory()[levelStart + i], run.level[i]) << "level byte " << i;
+    ASSERT_EQ(loaded.session.spectrum.memory()[levelStart + i], run.level[i]) << "level byte " << i;
   loaded.expectMusicWhileTheGameRuns();
-  EXPECT_EQ(loaded.spectrum.border(), 5) << "the game ran and read its level block";
+  EXPECT_EQ(loaded.session.spectrum.border(), 5) << "the game ran and read its level block";
 }
 
 TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
@@ -193,16 +190,16 @@ TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
             std::string::npos)
       << run.cadenzor.output;
 
-  Loaded loaded(run.finishedTape);
+  Loaded loaded(run);
   ASSERT_TRUE(loaded.reached) << "the game never started";
-  const std::vector<TapBlock>& tape = loaded.spectrum.tape();
+  const std::vector<TapBlock>& tape = loaded.session.spectrum.tape();
   ASSERT_EQ(tape.size(), 10u) << "loader, the game's screen, music, two game blocks";
   EXPECT_EQ(Bytes(tape[3].payload().begin(), tape[3].payload().end()), run.screen)
       << "the game's screen comes before the music code";
-  EXPECT_EQ(loaded.loadsBeforeGame, 10);
+  EXPECT_EQ(loaded.session.loadsBeforeGame, 10);
   EXPECT_EQ(loaded.screenAtStart, run.screen);
   loaded.expectMusicWhileTheGameRuns();
-  EXPECT_EQ(loaded.spectrum.border(), 5);
+  EXPECT_EQ(loaded.session.spectrum.border(), 5);
 }
 
 // Our loader of 160 bytes (a 28-character title, screen.scr, two game blocks) and its

@@ -4,17 +4,10 @@
 ;
 ; Build: pasmo --tapbas game/game.asm game.tap   (from the working folder)
 
-; The byte the game writes a song number to. It must be the address that
-; cadenzor's /var option chooses (VARM in the generated variable.asm);
-; 32041 is the letter m, cadenzor's default.
-SONGVAR         equ     32041
+        include "game/gamelayout.asm"   ; GAMEORG, SONGVAR
 
 ROMFONT         equ     3D00h           ; the ROM's character set, from the space on
 HELPROW         equ     23              ; bottom line of the screen
-
-; pasmo's loader starts the game here (RANDOMIZE USR 32768), and cadenzor
-; reads that address from it.
-GAMEORG         equ     32768
 
         org     GAMEORG
 game:
