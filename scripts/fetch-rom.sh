@@ -1,8 +1,8 @@
 #!/bin/sh
-# Fetches the 48K Spectrum ROM from Debian's spectrum-roms package into a cache
-# folder and prints the ROM's path. The package lives in Debian's non-free
-# section, which the system's package list leaves out, so it comes through
-# scripts/private-apt.sh. Exits non-zero when the ROM cannot be had.
+# Fetches the Spectrum ROMs the test machines run (48K, 128K, +2, +2A/+3) from
+# Debian's spectrum-roms package into a cache folder and prints the folder. The
+# package lives in Debian's non-free section, which the system's package list
+# leaves out, so it comes through scripts/private-apt.sh. Exits non-zero when a ROM cannot be had.
 #
 # Usage: scripts/fetch-rom.sh CACHE_DIR
 set -eu
@@ -12,9 +12,13 @@ if [ $# -ne 1 ]; then
     exit 2
 fi
 cache=$1
-rom="$cache/48.rom"
-if [ -s "$rom" ]; then
-    echo "$rom"
+roms="48 128-0 128-1 plus2-0 plus2-1 plus3-0 plus3-1 plus3-2 plus3-3"
+missing=
+for name in $roms; do
+    [ -s "$cache/$name.rom" ] || missing=yes
+done
+if [ -z "$missing" ]; then
+    echo "$cache"
     exit 0
 fi
 
@@ -45,17 +49,19 @@ if [ -z "$deb" ]; then
     exit 1
 fi
 dpkg-deb -x "$deb" "$work/root"
-found=$(find "$work/root" -name 48.rom -type f | head -n 1)
-if [ -z "$found" ]; then
-    echo "fetch-rom: 48.rom is not in $(basename "$deb")" >&2
-    exit 1
-fi
-size=$(wc -c < "$found")
-if [ "$size" -ne 16384 ]; then
-    echo "fetch-rom: $found has $size bytes, not 16384" >&2
-    exit 1
-fi
-# Move into place atomically so that parallel test runs never see half a ROM.
-cp "$found" "$work/48.rom"
-mv "$work/48.rom" "$rom"
-echo "$rom"
+for name in $roms; do
+    found=$(find "$work/root" -name "$name.rom" -type f | head -n 1)
+    if [ -z "$found" ]; then
+        echo "fetch-rom: $name.rom is not in $(basename "$deb")" >&2
+        exit 1
+    fi
+    size=$(wc -c < "$found")
+    if [ "$size" -ne 16384 ]; then
+        echo "fetch-rom: $found has $size bytes, not 16384" >&2
+        exit 1
+    fi
+    # Move into place atomically so that parallel test runs never see half a ROM.
+    cp "$found" "$work/$name.rom"
+    mv "$work/$name.rom" "$cache/$name.rom"
+done
+echo "$cache"

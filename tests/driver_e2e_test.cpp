@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_command.h"
+#include "support/tape_fixtures.h"
 #include "support/work_folder.h"
 
 namespace {
@@ -37,6 +38,7 @@ TEST(DriverEndToEnd, TerminalGetsAnsiColours) {
 TEST(DriverEndToEnd, ClosedOutputPipeDoesNotKillTheRun) {
   WorkFolder work;
   work.write("bin/music01.pt3", "x");
+  work.write("game.tap", codeBlocks("GAME", Bytes{1}));
   // The reader goes away at once; the run still writes all include files.
   const CommandResult result = runCommand("cd " + shellQuote(work.path()) + " && (" +
                                           shellQuote(CADENZOR_BINARY) + " | true); echo done");
@@ -52,6 +54,7 @@ namespace {
 TEST(DriverEndToEnd, TerminationSignalEndsWithOneHundredTwentyEightPlusSignal) {
   WorkFolder work;
   work.write("bin/music01.pt3", "x");
+  work.write("game.tap", codeBlocks("GAME", Bytes{1}));
   // A compressor that says it has started and then takes its time.
   work.write("tools/zx7", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\nexec sleep 5\n");
   runCommand("chmod +x " + shellQuote(work.file("tools/zx7")));

@@ -6,6 +6,7 @@
 #include "support/contract_player.h"
 #include "support/intermediate_files.h"
 #include "support/run_command.h"
+#include "support/tape_fixtures.h"
 #include "support/text_search.h"
 #include "support/work_folder.h"
 
@@ -13,7 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const gameSource = "\torg 32768\n\tld a,1\n\tret\n";
+// Pasmo's own loader starts it with RANDOMIZE USR 32768.
+const char* const gameSource = "\torg 32768\nstart:\tld a,1\n\tret\n\tend start\n";
 
 struct Project {
   Project() {
@@ -53,6 +55,11 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
 
   EXPECT_EQ(project.sizeOf("bin/music01.pt3.zx7"), "7");
   EXPECT_EQ(project.sizeOf("bin/music02.pt3.zx7"), "11");
+  const std::string finished = project.work.read("out_loader.tap");
+  const std::string listing =
+      runCommand("tzxlist " + shellQuote(project.work.file("out_loader.tap"))).output;
+  // tzxlist's block durations add up to 166.96 s: 2:47.
+  EXPECT_NEAR(tzxlistSeconds(listing), 166.96, 0.05) << listing;
   EXPECT_EQ(result.output,
             "Cadenzor Quillmere 2017 v1.8\nhttps://cadenzor.example.org/download\n"
             "https://groups.example.org/cadenzor-users\n\n"
@@ -63,16 +70,22 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
             "Total songs found\t: 2\nTotal size \t\t: 504 Bytes\nMem Free\t\t: 13721 Bytes\n"
             "Mem area\t\t: 51310 - 51814\n"
             "Generating asm \t\t: OK !! - Saved musicsizes.asm\n"
+            "Game block 1\t\t: CODE \"../game.ta\" 32768, 3 bytes\n"
+            "Game starts at\t\t: 32768\n"
             "Generating asm \t\t: OK !! - Saved musicdepacks.asm\n"
             "Generating asm \t\t: OK !! - Saved musicplayback.asm\n"
             "Generating asm \t\t: OK !! - Saved irinclude.asm\n"
             "Generating asm \t\t: OK !! - Saved music.asm\n"
+            "Generating asm \t\t: OK !! - Saved gamestart.asm\n"
             "Compressing \t\t: music01.pt3\tCompressed Size     \t: 7 bytes (~ 0kb)\n"
             "Compressing \t\t: music02.pt3\tCompressed Size     \t: 11 bytes (~ 0kb)\n"
             "Total compressed size   : 18 bytes\n"
             "Assembling code\t\t: Done\n"
             "Creating Loader\t\t: Done\n"
             "Joining tape data \t: Done\n"
+            "Tape length\t\t: " +
+                std::to_string(finished.size()) +
+                " bytes, 2:47 to load\n"
             "Cleaning up.......done!\n"
             "\nTrying to launch...\n"
             "\nKTHNXBAI!\n17/09/17 03:09am vrell\n");
@@ -84,7 +97,6 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   }
 
   // Loader, screen, music code, then the game's own code blocks exactly.
-  const std::string finished = project.work.read("out_loader.tap");
   const std::string gameCode = project.work.read("game/game.tap");
   ASSERT_GT(finished.size(), gameCode.size());
   EXPECT_EQ(finished.substr(finished.size() - gameCode.size()), gameCode);
@@ -92,8 +104,6 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   EXPECT_EQ(gameCode.size(), 28u);
   EXPECT_EQ(finished.size(), 30819u);
 
-  const std::string listing =
-      runCommand("tzxlist " + shellQuote(project.work.file("out_loader.tap"))).output;
   EXPECT_EQ(countOccurrences(listing, "--= Block #"), 8u) << listing;
   EXPECT_EQ(countOccurrences(listing, "(PASS)"), 8u) << listing;
   EXPECT_EQ(countOccurrences(listing, "Program: \"loader    \" LINE 0"), 1u) << listing;
@@ -122,7 +132,8 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(result.output.find("Cleaning up"), std::string::npos) << result.output;
   const std::string tail =
-      "Joining tape data \t: Done\n\nTrying to launch...\n\nKTHNXBAI!\n17/09/17 03:09am vrell\n";
+      "Joining tape data \t: Done\n" + tapeLengthLine(project.work.read("out_loader.tap").size(), "2:47") +
+      "\nTrying to launch...\n\nKTHNXBAI!\n17/09/17 03:09am vrell\n";
   ASSERT_GE(result.output.size(), tail.size());
   EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
 

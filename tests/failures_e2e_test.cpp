@@ -118,18 +118,22 @@ std::string linkError(const std::string& shownAs) {
 
 TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
   const FailureCase cases[] = {
-      {"game tape missing", "rm game.tap", "", "", "",
-       {"ERROR!! Could not find ../game.tap?", noTape}},
+      {"game tape missing", "rm game.tap", "", "", "", {"ERROR!! Could not find ../game.tap?"}},
       {"game tape too short", "head -c 50 game.tap > short && mv short game.tap", "", "", "",
-       {"ERROR!! Game tape is too short: ../game.tap", noTape}},
+       {"ERROR!! Game tape is damaged: block 2 says 55 bytes, but only 27 are left in the file"}},
       {"game tape is a folder", "rm game.tap && mkdir game.tap", "", "", "",
-       {"ERROR!! ../game.tap is not a regular file", noTape}},
+       {"ERROR!! ../game.tap is not a regular file"}},
       {"game tape is a FIFO", "rm game.tap && mkfifo game.tap", "", "", "",
-       {"ERROR!! ../game.tap is not a regular file", noTape}},
+       {"ERROR!! ../game.tap is not a regular file"}},
       {"game tape without end", "", "", "", "/tap:/dev/zero",
-       {"ERROR!! /dev/zero is not a regular file", noTape}},
+       {"ERROR!! /dev/zero is not a regular file"}},
       {"game tape over a mebibyte", "head -c 1048577 /dev/zero >> game.tap", "", "", "",
-       {"ERROR!! ../game.tap is larger than 1048576 bytes", noTape}},
+       {"ERROR!! ../game.tap is larger than 1048576 bytes"}},
+      // An error that is reported and passed over: the later stages still run (an assembler
+      // that does not need the file), and then there is no finished tape.
+      {"an include file that cannot be written", "mkdir -p asm/musicsizes.asm/x", "",
+       "for a; do case $a in *.bin|*.tap) printf 'code' > \"$a\";; esac; done\n", "",
+       {"\nError!", "Joining tape data \t: Done", noTape}},
       {"link as the screen tape", "ln -s ../precious screen.tap", "", "", "",
        {linkError("../screen.tap")}},
       {"link as the loader tape", "ln -s ../precious TEVCode.tap", "", "", "",
@@ -211,7 +215,7 @@ TEST(FailedRuns, AMissingToolIsNamedWithWhereItWasLookedFor) {
   const std::string empty = setting.work.file("empty");
   const CommandResult noZx7 = setting.run("", empty, app + "cadenzor");
   EXPECT_EQ(noZx7.exitCode, 1);
-  EXPECT_TRUE(noZx7.output.ends_with("Generating asm \t\t: OK !! - Saved music.asm\n"
+  EXPECT_TRUE(noZx7.output.ends_with("Generating asm \t\t: OK !! - Saved gamestart.asm\n"
                                      "ERROR!! Could not find zx7: looked in " +
                                      setting.folder() + "tools/zx7, " + app +
                                      "zx7 and the PATH (" + empty + ")\n"))

@@ -50,7 +50,7 @@ TEST(JoinTapes, FailedWriteKeepsTheEarlierFinishedTape) {
   JoinState j;
   j.writeOwnTapes();
   j.work.write("cadenzor.tap", std::string(30000, 'c'));
-  j.work.write("game.tap", programBlocks("GAME", 47));
+  j.readGame(programBlocks("GAME", 47) + codeBlocks("C", Bytes{1}));
   j.work.write("out_GAME.tap", "earlier");
   {
     FileSizeLimit limit(8192);
@@ -135,11 +135,17 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
   j.work.write("cadenzor.bin", std::string(300, '\x77'));
   j.work.write("screen.scr", std::string(6912, '\x44'));
   makeScreenTape(j.state);
+  readGameTape(j.state);
   readLoaderStatements(j.state);
   buildLoader(j.state);
   makeCodeTape(j.state);
   joinTapes(j.state);
-  EXPECT_EQ(j.console.transcript(), "Creating Loader\t\t: Done\nJoining tape data \t: Done\n");
+  EXPECT_EQ(j.console.transcript(),
+            "Game block 1\t\t: CODE \"game.tap\" 32768, 3 bytes\n"
+            "{14}Game starts at\t\t: unknown (the game's loader starts nothing), GAMESTART is 0\n"
+            "{10}Creating Loader\t\t: Done\n"
+            "Joining tape data \t: Done\n" +
+                tapeLengthLine(j.work.read("out_loader.tap").size(), "1:13"));
   ASSERT_EQ(j.state.finishedTapeName, "out_loader.tap");
 
   const std::string finished = j.work.read("out_loader.tap");
@@ -155,6 +161,8 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
   EXPECT_EQ(countOccurrences(listing, "Bytes: \"screen    \" SCREEN$  16384, 6912"), 1u) << listing;
   EXPECT_EQ(countOccurrences(listing, "Bytes: \"Test      \" CODE  25500, 300"), 1u) << listing;
   EXPECT_EQ(countOccurrences(listing, "CODE  32768, 3"), 1u) << listing;
+  // tzxlist's block durations, pauses included, add up to the loading time we report.
+  EXPECT_NEAR(tzxlistSeconds(listing), 73, 0.5) << listing;
 
   // One LOAD "" CODE for each CODE block after the loader.
   const std::string basic =

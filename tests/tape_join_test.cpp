@@ -98,30 +98,6 @@ TEST(CodeTape, FailuresEndTheRun) {
 
 // ---- the game tape -------------------------------------------------------------------
 
-TEST(GameTape, OwnLoaderLength) {
-  struct Case {
-    const char* title;
-    Bytes tape;
-    std::size_t length;
-  };
-  const Bytes code = codeBlocks("GAME", Bytes(5, 0xAA));
-  Bytes notFlagged = programBlocks("GAME", 53);
-  notFlagged[23] = 0x42;
-  const Bytes longer = programBlocks("GAME", 53);
-  const Bytes cutShort(longer.begin(), longer.begin() + 60);
-  const Case cases[] = {
-      {"classic 47-byte program", programBlocks("GAME", 47) + code, 72},
-      {"longer program", programBlocks("GAME", 53) + code, 78},
-      {"program of 71 bytes", programBlocks("GAME", 71), 96},
-      {"starts with CODE", code + code, 72},
-      {"second block is no data block", notFlagged, 72},
-      {"header only", tapBlock(0x00, headerPayload(0, "GAME", 47)), 72},
-      {"empty", {}, 72},
-      {"program cut short", cutShort, 78},
-  };
-  for (const Case& c : cases) EXPECT_EQ(gameLoaderLength(c.tape), c.length) << c.title;
-}
-
 TEST(GameTape, NameFromTheFirstHeader) {
   struct Case {
     std::string bytes;
@@ -157,63 +133,56 @@ TEST(GameTape, PlainFileNames) {
 
 TEST(JoinTapes, PartsInTheirOrder) {
   const Bytes gameCode = codeBlocks("GAME", Bytes(5, 0xAA));
+  const Bytes moreCode = codeBlocks("MORE", Bytes(7, 0xCC), 40000);
+  const Bytes gameScreen = codeBlocks("SCR", Bytes(6912, 0x11), 16384);
   const Bytes classic = programBlocks("GAME", 47) + gameCode;
   const Bytes codeFirst = codeBlocks("FIRST", Bytes(100, 0xBB));
-  const std::string tooShort =
-      "{12}ERROR!! Game tape is too short: " + fromAsm("game.tap") + "\n{7}";
-  const std::string noTape = fatal("ERROR!! No finished tape was made: see the errors above");
   struct Case {
     const char* title;
     int screenPresent;
     bool screenTape;
     int basicMode;
     std::optional<Bytes> game;
+    std::string screenPart;
     std::string gamePart;
-    std::string transcript;
     std::string finishedTapeName;
   };
   const Case cases[] = {
-      {"game with its classic loader", 0, true, 0, classic, textOf(gameCode), "", "out_GAME.tap"},
-      {"with a screen", 1, true, 0, classic, textOf(gameCode), "", "out_GAME.tap"},
-      {"screen tape gone", 1, false, 0, classic, textOf(gameCode), "", "out_GAME.tap"},
-      {"longer loader", 0, true, 0, programBlocks("GAME", 53) + gameCode, textOf(gameCode), "",
+      {"game with its own loader", 0, true, 0, classic, "", textOf(gameCode), "out_GAME.tap"},
+      {"with a screen", 1, true, 0, classic, "<screen>", textOf(gameCode), "out_GAME.tap"},
+      {"screen tape gone", 1, false, 0, classic, "", textOf(gameCode), "out_GAME.tap"},
+      {"longer loader", 0, true, 0, programBlocks("GAME", 53) + gameCode, "", textOf(gameCode),
        "out_GAME.tap"},
-      {"72 bytes", 0, true, 0, programBlocks("GAME", 47), "", "", "out_GAME.tap"},
-      {"starts with CODE", 0, true, 0, codeFirst,
-       textOf(Bytes(codeFirst.begin() + 72, codeFirst.end())), "", "out_FIRST.tap"},
-      {"too short", 0, true, 0, Bytes(codeFirst.begin(), codeFirst.begin() + 71), "", tooShort,
-       "out_FIRST.tap"},
-      {"loader cut short", 0, true, 0, Bytes(classic.begin(), classic.begin() + 60), "", tooShort,
+      {"two code blocks", 0, true, 0, classic + moreCode, "", textOf(gameCode + moreCode),
        "out_GAME.tap"},
-      {"missing game", 0, true, 0, std::nullopt, "",
-       "{12}ERROR!! Could not find " + fromAsm("game.tap") + "?\n{7}", "out_finished.tap"},
-      {"basic mode", 1, true, 1, classic, "", "", "out_finished.tap"},
+      {"no loader", 0, true, 0, codeFirst, "", textOf(codeFirst), "out_FIRST.tap"},
+      {"the game's own screen", 0, true, 0, programBlocks("GAME", 47) + gameScreen + gameCode,
+       textOf(gameScreen), textOf(gameCode), "out_GAME.tap"},
+      {"screen.scr instead of the game's", 1, true, 0,
+       programBlocks("GAME", 47) + gameScreen + gameCode, "<screen>", textOf(gameCode),
+       "out_GAME.tap"},
+      {"game tape not read", 0, true, 0, std::nullopt, "", "", "out_finished.tap"},
+      {"basic mode", 1, true, 1, classic, "<screen>", "", "out_finished.tap"},
       {"basic mode, no game", 0, true, 1, std::nullopt, "", "", "out_finished.tap"},
   };
   for (const Case& c : cases) {
     JoinState j;
     j.writeOwnTapes();
     if (!c.screenTape) fs::remove(j.work.file("screen.tap"));
-    if (c.game) j.work.write("game.tap", *c.game);
     j.state.screenPresent = c.screenPresent;
     j.state.basicMode = c.basicMode;
-    const bool withScreen = c.screenPresent == 1 && c.screenTape;
-    EXPECT_EQ(j.state.finishedTapeName, "out_finished.tap");
-    if (c.transcript.empty()) {
-      joinTapes(j.state);
-      EXPECT_EQ(
-          j.work.read(c.finishedTapeName),
-          std::string("<loader>") + (withScreen ? "<screen>" : "") + "<music code>" + c.gamePart)
-          << c.title;
-      EXPECT_EQ(j.console.transcript(), "") << c.title;
-    } else {
-      // A tape without its game is no finished tape.
-      EXPECT_THROW(joinTapes(j.state), RunEnded) << c.title;
-      EXPECT_FALSE(j.work.exists(c.finishedTapeName)) << c.title;
-      EXPECT_EQ(j.console.transcript(), c.transcript + noTape) << c.title;
-    }
+    if (c.game) j.readGame(*c.game);
+    joinTapes(j.state);
+    const std::string finished = "<loader>" + c.screenPart + "<music code>" + c.gamePart;
     EXPECT_EQ(j.state.finishedTapeName, c.finishedTapeName) << c.title;
-    EXPECT_EQ(j.state.errorReported, !c.transcript.empty()) << c.title;
+    EXPECT_EQ(j.work.read(c.finishedTapeName), finished) << c.title;
+    // The stand-ins are no tape blocks, so only the game's blocks take time.
+    EXPECT_EQ(j.console.transcript().rfind("Tape length\t\t: " + std::to_string(finished.size()) +
+                                               " bytes, ",
+                                           0),
+              0u)
+        << c.title;
+    EXPECT_FALSE(j.state.errorReported) << c.title;
     EXPECT_FALSE(j.work.exists(c.finishedTapeName + ".tmp")) << c.title;
   }
 }
@@ -221,16 +190,18 @@ TEST(JoinTapes, PartsInTheirOrder) {
 TEST(JoinTapes, GameTapeFromTheOptionsPath) {
   JoinState j;
   j.writeOwnTapes();
-  j.work.write("tapes/other.tap", programBlocks("OTHER", 47) + Bytes{'!'});
+  j.work.write("tapes/other.tap", programBlocks("OTHER", 47) + codeBlocks("X", Bytes{'!'}));
   j.state.gameTapePath = "../tapes/other.tap";
+  j.work.write("game.tap", "not read: the path is the option's");
+  j.readGameAt("../tapes/other.tap");
   joinTapes(j.state);
-  EXPECT_EQ(j.work.read("out_OTHER.tap"), "<loader><music code>!");
+  EXPECT_EQ(j.work.read("out_OTHER.tap"), "<loader><music code>" + textOf(codeBlocks("X", Bytes{'!'})));
 }
 
 TEST(JoinTapes, MissingOwnTapesAreErrorLines) {
   JoinState j;
   j.work.write("cadenzor.tap", "<music code>");
-  j.work.write("game.tap", programBlocks("GAME", 47));
+  j.readGame(programBlocks("GAME", 47) + codeBlocks("GAME", Bytes{1}));
   const std::string noTape = fatal("ERROR!! No finished tape was made: see the errors above");
   EXPECT_THROW(joinTapes(j.state), RunEnded);
   EXPECT_EQ(j.console.transcript(),
@@ -240,7 +211,7 @@ TEST(JoinTapes, MissingOwnTapesAreErrorLines) {
 
   JoinState k;
   k.work.write("TEVCode.tap", "<loader>");
-  k.work.write("game.tap", programBlocks("GAME", 47));
+  k.readGame(programBlocks("GAME", 47) + codeBlocks("GAME", Bytes{1}));
   EXPECT_THROW(joinTapes(k.state), RunEnded);
   EXPECT_EQ(k.console.transcript(),
             "{12}!! ERROR - Could not find cadenzor.tap, maybe it didnt compile?\n{7}" + noTape);
@@ -261,13 +232,14 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
       {"\xC3\xA9t\xC3\xA9 & $'", "out_\xC3\xA9t\xC3\xA9 & $'.tap"},
       {"A\x1B" "B\x7F", "out_A_B_.tap"},
   };
+  const Bytes code = codeBlocks("C", Bytes{1});
   for (const Case& c : cases) {
     JoinState j;
     j.writeOwnTapes();
-    j.work.write("game.tap", programBlocks(c.name, 47));
+    j.readGame(programBlocks(c.name, 47) + code);
     joinTapes(j.state);
     EXPECT_EQ(j.state.finishedTapeName, c.fileName);
-    EXPECT_EQ(j.work.read(c.fileName), "<loader><music code>") << c.fileName;
+    EXPECT_EQ(j.work.read(c.fileName), "<loader><music code>" + textOf(code)) << c.fileName;
   }
 }
 
@@ -276,7 +248,7 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
 TEST(JoinTapes, DoubleQuoteInTheGamesName) {
   JoinState j;
   j.writeOwnTapes();
-  j.work.write("game.tap", programBlocks("\xC3\xA9t & $'\"", 47));
+  j.readGame(programBlocks("\xC3\xA9t & $'\"", 47) + codeBlocks("C", Bytes{1}));
   if (platform::usesWindowsConventions()) {
     EXPECT_THROW(joinTapes(j.state), RunEnded);
     EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));
@@ -285,8 +257,9 @@ TEST(JoinTapes, DoubleQuoteInTheGamesName) {
   } else {
     joinTapes(j.state);
     EXPECT_EQ(j.state.finishedTapeName, "out_\xC3\xA9t & $'\".tap");
-    EXPECT_EQ(j.work.read("out_\xC3\xA9t & $'\".tap"), "<loader><music code>");
-    EXPECT_EQ(j.console.transcript(), "");
+    const std::string finished = "<loader><music code>" + textOf(codeBlocks("C", Bytes{1}));
+    EXPECT_EQ(j.work.read("out_\xC3\xA9t & $'\".tap"), finished);
+    EXPECT_EQ(j.console.transcript().rfind("Tape length", 0), 0u);
   }
 }
 
@@ -295,7 +268,7 @@ TEST(JoinTapes, NameThatWouldLeaveTheWorkingFolderEndsTheRun) {
     JoinState j;
     j.writeOwnTapes();
     j.work.makeFolder("out_x");
-    j.work.write("game.tap", programBlocks(name, 47));
+    j.readGame(programBlocks(name, 47) + codeBlocks("C", Bytes{1}));
     EXPECT_THROW(joinTapes(j.state), RunEnded) << name;
     EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap")) << name;
     EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"TEVCode.tap", "asm", "cadenzor.tap",
@@ -309,16 +282,16 @@ TEST(JoinTapes, NameThatWouldLeaveTheWorkingFolderEndsTheRun) {
 TEST(JoinTapes, OlderLongerFinishedTapeIsReplacedWhole) {
   JoinState j;
   j.writeOwnTapes();
-  j.work.write("game.tap", programBlocks("GAME", 47));
+  j.readGame(programBlocks("GAME", 47) + codeBlocks("C", Bytes{1}));
   j.work.write("out_GAME.tap", std::string(1000, 'o'));
   joinTapes(j.state);
-  EXPECT_EQ(j.work.read("out_GAME.tap"), "<loader><music code>");
+  EXPECT_EQ(j.work.read("out_GAME.tap"), "<loader><music code>" + textOf(codeBlocks("C", Bytes{1})));
 }
 
 TEST(JoinTapes, FailedRenameEndsTheRun) {
   JoinState j;
   j.writeOwnTapes();
-  j.work.write("game.tap", programBlocks("GAME", 47));
+  j.readGame(programBlocks("GAME", 47) + codeBlocks("C", Bytes{1}));
   j.work.write("out_GAME.tap/keep", "x");  // a folder in the way
   EXPECT_THROW(joinTapes(j.state), RunEnded);
   EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));

@@ -46,7 +46,7 @@ TEST(Assembly, NormalRunShowsOneLineAndPassesBothArgumentVectors) {
   EXPECT_EQ(assembleIn(base), "Assembling code\t\t: Done\n");
   EXPECT_EQ(work.read("pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" + base +
                                         "cadenzorbas.tap]\n[--err][" + base + "asm/cadenzor.asm][" +
-                                        base + "cadenzor.bin]\n");
+                                        base + "cadenzor.bin][" + base + "cadenzor.sym]\n");
 }
 
 TEST(Assembly, VerboseEchoesBothRunsWithMinusVInTheSecondOnly) {
@@ -57,10 +57,10 @@ TEST(Assembly, VerboseEchoesBothRunsWithMinusVInTheSecondOnly) {
   EXPECT_EQ(assembleIn(base, 1), "Assembling code\t\t: \n" + tool + " --err --tapbas " + source +
                                      "\"" + base + "cadenzorbas.tap\"made cadenzorbas.tap\n\n" +
                                      tool + " --err -v " + source + "\"" + base +
-                                     "cadenzor.bin\"made cadenzor.bin\nDone\n");
+                                     "cadenzor.bin\" \"" + base + "cadenzor.sym\"made cadenzor.bin\nDone\n");
   EXPECT_EQ(work.read("pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" + base +
                                         "cadenzorbas.tap]\n[--err][-v][" + base +
-                                        "asm/cadenzor.asm][" + base + "cadenzor.bin]\n");
+                                        "asm/cadenzor.asm][" + base + "cadenzor.bin][" + base + "cadenzor.sym]\n");
 }
 
 TEST(Assembly, VerboseSilentAssemblerPutsDoneAfterTheSecondEcho) {
@@ -70,7 +70,8 @@ TEST(Assembly, VerboseSilentAssemblerPutsDoneAfterTheSecondEcho) {
   const std::string source = "\"" + base + "asm/cadenzor.asm\" ";
   EXPECT_EQ(assembleIn(base, 1), "Assembling code\t\t: \n" + tool + " --err --tapbas " + source +
                                      "\"" + base + "cadenzorbas.tap\"\n" + tool + " --err -v " +
-                                     source + "\"" + base + "cadenzor.bin\"Done\n");
+                                     source + "\"" + base + "cadenzor.bin\" \"" + base +
+                                     "cadenzor.sym\"Done\n");
 }
 
 // Pasmo prints its errors on standard output: they are shown without "/v" too, and the
@@ -83,11 +84,13 @@ TEST(Assembly, AFailingAssemblerEndsTheRunWithItsOwnLines) {
                 "exit 1\n");
   work.write("cadenzor.bin", "old code");
   work.write("cadenzorbas.tap", "old tape");
+  work.write("cadenzor.sym", "OLD\tEQU 0001H\n");
   EXPECT_EQ(assembleIn(work.path()),
             "Assembling code\t\t: \nERROR on line 2 of file cadenzor.asm\n"
             "ERROR: Symbol 'xx' is undefined\n{12}ERROR!! pasmo failed with exit code 1\n"
             "{7}<pause 2000><ended>");
   EXPECT_FALSE(work.exists("cadenzor.bin"));
+  EXPECT_FALSE(work.exists("cadenzor.sym"));
   EXPECT_FALSE(work.exists("cadenzorbas.tap"));
   EXPECT_EQ(countLines(work.read("pasmo.log")), 1);
 }
@@ -117,7 +120,7 @@ TEST(Assembly, AWorkingFolderWithAwkwardCharactersReachesTheToolAsOneArgumentEac
   EXPECT_EQ(assembleIn(base), "Assembling code\t\t: Done\n");
   EXPECT_EQ(work.read(folder + "pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" +
                                                  base + "cadenzorbas.tap]\n[--err][" + base +
-                                                 "asm/cadenzor.asm][" + base + "cadenzor.bin]\n");
+                                                 "asm/cadenzor.asm][" + base + "cadenzor.bin][" + base + "cadenzor.sym]\n");
 }
 
 // The least a player must be to assemble: every generated file included, MUSICSTART,

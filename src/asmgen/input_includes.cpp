@@ -39,3 +39,8 @@ void writeMusicSizesAsm(BuildState& state) {
   }
   if (file && !file->close()) errorLine(state, "ERROR!! Could not write asm\\musicsizes.asm");
 }
+
+void writeGameStartAsm(BuildState& state) {
+  writeIncludeFile(state, "gamestart.asm",
+                   {"GAMESTART\tequ " + std::to_string(state.basicMode ? 0 : state.gameStart)});
+}

@@ -9,3 +9,8 @@ void writeVariableAsm(BuildState& state);
 // "musicsizes.asm": one "MUSLEN<n>" equate per song of songSizes. A file that cannot be
 // written is an error line, and the run goes on.
 void writeMusicSizesAsm(BuildState& state);
+
+// "gamestart.asm": GAMESTART, the address the game's own loader starts it at (gameStart; 0
+// when there is none, and always in basic mode). Ends the run when the file cannot be
+// written.
+void writeGameStartAsm(BuildState& state);

@@ -1,10 +1,23 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/console.h"
+
+// A header block of type CODE and the data block after it, as the game tape holds them:
+// what one LOAD "" CODE of the loader loads.
+struct GameBlock {
+  int tapeBlock = 0;  // the header's place on the game tape, counted from 1
+  std::string name;   // the header's name field without trailing spaces, as UTF-8
+  int start = 0;
+  int length = 0;
+  std::size_t offset = 0;  // both blocks' bytes in gameTape
+  std::size_t size = 0;
+};
 
 // The one record of shared state for a run. Stages read and write its fields directly.
 struct BuildState {
@@ -27,6 +40,14 @@ struct BuildState {
   std::vector<std::uint8_t> basicBuffer;
   int tapeLength = 0;
   int basicLength = 0;
+
+  // The game tape as readGameTape found it (never read in basic mode): its bytes, the
+  // blocks the loader loads after the music code, in tape order, and the game's own
+  // loading screen when it takes the place of screen.scr.
+  std::vector<std::uint8_t> gameTape;
+  std::vector<GameBlock> gameBlocks;
+  std::optional<GameBlock> gameScreen;
+  int gameStart = 0;  // the address after the game loader's USR; 0 for none
 
   // Loader statement texts, filled by readLoaderStatements.
   std::string setupStatement;

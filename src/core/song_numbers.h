@@ -9,7 +9,4 @@ inline constexpr int memoryTop = 65535;
 inline constexpr int maxSongBytes = memoryTop - musicAreaStart;
 
 // "01".."99": the song number as it appears in song file names ("music01.pt3").
-inline std::string twoDigit(int songNumber) {
-  std::string digits = std::to_string(songNumber);
-  return digits.size() < 2 ? "0" + digits : digits;
-}
+std::string twoDigit(int songNumber);

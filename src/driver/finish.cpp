@@ -8,7 +8,8 @@ std::vector<std::string> cleanUpList(const BuildState& state) {
       state.inAsm("music.asm"),        state.inAsm("irinclude.asm"),
       state.inAsm("musicdepacks.asm"), state.inAsm("musicplayback.asm"),
       state.inAsm("musicsizes.asm"),   state.inAsm("variable.asm"),
-      state.inBase("cadenzor.tap"),    state.inBase("cadenzor.bin"),
+      state.inAsm("gamestart.asm"),    state.inBase("cadenzor.tap"),
+      state.inBase("cadenzor.bin"),    state.inBase("cadenzor.sym"),
       state.inBase("screen.tap"),      state.inBase("TEVCode.tap"),
       state.inBase("cadenzorbas.tap"),
   };

@@ -11,6 +11,8 @@
 #include "inputs/songs.h"
 #include "platform/files.h"
 #include "tape/basic_loader.h"
+#include "tape/game_memory.h"
+#include "tape/game_tape.h"
 #include "tape/tape_join.h"
 #include "tools/assembly.h"
 #include "tools/compression.h"
@@ -64,13 +66,16 @@ void runStages(BuildState& state) {
   writeVariableAsm(state);
   state.songCount = findSongs(state);
   writeMusicSizesAsm(state);
+  readGameTape(state);
   writeMusicDepacksAsm(state, state.songCount);
   writeMusicPlaybackAsm(state, state.songCount);
   writeIrIncludeAsm(state, state.songCount);
   writeMusicAsm(state, state.songCount);
+  writeGameStartAsm(state);
   compressSongs(state, state.songCount);
   assemblePlayer(state);
   readLoaderStatements(state);
+  checkGameMemory(state);  // after the statements: it measures the loader they make
   buildLoader(state);
   makeCodeTape(state);
   joinTapes(state);

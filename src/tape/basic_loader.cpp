@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "tape/tap_blocks.h"
@@ -68,27 +69,50 @@ std::string loaderNameFromGameTape(std::span<const std::uint8_t> nameBytes) {
   return trimSpaces(utf8::decode(bytes, nameCharacters, utf8::StopAt::lineEndOrNul));
 }
 
+std::vector<LoaderLine> loaderLines(const BuildState& state) {
+  const bool screen = state.screenPresent == 1 || state.gameScreen.has_value();
+  const int musicLine = screen ? 60 : 50;
+  std::vector<LoaderLine> lines = {
+      {10, static_cast<char>(remToken) + state.titleText},
+      {20, state.setupStatement},
+      {30, state.pokeStatement},
+      {40, state.loadCodeStatement},  // the screen, or the music code without one
+  };
+  if (screen) lines.push_back({50, state.loadCodeStatement});
+  lines.push_back({musicLine, state.startMusicStatement});
+  if (state.basicMode == 0) {
+    // A game tape not read as blocks gets the one LOAD of earlier releases.
+    const std::size_t loads = std::max<std::size_t>(1, state.gameBlocks.size());
+    int number = musicLine;
+    for (std::size_t i = 0; i < loads; ++i)
+      lines.push_back({number += 10, state.loadCodeStatement});
+    lines.push_back({number + 10, std::string(startGameStatement)});
+  }
+  return lines;
+}
+
+int loaderProgramLength(const BuildState& state) {
+  int length = 0;
+  // Line number, length field and the closing 0x0D.
+  for (const LoaderLine& line : loaderLines(state))
+    length += 5 + static_cast<int>(line.text.size());
+  return length;
+}
+
 void buildLoader(BuildState& state) {
   state.console->printText("Creating Loader\t\t: ");
-  const int musicLine = state.screenPresent == 1 ? 60 : 50;
-  auto line = [&state](int number, const std::string& text) {
-    state.tapeLength = appendBasicLine(state, number, text);
-  };
-  line(10, static_cast<char>(remToken) + state.titleText);
-  line(20, state.setupStatement);
-  line(30, state.pokeStatement);
-  line(40, state.loadCodeStatement);  // the screen, or the music code without one
-  if (state.screenPresent == 1) line(50, state.loadCodeStatement);
-  line(musicLine, state.startMusicStatement);
-  if (state.basicMode == 0) {
-    line(musicLine + 10, state.loadCodeStatement);  // the game's code
-    line(musicLine + 20, std::string(startGameStatement));
+  for (const LoaderLine& line : loaderLines(state)) {
+    state.tapeLength = appendBasicLine(state, line.number, line.text);
   }
 
+  // The same bytes the finished tape's file name comes from, where the game tape was read.
   std::string name;
-  const auto nameBytes = platform::readFileBytes(state.resolveFromAsm(state.gameTapePath),
-                                                 tap::nameOffset, tap::nameLength);
-  if (nameBytes) name = loaderNameFromGameTape(*nameBytes);
+  if (state.gameTape.size() > static_cast<std::size_t>(tap::nameOffset)) {
+    name = loaderNameFromGameTape(std::span(state.gameTape).subspan(tap::nameOffset));
+  } else if (const auto nameBytes = platform::readFileBytes(
+                 state.resolveFromAsm(state.gameTapePath), tap::nameOffset, tap::nameLength)) {
+    name = loaderNameFromGameTape(*nameBytes);
+  }
 
   const int headerResult = buildProgramHeader(state, name, state.tapeLength);
   saveLoaderTape(state, pathFromAsm("TEVCode.tap"), headerResult);

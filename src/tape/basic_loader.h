@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/build_state.h"
 
@@ -34,6 +35,19 @@ int appendBasicLine(BuildState& state, int lineNumber, const std::string& text);
 // bytes are not read): UTF-8, ended early by CR, LF or NUL, without leading and trailing
 // spaces; as UTF-8.
 std::string loaderNameFromGameTape(std::span<const std::uint8_t> nameBytes);
+
+struct LoaderLine {
+  int number = 0;
+  std::string text;  // before the closing 0x0D, 0xD3 standing for 0x00
+};
+
+// The loader's lines: title, set-up, the screen's and the music code's LOAD "" CODE, the
+// music's start, then (unless in basic mode) one LOAD "" CODE per game block and the call
+// of 25509.
+std::vector<LoaderLine> loaderLines(const BuildState& state);
+
+// The bytes of the program that loaderLines make.
+int loaderProgramLength(const BuildState& state);
 
 // Builds the loader program and saves it as the PROGRAM tape "../TEVCode.tap".
 void buildLoader(BuildState& state);

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "tape/basic_loader.h"
 #include "tape/tap_blocks.h"
+#include "tape/tap_walk.h"
 
 namespace {
 
@@ -17,17 +18,10 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int screenStart = 16384;
 constexpr int musicCodeStart = 25500;
 
-// The loader most game tapes were made with: a 47-byte program in two blocks.
-constexpr std::size_t classicLoaderLength = 72;
-
 // A whole loading screen: the bitmap and its colours.
 constexpr std::size_t screenBytes = 6912;
 // The tapes this tool makes itself hold one block of tapeBuffer each.
 constexpr std::size_t ownTapeBytes = BuildState::bufferEntries;
-
-std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 
 void writeCodeTape(BuildState& state, const std::string& sourceName, const Bytes& data,
                    const std::string& headerName, int startAddress, const std::string& tapeName) {
@@ -37,6 +31,11 @@ void writeCodeTape(BuildState& state, const std::string& sourceName, const Bytes
   buildCodeHeader(state, headerName, static_cast<int>(data.size()), startAddress);
   fillDataBlock(state, data);
   writeTapeEntries(state, pathFromAsm(tapeName), state.tapeLength);
+}
+
+Bytes gameBlockBytes(const BuildState& state, const GameBlock& block) {
+  const auto from = state.gameTape.begin() + static_cast<std::ptrdiff_t>(block.offset);
+  return Bytes(from, from + static_cast<std::ptrdiff_t>(block.size));
 }
 
 void append(Bytes& to, const Bytes& part) { to.insert(to.end(), part.begin(), part.end()); }
@@ -81,20 +80,6 @@ std::optional<Bytes> readOwnTape(BuildState& state, const std::string& name) {
 }
 
 }  // namespace
-
-std::size_t gameLoaderLength(std::span<const std::uint8_t> tape) {
-  constexpr std::size_t headerBlockEnd = 2 + tap::headerBlockLength;
-  constexpr std::size_t secondFlagOffset = headerBlockEnd + 2;
-  const bool programHeader = tape.size() > secondFlagOffset &&
-                             wordAt(tape, tap::headerLengthOffset) == tap::headerBlockLength &&
-                             tape[tap::headerFlagOffset] == tap::headerFlag &&
-                             tape[tap::typeOffset] == tap::programType;
-  if (!programHeader) return classicLoaderLength;
-  const std::size_t dataBlockLength = wordAt(tape, headerBlockEnd);
-  // Flag and checksum at the least, and the flag of a data block.
-  if (dataBlockLength < 2 || tape[secondFlagOffset] != tap::dataFlag) return classicLoaderLength;
-  return headerBlockEnd + 2 + dataBlockLength;
-}
 
 std::string gameTapeName(std::span<const std::uint8_t> tape) {
   if (tape.size() <= static_cast<std::size_t>(tap::nameOffset)) return {};
@@ -147,26 +132,16 @@ void joinTapes(BuildState& state) {
     endWithoutTape(state);
   }
   std::optional<Bytes> screen;
-  if (state.screenPresent == 1) screen = readOwnTape(state, "screen.tap");
+  if (state.screenPresent == 1) {
+    screen = readOwnTape(state, "screen.tap");
+  } else if (state.gameScreen) {
+    screen = gameBlockBytes(state, *state.gameScreen);
+  }
 
   Bytes gamePart;
-  if (state.basicMode == 0) {
-    const std::string gamePath = state.resolveFromAsm(state.gameTapePath);
-    const platform::ReadResult game = platform::readRegularFile(gamePath, maxGameTapeBytes);
-    if (game) {
-      state.finishedTapeName = "out_" + gameTapeName(game.bytes) + ".tap";
-      const std::size_t loaderLength = gameLoaderLength(game.bytes);
-      if (game.bytes.size() < loaderLength) {
-        errorLine(state, "ERROR!! Game tape is too short: " + state.gameTapePath);
-      } else {
-        gamePart.assign(game.bytes.begin() + static_cast<std::ptrdiff_t>(loaderLength),
-                        game.bytes.end());
-      }
-    } else if (game.failure == platform::ReadFailure::missing) {
-      errorLine(state, "ERROR!! Could not find " + state.gameTapePath + "?");
-    } else {
-      errorLine(state, readFailureMessage(game.failure, state.gameTapePath, maxGameTapeBytes));
-    }
+  if (state.basicMode == 0 && !state.gameTape.empty()) {
+    state.finishedTapeName = "out_" + gameTapeName(state.gameTape) + ".tap";
+    for (const GameBlock& block : state.gameBlocks) append(gamePart, gameBlockBytes(state, block));
   }
 
   const auto code = readOwnTape(state, "cadenzor.tap");
@@ -181,4 +156,12 @@ void joinTapes(BuildState& state) {
   append(joined, *code);
   append(joined, gamePart);
   writeFinishedTape(state, joined);
+  state.console->printLine("Tape length\t\t: " + std::to_string(joined.size()) + " bytes, " +
+                           loadingTimeText(tap::loadingTStates(joined)) + " to load");
+}
+
+std::string loadingTimeText(std::uint64_t tStates) {
+  const std::uint64_t seconds = (tStates + tap::tStatesPerSecond / 2) / tap::tStatesPerSecond;
+  const std::string ss = std::to_string(seconds % 60);
+  return std::to_string(seconds / 60) + ":" + (ss.size() < 2 ? "0" : "") + ss;
 }

@@ -13,12 +13,14 @@ void assemblePlayer(BuildState& state) {
   const std::string source = state.inAsm("cadenzor.asm");
   const std::string tape = state.inBase("cadenzorbas.tap");
   const std::string code = state.inBase("cadenzor.bin");
+  const std::string symbols = state.inBase("cadenzor.sym");
   const std::string separator(1, platform::pathSeparator());
 
   // Products of an earlier run kept with "/nc" would otherwise hide a failed assembly: the
   // tape stage would wrap the old code without a word.
   clearForTool(state, code, ".." + separator + "cadenzor.bin");
   clearForTool(state, tape, ".." + separator + "cadenzorbas.tap");
+  clearForTool(state, symbols, ".." + separator + "cadenzor.sym");
 
   // The tape with its own loader is never read: earlier releases assembled it, and users'
   // player sources may rely on being assembled with --tapbas first.
@@ -26,7 +28,8 @@ void assemblePlayer(BuildState& state) {
 
   std::vector<std::string> arguments = {"--err"};
   if (state.verbose) arguments.push_back("-v");
-  arguments.insert(arguments.end(), {source, code});
+  // The symbol table tells which memory the music keeps (the KEEP equates, MUSICSTART).
+  arguments.insert(arguments.end(), {source, code, symbols});
   runTool(state, assembler, arguments);
 
   state.console->printLine("Done");

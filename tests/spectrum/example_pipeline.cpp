@@ -1,7 +1,5 @@
 #include "example_pipeline.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -31,16 +29,18 @@ std::string songFileName(size_t number) {
 }  // namespace
 
 PipelineRun runExamplePipeline(const std::string& name,
-                               const std::vector<std::vector<uint8_t>>& songs, bool basicMode) {
+                               const std::vector<std::vector<uint8_t>>& songs, bool basicMode,
+                               const fs::path& game) {
   PipelineRun run;
-  // A folder of this process's own: other test processes may make one of the same name.
-  run.folder = fs::path(PIPELINE_WORK_DIR) / (name + "-" + std::to_string(getpid()));
+  run.folder = fs::path(PIPELINE_WORK_DIR) / name;
   fs::remove_all(run.folder);
   fs::create_directories(run.folder / "bin");
   fs::create_directories(run.folder / "tools");
   const fs::path demo(DEMO_DIR);
   fs::copy(demo / "asm", run.folder / "asm", fs::copy_options::recursive);
   fs::copy(demo / "game", run.folder / "game", fs::copy_options::recursive);
+  if (!game.empty())
+    fs::copy_file(game, run.folder / "game" / "game.asm", fs::copy_options::overwrite_existing);
   fs::copy_file(demo / "screen.scr", run.folder / "screen.scr");
   for (size_t i = 0; i < songs.size(); ++i)
     writeFile(run.folder / "bin" / songFileName(i + 1), songs[i]);

@@ -20,9 +20,10 @@ struct PipelineRun {
 // Makes a fresh working folder `name` as a user would: the example's asm/ and game/
 // sources and screen.scr, the songs as bin/music01.pt3 and on, tools/pasmo and
 // tools/zx7 from this build; builds game.tap with pasmo --tapbas and runs cadenzor
-// (with /b when basicMode) in it.
+// (with /b when basicMode) in it. A `game` source, when given, replaces game/game.asm.
 PipelineRun runExamplePipeline(const std::string& name,
-                               const std::vector<std::vector<uint8_t>>& songs, bool basicMode);
+                               const std::vector<std::vector<uint8_t>>& songs, bool basicMode,
+                               const std::filesystem::path& game = {});
 
 // The value of "NAME equ VALUE" in an assembler file (decimal, or hexadecimal ending in
 // h); throws std::runtime_error when the file or the name is missing.

@@ -3,137 +3,34 @@
 // must load every block, unpack the songs, start the music and hand over to the game.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <stdexcept>
 
-#include "example_pipeline.h"
-#include "rom_image.h"
-#include "spectrum48.h"
-#include "support/read_file.h"
-#include "test_songs.h"
+#include "example_session.h"
 
 namespace spectrum {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr uint16_t musicStart = 51310;
-constexpr uint16_t playerInit = 49152;
-constexpr uint16_t songAddressWord = 49153;
 constexpr uint16_t sysvarErrNr = 23610;
 constexpr uint16_t sysvarELine = 23641;
-constexpr uint16_t allToneAndVolumeRegisters = 0x1FFF;  // R0-R12; R13 restarts the envelope
 constexpr uint8_t tokenLoad = 0xEF;
 constexpr uint16_t gameHelpAttributes = 22528 + 23 * 32;
 constexpr int framesToReachTheGame = 1500;
 
-struct Example {
-  std::vector<std::vector<uint8_t>> songs;
-  PipelineRun run;
-
-  uint16_t songAddress(size_t number) const {
-    size_t address = musicStart;
-    for (size_t i = 1; i < number; ++i) address += songs[i - 1].size();
-    return static_cast<uint16_t>(address);
-  }
-};
-
-std::vector<std::vector<uint8_t>> songsWithALongFirstOne() {
-  // Random bytes after the end of a module are never played, and they do not compress,
-  // so the compressed songs reach well past VARM in the loaded block.
-  std::vector<std::vector<uint8_t>> songs = generatedSongs(2);
-  uint32_t noise = 12345;
-  for (int i = 0; i < 8000; ++i) {
-    noise = noise * 1103515245 + 12345;
-    songs[0].push_back(static_cast<uint8_t>(noise >> 16));
-  }
-  return songs;
-}
-
-// The working folders the tests use, each made the first time a test asks for it: ctest
-// runs every case as a process of its own, side by side, and a cadenzor run takes seconds
-// (mostly its closing pause), so a case makes only what it reads.
-const Example& example(const std::string& folder) {
-  // Left behind for a look when a test failed.
-  static struct Made : std::map<std::string, Example> {
-    ~Made() {
-      if (!::testing::UnitTest::GetInstance()->Passed()) return;
-      std::error_code ignored;
-      for (const auto& [name, made] : *this) fs::remove_all(made.run.folder, ignored);
-    }
-  } made;
-  if (const auto found = made.find(folder); found != made.end()) return found->second;
-  struct Folder {
-    std::string name;
-    std::vector<std::vector<uint8_t>> (*songs)();
-    bool basicMode;
-  };
-  static const Folder folders[] = {
-      {"1-songs", [] { return generatedSongs(1); }, false},
-      {"3-songs", [] { return generatedSongs(3); }, false},
-      {"10-songs", [] { return generatedSongs(10); }, false},
-      {"3-songs-basic", [] { return generatedSongs(3); }, true},
-      {"2-songs-long", songsWithALongFirstOne, false},
-  };
-  for (const Folder& f : folders) {
-    if (f.name != folder) continue;
-    std::vector<std::vector<uint8_t>> songs = f.songs();
-    PipelineRun run = runExamplePipeline(f.name, songs, f.basicMode);
-    return made.emplace(folder, Example{std::move(songs), std::move(run)}).first->second;
-  }
-  throw std::logic_error("no example folder " + folder);
-}
-
-const Example& example(int songCount, bool basicMode) {
+const Example& exampleOf(int songCount, bool basicMode) {
   return example(std::to_string(songCount) + (basicMode ? "-songs-basic" : "-songs"));
 }
 
-// A Spectrum with the finished tape in, which has been told LOAD "".
-class Session {
+// A 48K with the finished tape in, which has been told LOAD "".
+class Session : public ExampleSession {
  public:
-  explicit Session(const Example& example) : spectrum(rom48()) {
-    spectrum.insertTape(parseTap(readFileBytes(example.run.finishedTape)));
-    gameEntry = readEquate(example.run.folder / "asm" / "gamesettings.asm", "GAMEENTRY");
-    // The game's song byte; cadenzor's default VARM (no /var) must be the same byte, and
-    // the tests show it is when the music follows what the game writes there.
-    varm = readEquate(example.run.folder / "asm" / "gamesettings.asm", "SONGVAR");
-    spectrum.onInstruction = [this](uint16_t pc) {
-      if (pc == playerInit) {
-        ++playerStarts;
-        startedSongs.push_back(spectrum.peekWord(songAddressWord));
-      }
-      if (pc == gameEntry && loadsBeforeGame < 0)
-        loadsBeforeGame = static_cast<int>(spectrum.tapeLoads().size());
-    };
-    spectrum.boot();
-    spectrum.type(
-        {{keys::j}, {keys::symbolShift, keys::p}, {keys::symbolShift, keys::p}, {keys::enter}});
-  }
-
-  bool runToTheGame() {
-    return spectrum.runUntil([this] { return loadsBeforeGame >= 0 || spectrum.tapeRanOut(); },
-                             framesToReachTheGame) &&
-           loadsBeforeGame >= 0;
-  }
-
-  // Asks for a song the way the game does, and runs a few frames for it to start.
-  void askForSong(uint8_t number) {
-    spectrum.memory()[varm] = number;
-    spectrum.runFrames(10);
-  }
-
-  Spectrum48 spectrum;
-  uint16_t gameEntry = 0;
-  uint16_t varm = 0;
-  int loadsBeforeGame = -1;
-  int playerStarts = 0;
-  std::vector<uint16_t> startedSongs;
+  explicit Session(const Example& example)
+      : ExampleSession(example, Model::zx48, EntryPath::typedLoad) {}
+  bool runToTheGame() { return ExampleSession::runToTheGame(framesToReachTheGame); }
 };
 
 class ExampleTape : public ::testing::TestWithParam<int> {
  protected:
   const Example& made() {
-    const Example& e = example(GetParam(), false);
+    const Example& e = exampleOf(GetParam(), false);
     if (!e.run.problem.empty()) ADD_FAILURE() << e.run.problem;
     return e;
   }
@@ -243,10 +140,7 @@ TEST_P(ExampleTape, TheGamesKeysAskForSongs) {
   const uint8_t song = static_cast<uint8_t>(std::min(GetParam(), 3));
   const Key key = song == 1 ? keys::one : song == 2 ? keys::two : keys::three;
   session.startedSongs.clear();
-  session.spectrum.keyboard().press(key);
-  session.spectrum.runFrames(5);
-  session.spectrum.keyboard().releaseAll();
-  session.spectrum.runFrames(5);
+  session.holdKey(key);
   EXPECT_EQ(session.spectrum.memory()[session.varm], song);
   EXPECT_EQ(session.spectrum.border(), song);
   const std::vector<uint16_t> expected =
@@ -260,10 +154,10 @@ INSTANTIATE_TEST_SUITE_P(Songs, ExampleTape, ::testing::Values(1, 3, 10),
                          });
 
 TEST(ExampleTapeBasicMode, TheLoaderReturnsToBasicWithTheMusicRunning) {
-  const Example& e = example(3, true);
+  const Example& e = exampleOf(3, true);
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   Session session(e);
-  Spectrum48& spectrum = session.spectrum;
+  Spectrum& spectrum = session.spectrum;
   ASSERT_TRUE(
       spectrum.runUntil([&] { return spectrum.blocksLeft() == 0 && session.playerStarts == 1; },
                         framesToReachTheGame));

@@ -13,6 +13,7 @@
 #include "support/recording_console.h"
 #include "support/work_folder.h"
 #include "tape/basic_loader.h"
+#include "tape/game_tape.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -53,6 +54,13 @@ inline Bytes programBlocks(const std::string& name, std::size_t programBytes) {
          tapBlock(0xFF, Bytes(programBytes, 0x0D));
 }
 
+inline Bytes codeBlocks(const std::string& name, const Bytes& data, int start) {
+  Bytes payload = headerPayload(3, name, data.size());
+  payload[13] = static_cast<std::uint8_t>(start & 0xFF);
+  payload[14] = static_cast<std::uint8_t>(start >> 8);
+  return tapBlock(0x00, payload) + tapBlock(0xFF, data);
+}
+
 inline Bytes codeBlocks(const std::string& name, const Bytes& data) {
   return tapBlock(0x00, headerPayload(3, name, data.size())) + tapBlock(0xFF, data);
 }
@@ -91,6 +99,19 @@ struct JoinState {
     work.write("screen.tap", "<screen>");
     work.write("cadenzor.tap", "<music code>");
   }
+  // Writes the game tape and reads it as the run does, its report lines kept out of the
+  // transcript.
+  void readGame(const Bytes& tape) {
+    work.write("game.tap", tape);
+    readGameAt(state.gameTapePath);
+  }
+  void readGameAt(const std::string& path) {
+    state.gameTapePath = path;
+    RecordingConsole quiet;
+    state.console = &quiet;
+    readGameTape(state);
+    state.console = &console;
+  }
   std::set<std::string> filesInBase() const {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
@@ -99,6 +120,11 @@ struct JoinState {
     return names;
   }
 };
+
+// The join's closing line for a finished tape of `bytes` bytes.
+inline std::string tapeLengthLine(std::size_t bytes, const std::string& time) {
+  return "Tape length\t\t: " + std::to_string(bytes) + " bytes, " + time + " to load\n";
+}
 
 // The transcript of a run ended by fatalExit with `message`.
 inline std::string fatal(const std::string& message) {

@@ -71,7 +71,8 @@ inputs="$scratch/inputs"
 make_inputs() {
   mkdir -p "$inputs/bin" "$inputs/asm"
   cp "$here/fixture/asm/cadenzor.asm" "$inputs/asm/"
-  pasmo --tapbas "$here/fixture/game.asm" "$inputs/game.tap" >/dev/null
+  # Run in the inputs folder: pasmo names the code block after the output path.
+  (cd "$inputs" && pasmo --tapbas "$here/fixture/game.asm" game.tap >/dev/null)
   rename_game_tape "$inputs/game.tap" "My & Game "
   yes "cadenzor loading screen" | head -c 6912 >"$inputs/screen.scr"
   seq 1 500 | head -c 1500 >"$inputs/bin/music01.pt3"
@@ -126,8 +127,8 @@ expect_no_launch() {
 }
 
 intermediates=(asm/music.asm asm/irinclude.asm asm/musicdepacks.asm asm/musicplayback.asm
-  asm/musicsizes.asm asm/variable.asm cadenzor.tap cadenzor.bin screen.tap TEVCode.tap
-  cadenzorbas.tap)
+  asm/musicsizes.asm asm/variable.asm asm/gamestart.asm cadenzor.tap cadenzor.bin cadenzor.sym
+  screen.tap TEVCode.tap cadenzorbas.tap)
 
 finished_tape="out_My & Game.tap"
 

@@ -13,12 +13,13 @@ struct Machine::Cpu {
 
 struct Callbacks {
   static Z80EX_BYTE readMemory(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* user) {
-    return static_cast<Machine*>(user)->memory_[address];
+    return static_cast<Machine*>(user)->at(address);
   }
   static void writeMemory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* user) {
     auto* machine = static_cast<Machine*>(user);
     if (machine->romProtected_ && address < 0x4000) return;
-    machine->memory_[address] = value;
+    if (!machine->slots_[address >> 14].writable) return;
+    machine->at(address) = value;
   }
   static Z80EX_BYTE readPort(Z80EX_CONTEXT*, Z80EX_WORD port, void* user) {
     auto* machine = static_cast<Machine*>(user);
@@ -76,6 +77,7 @@ Z80_REG_T toZ80ex(Reg r) {
 }  // namespace
 
 Machine::Machine() : cpu_(std::make_unique<Cpu>()) {
+  for (int slot = 0; slot < 4; ++slot) slots_[slot] = {memory_.data() + slot * 0x4000, true};
   cpu_->context = z80ex_create(&Callbacks::readMemory, this, &Callbacks::writeMemory, this,
                                &Callbacks::readPort, this, &Callbacks::writePort, this,
                                &Callbacks::readInterruptVector, this);
@@ -85,7 +87,7 @@ Machine::Machine() : cpu_(std::make_unique<Cpu>()) {
 Machine::~Machine() { z80ex_destroy(cpu_->context); }
 
 void Machine::load(uint16_t address, std::span<const uint8_t> bytes) {
-  for (uint8_t byte : bytes) memory_[address++] = byte;
+  for (uint8_t byte : bytes) at(address++) = byte;
 }
 
 uint16_t Machine::reg(Reg r) const {
@@ -101,6 +103,15 @@ void Machine::setReg(Reg r, uint16_t value) {
   z80ex_set_reg(cpu_->context, toZ80ex(r), value);
 }
 
+void Machine::mapSlot(int slot, uint8_t* bytes, bool writable) {
+  if (slot < 0 || slot > 3 || !bytes) throw std::invalid_argument("no such slot or no memory");
+  slots_[slot] = {bytes, writable};
+}
+
+uint64_t Machine::now() const {
+  return tstates_ + stepSoFar_ + z80ex_op_tstate(cpu_->context);
+}
+
 bool Machine::halted() const { return z80ex_doing_halt(cpu_->context) != 0; }
 
 int Machine::step() {
@@ -108,8 +119,10 @@ int Machine::step() {
   int total = 0;
   // z80ex counts a prefix byte as a step of its own; callers want whole instructions.
   do {
+    stepSoFar_ = total;
     total += z80ex_step(cpu_->context);
   } while (z80ex_last_op_type(cpu_->context) != 0);
+  stepSoFar_ = 0;
   tstates_ += total;
   return total;
 }
@@ -123,8 +136,8 @@ int Machine::acceptInterrupt() {
 uint64_t Machine::call(uint16_t address, uint64_t maxTstates) {
   uint16_t stackAtCall = reg(Reg::SP);
   uint16_t sp = stackAtCall - 2;
-  memory_[sp] = callSentinel_ & 0xFF;
-  memory_[static_cast<uint16_t>(sp + 1)] = callSentinel_ >> 8;
+  at(sp) = callSentinel_ & 0xFF;
+  at(static_cast<uint16_t>(sp + 1)) = callSentinel_ >> 8;
   setReg(Reg::SP, sp);
   setReg(Reg::PC, address);
   uint64_t used = 0;

@@ -72,6 +72,42 @@ TEST(Machine, PortsGoThroughTheHooks) {
   EXPECT_EQ(machine.memory()[0x9000], 0x42);
 }
 
+TEST(Machine, NowInAPortHookCountsThePartOfTheInstructionRun) {
+  Machine machine;
+  // ld a,1; out (0FEh),a; ld bc,0FFFDh; out (c),a; ret
+  prepare(machine, {0x3E, 0x01, 0xD3, 0xFE, 0x01, 0xFD, 0xFF, 0xED, 0x79, 0xC9});
+  std::vector<uint64_t> times;
+  machine.onOut = [&](uint16_t, uint8_t) { times.push_back(machine.now()); };
+  machine.call(kCode, 1000);
+  // OUT (n),A writes in its third machine cycle, after 4 + 3 T-states and one of the
+  // I/O cycle's own; OUT (C),A (after the ED prefix's 4) likewise.
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_EQ(times[0], 7u + 8);
+  EXPECT_EQ(times[1], 7u + 11 + 10 + 9);
+}
+
+TEST(Machine, APagedSlotIsWhatTheCpuSees) {
+  Machine machine;
+  std::vector<uint8_t> bank(0x4000, 0x11);
+  std::vector<uint8_t> rom(0x4000, 0x22);
+  bank[0] = 0x33;
+  machine.mapSlot(3, bank.data(), true);
+  machine.mapSlot(2, rom.data(), false);
+  // ld a,(0C000h); ld (0C001h),a; ld a,0AAh; ld (8000h),a; ld (4000h),a; ret
+  machine.load(0x4100, std::vector<uint8_t>{0x3A, 0x00, 0xC0, 0x32, 0x01, 0xC0, 0x3E, 0xAA,
+                                            0x32, 0x00, 0x80, 0x32, 0x00, 0x40, 0xC9});
+  machine.setReg(Reg::SP, 0x7F00);
+  machine.call(0x4100, 1000);
+  EXPECT_EQ(bank[1], 0x33) << "read from the paged bank, written back to it";
+  EXPECT_EQ(rom[0], 0x22) << "a read-only slot keeps its bytes";
+  EXPECT_EQ(machine.at(0x8000), 0x22);
+  EXPECT_EQ(machine.at(0x4000), 0xAA);
+  EXPECT_EQ(machine.memory()[0x4000], 0xAA) << "an unmapped slot is still memory()";
+  EXPECT_EQ(machine.memory()[0xC001], 0x00) << "memory() does not show a paged slot";
+  bank[5] = 0x77;
+  EXPECT_EQ(machine.at(0xC005), 0x77);
+}
+
 TEST(Machine, RomProtectionDropsCpuWritesBelow4000h) {
   // ld a,99h; ld (3FFFh),a; ld (4000h),a; ret
   const std::vector<uint8_t> code = {0x3E, 0x99, 0x32, 0xFF, 0x3F, 0x32, 0x00, 0x40, 0xC9};

@@ -1,9 +1,15 @@
-; Settings shared by the player sources and the example game.
+; Where the game starts, for the player sources.
 
-; Where the game's code starts; the loader's second USR call (25509) jumps here.
-GAMEENTRY       equ     32768
+        include "gamestart.asm"         ; GAMESTART (generated)
 
-; The byte the game writes a song number to. It must be the address that
-; cadenzor's /var option chooses (VARM in the generated variable.asm);
-; 32041 is the letter m, cadenzor's default.
-SONGVAR         equ     32041
+; The loader's second USR call (25509) jumps here once the game's code is
+; loaded. cadenzor reads GAMESTART from the game's own BASIC loader (the
+; number after its first USR); write a number here instead when that loader
+; does not say, or says something else.
+GAMEENTRY       equ     GAMESTART
+
+        if      BASICMODE = 0
+        if      GAMEENTRY = 0
+        .error  "The game's start is not known: set GAMEENTRY in asm/gamesettings.asm"
+        endif
+        endif

@@ -4,12 +4,12 @@
 ;
 ; Build: pasmo --tapbas game/game.asm game.tap   (from the working folder)
 
-        include "asm/gamesettings.asm"
+        include "game/gamelayout.asm"   ; GAMEORG, SONGVAR
 
 ROMFONT         equ     3D00h           ; the ROM's character set, from the space on
 HELPROW         equ     23              ; bottom line of the screen
 
-        org     GAMEENTRY
+        org     GAMEORG
 game:
         ld      hl,helptext
         ld      de,4000h+(HELPROW/8)*800h+(HELPROW%8)*20h

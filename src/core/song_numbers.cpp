@@ -1,0 +1,6 @@
+#include "core/song_numbers.h"
+
+std::string twoDigit(int songNumber) {
+  std::string number = std::to_string(songNumber);
+  return number.size() < 2 ? "0" + number : number;
+}

@@ -1,0 +1,113 @@
+#include "tape/game_loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+constexpr std::uint8_t quote = 0x22;
+constexpr std::uint8_t colon = 0x3A;
+constexpr std::uint8_t space = 0x20;
+constexpr std::uint8_t endOfLine = 0x0D;
+constexpr std::uint8_t hiddenNumber = 0x0E;
+constexpr std::size_t hiddenNumberBytes = 5;
+constexpr std::uint8_t tokenScreen = 0xAA;
+constexpr std::uint8_t tokenCode = 0xAF;
+constexpr std::uint8_t tokenVal = 0xB0;
+constexpr std::uint8_t tokenUsr = 0xC0;
+constexpr std::uint8_t tokenThen = 0xCB;
+constexpr std::uint8_t tokenRem = 0xEA;
+constexpr std::uint8_t tokenLoad = 0xEF;
+constexpr int largestAddress = 65535;
+
+bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
+
+// The five-byte form: 00 sign low high 00 for a whole number, else exponent and mantissa.
+std::optional<int> hiddenValue(std::span<const std::uint8_t> form) {
+  if (form[0] == 0) {
+    if (form[1] != 0 || form[4] != 0) return std::nullopt;
+    return form[2] | (form[3] << 8);
+  }
+  if (form[1] & 0x80) return std::nullopt;  // negative
+  const double mantissa =
+      ((form[1] | 0x80) * 16777216.0) + form[2] * 65536.0 + form[3] * 256.0 + form[4];
+  const double value = std::ldexp(mantissa, form[0] - 128 - 32);
+  if (value != std::floor(value) || value > largestAddress) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+// Digits from `at` (spaces between them are allowed, as BASIC allows them); none when no
+// digit stands there, or a point or an exponent follows.
+std::optional<int> digitsAt(std::span<const std::uint8_t> text, std::size_t& at) {
+  long value = 0;
+  bool any = false;
+  for (; at < text.size() && (isDigit(text[at]) || text[at] == space); ++at) {
+    if (text[at] == space) continue;
+    any = true;
+    value = value * 10 + (text[at] - '0');
+    if (value > largestAddress) return std::nullopt;
+  }
+  if (!any) return std::nullopt;
+  if (at < text.size() && (text[at] == '.' || text[at] == 'e' || text[at] == 'E')) {
+    return std::nullopt;
+  }
+  return static_cast<int>(value);
+}
+
+std::optional<int> usrArgument(std::span<const std::uint8_t> text, std::size_t at) {
+  while (at < text.size() && text[at] == space) ++at;
+  if (at >= text.size()) return std::nullopt;
+  if (text[at] == tokenVal) {
+    ++at;
+    while (at < text.size() && text[at] == space) ++at;
+    if (at >= text.size() || text[at] != quote) return std::nullopt;
+    ++at;
+    const std::optional<int> value = digitsAt(text, at);
+    if (at >= text.size() || text[at] != quote) return std::nullopt;
+    return value;
+  }
+  const std::optional<int> digits = digitsAt(text, at);
+  if (!digits) return std::nullopt;
+  if (at + hiddenNumberBytes < text.size() && text[at] == hiddenNumber) {
+    return hiddenValue(text.subspan(at + 1, hiddenNumberBytes));
+  }
+  return digits;
+}
+
+}  // namespace
+
+GameLoaderFacts readGameLoader(std::span<const std::uint8_t> program) {
+  GameLoaderFacts facts;
+  std::size_t line = 0;
+  while (line + 4 <= program.size()) {
+    const std::size_t length = program[line + 2] | (program[line + 3] << 8);
+    const std::size_t textStart = line + 4;
+    const std::span<const std::uint8_t> text =
+        program.subspan(textStart, std::min(length, program.size() - textStart));
+    bool inString = false;
+    bool inLoad = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      const std::uint8_t byte = text[at];
+      if (byte == quote) inString = !inString;
+      if (inString || byte == quote) continue;
+      if (byte == endOfLine || byte == tokenRem) break;
+      if (byte == hiddenNumber) {
+        at += hiddenNumberBytes;
+      } else if (byte == colon || byte == tokenThen) {
+        inLoad = false;
+      } else if (byte == tokenLoad) {
+        inLoad = true;
+      } else if (inLoad && (byte == tokenCode || byte == tokenScreen)) {
+        ++facts.loadsBeforeUsr;
+        inLoad = false;
+      } else if (byte == tokenUsr) {
+        facts.callsUsr = true;
+        facts.start = usrArgument(text, at + 1);
+        return facts;
+      }
+    }
+    line = textStart + length;
+  }
+  return facts;
+}

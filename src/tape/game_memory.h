@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/build_state.h"
+
+// What no game block may load over while the loader runs, inclusive addresses.
+struct ProtectedRange {
+  int first = 0;
+  int last = 0;
+  std::string what;  // as the error names it, such as "the machine stack"
+};
+
+// The symbols of a Pasmo symbol table ("NAME<TAB>EQU 0639CH" lines), names in capitals.
+std::map<std::string, int> readSymbolTable(std::string_view text);
+
+// The KEEP1START/KEEP1END, KEEP2START/KEEP2END, ... pairs of `symbols`, up to the first n
+// that has neither. Sets `problem` (and returns what came before) for a pair with a half
+// missing or an end below its start.
+std::vector<ProtectedRange> keepRanges(const std::map<std::string, int>& symbols,
+                                       std::string& problem);
+
+// Every range the game must leave alone, lowest first: the loader's program and BASIC
+// workspace, the machine stack below 25500, the player's KEEP ranges and the unpacked songs.
+std::vector<ProtectedRange> protectedRanges(const BuildState& state,
+                                            const std::map<std::string, int>& symbols,
+                                            std::string& problem);
+
+// Reads the player's symbol table "cadenzor.sym" (after assemblePlayer; not in basic mode)
+// and ends the run when a game block would load over a protected range. Without a symbol
+// table (the player did not assemble) only the loader, the stack and the songs at 51310
+// are protected.
+void checkGameMemory(BuildState& state);

@@ -1,0 +1,213 @@
+#include "tape/game_tape.h"
+
+#include <algorithm>
+#include <span>
+
+#include "core/file_checks.h"
+#include "core/run_end.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "tape/game_loader.h"
+#include "tape/tap_blocks.h"
+#include "tape/tap_walk.h"
+
+namespace {
+
+constexpr int screenStart = 16384;
+constexpr int screenLength = 6912;
+
+using Tape = std::span<const std::uint8_t>;
+
+bool isHeader(const tap::TapeBlock& block) { return block.flag == tap::headerFlag; }
+
+std::string typeName(std::uint8_t type) {
+  switch (type) {
+    case tap::programType:
+      return "PROGRAM";
+    case tap::arrayOfNumbersType:
+      return "number array";
+    case tap::arrayOfCharactersType:
+      return "character array";
+    default:
+      return "CODE";
+  }
+}
+
+// Walks the game's blocks after its own loader and keeps what LOAD "" CODE loads.
+class GameTapeReader {
+ public:
+  GameTapeReader(BuildState& state, const tap::TapeWalk& walk)
+      : state_(state), tape_(state.gameTape), blocks_(walk.blocks) {}
+
+  void read() {
+    noticeFailedChecksums();
+    std::size_t at = 0;
+    if (startsWithLoader()) {
+      // Parameter 2 is where the program's variables start; they are no lines.
+      const Tape program = blocks_[1].payload(tape_);
+      const std::size_t lines = tap::headerFields(blocks_[0].payload(tape_)).parameter2;
+      loader_ = readGameLoader(program.first(std::min(program.size(), lines)));
+      at = 2;
+    }
+    std::vector<GameBlock> code;
+    for (; at < blocks_.size(); at += 2) code.push_back(codePair(at));
+    if (!code.empty() && isScreen(code.front())) takeScreen(code);
+    if (code.empty()) {
+      fatalExit(state_, "ERROR!! Game tape " + state_.gameTapePath +
+                            " holds no CODE block for the loader to load");
+    }
+    state_.gameBlocks = std::move(code);
+    reportStart();
+  }
+
+ private:
+  std::string blockText(std::size_t index) const { return std::to_string(index + 1); }
+
+  void notice(const std::string& text) {
+    state_.console->setColour(colour::yellow);
+    state_.console->printLine(text);
+    state_.console->setColour(colour::lightGreen);
+  }
+
+  void noticeFailedChecksums() {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      if (!blocks_[i].checksumPasses) {
+        notice("Notice: game tape block " + blockText(i) +
+               " fails its checksum; it is copied as it is");
+      }
+    }
+  }
+
+  bool startsWithLoader() const {
+    return blocks_.size() >= 2 && isHeader(blocks_[0]) &&
+           blocks_[0].payload(tape_)[0] == tap::programType && !isHeader(blocks_[1]);
+  }
+
+  [[noreturn]] void refuse(std::size_t index, const std::string& why) {
+    fatalExit(state_, "ERROR!! Game tape block " + blockText(index) + " " + why);
+  }
+
+  GameBlock codePair(std::size_t at) {
+    const tap::TapeBlock& header = blocks_[at];
+    if (!isHeader(header)) {
+      refuse(at,
+             "is a data block with no header before it: the game's own machine-code loader "
+             "reads it, and LOAD \"\" CODE cannot. Save that code with a header (as CODE) to "
+             "load it with the music.");
+    }
+    const tap::HeaderFields fields = tap::headerFields(header.payload(tape_));
+    const std::string what = typeName(fields.type) + " \"" + gameBlockName(fields.name) + "\"";
+    if (fields.type == tap::programType) {
+      refuse(at, "(" + what + ") is " + (at > 0 ? "a second" : "a") +
+                     " BASIC program: the music loader loads only CODE after the game's own "
+                     "loader. Save what it does as machine code in a CODE block.");
+    }
+    if (fields.type == tap::arrayOfNumbersType || fields.type == tap::arrayOfCharactersType) {
+      refuse(at, "(" + what +
+                     ") is a BASIC array: LOAD \"\" CODE cannot load it. Save that data as CODE "
+                     "instead.");
+    }
+    if (fields.type != tap::bytesType) {
+      refuse(at, "is a header of type " + std::to_string(fields.type) +
+                     ", which LOAD \"\" CODE cannot load.");
+    }
+    if (at + 1 >= blocks_.size() || isHeader(blocks_[at + 1])) {
+      refuse(at, "(" + what +
+                     ") has no data block after it: LOAD \"\" CODE would wait for it for ever.");
+    }
+    const tap::TapeBlock& data = blocks_[at + 1];
+    if (data.flag != tap::dataFlag || data.length - 2 != static_cast<std::size_t>(fields.length)) {
+      refuse(at, "(" + what + ") says " + std::to_string(fields.length) +
+                     " bytes, but the block after it is not a data block of that length: LOAD "
+                     "\"\" CODE would stop with a tape loading error.");
+    }
+    ++codePairs_;
+    if (loader_.callsUsr && codePairs_ > loader_.loadsBeforeUsr) {
+      refuse(at, "(" + what + ") is loaded by the game's own code: its loader loads " +
+                     std::to_string(loader_.loadsBeforeUsr) + " block(s) and then calls USR " +
+                     (loader_.start ? std::to_string(*loader_.start) : std::string("...")) +
+                     ". The music loader would load it before the game asks for it. Let the "
+                     "game's loader LOAD \"\" CODE every block before its USR.");
+    }
+    GameBlock block;
+    block.tapeBlock = static_cast<int>(at + 1);
+    block.name = gameBlockName(fields.name);
+    block.start = fields.parameter1;
+    block.length = fields.length;
+    block.offset = header.offset;
+    block.size = header.size() + data.size();
+    state_.console->printLine("Game block " + std::to_string(codePairs_) + "\t\t: CODE \"" +
+                              block.name + "\" " + std::to_string(block.start) + ", " +
+                              std::to_string(block.length) + " bytes");
+    return block;
+  }
+
+  static bool isScreen(const GameBlock& block) {
+    return block.start == screenStart && block.length == screenLength;
+  }
+
+  // Loading the game's screen again after screen.scr would cost 40 s for nothing.
+  void takeScreen(std::vector<GameBlock>& code) {
+    if (state_.screenPresent == 1) {
+      state_.console->printLine(
+          "Loading screen\t\t: screen.scr, the game's own (game block 1) "
+          "is left out");
+    } else {
+      state_.gameScreen = code.front();
+      state_.console->printLine("Loading screen\t\t: the game's own, game block 1");
+    }
+    code.erase(code.begin());
+  }
+
+  void reportStart() {
+    state_.gameStart = loader_.start.value_or(0);
+    if (state_.gameStart != 0) {
+      state_.console->printLine("Game starts at\t\t: " + std::to_string(state_.gameStart));
+      return;
+    }
+    const char* why = !startsWithLoader() ? "the game tape has no BASIC loader"
+                      : !loader_.callsUsr ? "the game's loader starts nothing"
+                      : loader_.start     ? "the game's loader calls USR 0"
+                                          : "the number after USR is not written out";
+    notice(std::string("Game starts at\t\t: unknown (") + why + "), GAMESTART is 0");
+  }
+
+  BuildState& state_;
+  Tape tape_;
+  const std::vector<tap::TapeBlock>& blocks_;
+  GameLoaderFacts loader_;
+  int codePairs_ = 0;
+};
+
+}  // namespace
+
+std::string gameBlockName(const std::string& nameField) {
+  std::string name = nameField;
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  const auto last = name.find_last_not_of(' ');
+  name.erase(last == std::string::npos ? 0 : last + 1);
+  return platform::narrowToUtf8(name);
+}
+
+void readGameTape(BuildState& state) {
+  if (state.basicMode != 0) return;
+  platform::ReadResult bytes =
+      platform::readRegularFile(state.resolveFromAsm(state.gameTapePath), maxGameTapeBytes);
+  // There can be no finished tape without the game.
+  if (bytes.failure == platform::ReadFailure::missing) {
+    fatalExit(state, "ERROR!! Could not find " + state.gameTapePath + "?");
+  }
+  if (!bytes) {
+    fatalExit(state, readFailureMessage(bytes.failure, state.gameTapePath, maxGameTapeBytes));
+  }
+  state.gameTape = std::move(bytes.bytes);
+  readGameBlocks(state);
+}
+
+void readGameBlocks(BuildState& state) {
+  const tap::TapeWalk walk = tap::walkTape(state.gameTape);
+  if (!walk.damage.empty()) fatalExit(state, "ERROR!! Game tape is damaged: " + walk.damage);
+  GameTapeReader(state, walk).read();
+}

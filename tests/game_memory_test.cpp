@@ -1,0 +1,150 @@
+#include "tape/game_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/run_end.h"
+#include "support/tape_fixtures.h"
+#include "tape/basic_loader.h"
+
+namespace {
+
+// As pasmo writes it: the example's resident code, its player and the songs' start.
+const char* const exampleSymbols =
+    "KEEP1START\tEQU 0639CH\nKEEP1END\tEQU 06600H\nKEEP2START\tEQU 0C000H\n"
+    "KEEP2END\tEQU 0C86DH\nMUSICSTART\tEQU 0C86EH\nmsetup\t\tEQU 063A8H\n";
+
+TEST(SymbolTable, NamesInCapitalsAndPasmosHexadecimal) {
+  const auto symbols = readSymbolTable(
+      "start\t\tEQU 08000H\nKEEP1START\tEQU 0639CH\r\n"
+      "PLAIN EQU 25500\njunk line\nBAD\tEQU 0XYZH\n");
+  EXPECT_EQ(symbols, (std::map<std::string, int>{
+                         {"START", 32768}, {"KEEP1START", 25500}, {"PLAIN", 25500}}));
+}
+
+TEST(SymbolTable, KeepPairs) {
+  struct Case {
+    const char* title;
+    std::map<std::string, int> symbols;
+    std::size_t ranges;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"none", {}, 0, ""},
+      {"two", {{"KEEP1START", 1}, {"KEEP1END", 2}, {"KEEP2START", 5}, {"KEEP2END", 5}}, 2, ""},
+      {"a gap ends the list",
+       {{"KEEP1START", 1}, {"KEEP1END", 2}, {"KEEP3START", 5}, {"KEEP3END", 6}},
+       1,
+       ""},
+      {"start alone",
+       {{"KEEP1START", 1}},
+       0,
+       "ERROR!! The player declares KEEP1START without KEEP1END"},
+      {"end alone",
+       {{"KEEP1START", 1}, {"KEEP1END", 1}, {"KEEP2END", 1}},
+       1,
+       "ERROR!! The player declares KEEP2END without KEEP2START"},
+      {"end below start",
+       {{"KEEP1START", 9}, {"KEEP1END", 8}},
+       0,
+       "ERROR!! The player's KEEP1END lies below its KEEP1START (9-8)"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_EQ(keepRanges(c.symbols, problem).size(), c.ranges) << c.title;
+    EXPECT_EQ(problem, c.problem) << c.title;
+  }
+}
+
+struct MemoryRun {
+  explicit MemoryRun(int start, int length) {
+    j.state.titleText = "";  // a loader of 114 bytes: 23755-23868, its workspace to 24124
+    j.state.songSizes = {600, 400};
+    readLoaderStatements(j.state);
+    j.work.write("cadenzor.sym", exampleSymbols);
+    j.state.gameBlocks.push_back(GameBlock{3, "game", start, length, 0, 0});
+  }
+  std::string check() {
+    try {
+      checkGameMemory(j.state);
+    } catch (const RunEnded&) {
+    }
+    return j.console.transcript();
+  }
+  JoinState j;
+};
+
+TEST(GameMemory, EachProtectedRangeAndJustBesideIt) {
+  struct Case {
+    int start;
+    int length;
+    std::string overwritten;  // empty when the block fits
+  };
+  const Case cases[] = {
+      {24125, 25243 - 24125 + 1, ""},
+      {24124, 1, "the BASIC loader (23755-24124)"},
+      {23000, 800, "the BASIC loader (23755-24124)"},
+      {25243, 2, "the machine stack (25244-25499)"},
+      {25500, 1, "the music code's KEEP1 range (25500-26112)"},
+      {26112, 1, "the music code's KEEP1 range (25500-26112)"},
+      {26113, 49151 - 26113 + 1, ""},
+      {26113, 49152 - 26113 + 1, "the music code's KEEP2 range (49152-51309)"},
+      {51309, 1, "the music code's KEEP2 range (49152-51309)"},
+      {52309, 1, "the unpacked songs (51310-52309)"},
+      {52310, 65535 - 52310 + 1, ""},
+      {16384, 6912, ""},
+      // One block over several: the lowest range is named.
+      {25124, 28030, "the machine stack (25244-25499)"},
+  };
+  for (const Case& c : cases) {
+    MemoryRun run(c.start, c.length);
+    const std::string range =
+        std::to_string(c.start) + "-" + std::to_string(c.start + c.length - 1);
+    const std::string expected = c.overwritten.empty()
+                                     ? ""
+                                     : fatal("ERROR!! Game tape block 3 (CODE \"game\" " + range +
+                                             ") would overwrite " + c.overwritten);
+    EXPECT_EQ(run.check(), expected) << range;
+  }
+}
+
+TEST(GameMemory, TheLoaderGrowsWithTheGameBlocks) {
+  MemoryRun run(24134, 10);
+  EXPECT_EQ(run.check(), "");
+  run.j.state.gameBlocks.push_back(GameBlock{5, "more", 30000, 10, 0, 0});
+  run.j.state.gameBlocks.push_back(GameBlock{7, "last", 30010, 10, 0, 0});
+  // Two more LOAD "" CODE lines of 9 bytes each.
+  EXPECT_EQ(run.check(), fatal("ERROR!! Game tape block 3 (CODE \"game\" 24134-24143) would "
+                               "overwrite the BASIC loader (23755-24142)"));
+}
+
+TEST(GameMemory, WithoutKeepsOrMusicStartTheFixedRangesStay) {
+  MemoryRun run(51310, 1);
+  run.j.work.write("cadenzor.sym", "");
+  // MUSICSTART is taken as 51310, where the song budget counts on it.
+  EXPECT_EQ(run.check(), fatal("ERROR!! Game tape block 3 (CODE \"game\" 51310-51310) would "
+                               "overwrite the unpacked songs (51310-52309)"));
+  MemoryRun fits(25600, 100);
+  fits.j.work.write("cadenzor.sym", "MUSICSTART\tEQU 0D000H\n");
+  EXPECT_EQ(fits.check(), "");
+}
+
+TEST(GameMemory, WithoutASymbolTableTheFixedRangesAndInBasicModeNothing) {
+  MemoryRun run(25500, 1);
+  std::filesystem::remove(run.j.work.file("cadenzor.sym"));
+  EXPECT_EQ(run.check(), "");
+  MemoryRun stack(25124, 28030);
+  std::filesystem::remove(stack.j.work.file("cadenzor.sym"));
+  EXPECT_EQ(stack.check(), fatal("ERROR!! Game tape block 3 (CODE \"game\" 25124-53153) would "
+                                 "overwrite the machine stack (25244-25499)"));
+  MemoryRun basic(25500, 1);
+  basic.j.state.basicMode = 1;
+  EXPECT_EQ(basic.check(), "");
+  MemoryRun halfAPair(30000, 1);
+  halfAPair.j.work.write("cadenzor.sym", "KEEP1START\tEQU 0639CH\n");
+  EXPECT_EQ(halfAPair.check(), fatal("ERROR!! The player declares KEEP1START without KEEP1END"));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "example_folders.h"
+
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+
+#include "test_songs.h"
+
+namespace spectrum {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t musicStart = 51310;
+// What went wrong in a folder, for the tests of its tape to say.
+constexpr const char* problemFile = "problem.txt";
+
+std::vector<std::vector<uint8_t>> songsWithALongFirstOne() {
+  // Random bytes after the end of a module are never played, and they do not compress,
+  // so the compressed songs reach well past VARM in the loaded block.
+  std::vector<std::vector<uint8_t>> songs = generatedSongs(2);
+  uint32_t noise = 12345;
+  for (int i = 0; i < 8000; ++i) {
+    noise = noise * 1103515245 + 12345;
+    songs[0].push_back(static_cast<uint8_t>(noise >> 16));
+  }
+  return songs;
+}
+
+PipelineRun make(const ExampleFolder& f) {
+  return runExamplePipeline(f.name, f.songs, f.basicMode,
+                            f.game.empty() ? fs::path() : fs::path(FIXTURE_SOURCE_DIR) / f.game);
+}
+
+}  // namespace
+
+const std::vector<ExampleFolder>& exampleFolders() {
+  static const std::vector<ExampleFolder> folders = {
+      {"1-songs", generatedSongs(1), false, ""},
+      {"3-songs", generatedSongs(3), false, ""},
+      {"10-songs", generatedSongs(10), false, ""},
+      {"50-small-songs", smallSongs(50), false, ""},
+      {"3-songs-basic", generatedSongs(3), true, ""},
+      {"2-songs-long", songsWithALongFirstOne(), false, ""},
+      {"3-songs-paging-game", generatedSongs(3), false, "paging_game.asm"},
+      {"3-songs-iy-game", generatedSongs(3), false, "iy_game.asm"},
+  };
+  return folders;
+}
+
+uint16_t Example::songAddress(size_t number) const {
+  size_t address = musicStart;
+  for (size_t i = 1; i < number; ++i) address += songs[i - 1].size();
+  return static_cast<uint16_t>(address);
+}
+
+std::string makeExampleFolders() {
+  const std::vector<ExampleFolder>& folders = exampleFolders();
+  std::vector<std::future<PipelineRun>> runs;
+  for (const ExampleFolder& f : folders)
+    runs.push_back(std::async(std::launch::async, [&f] { return make(f); }));
+  std::string problems;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const PipelineRun run = runs[i].get();
+    if (run.problem.empty()) continue;
+    problems += folders[i].name + ": " + run.problem + "\n";
+    std::ofstream(run.folder / problemFile) << run.problem;
+  }
+  return problems;
+}
+
+const Example& example(const std::string& name) {
+  static std::map<std::string, Example> found;
+  if (auto known = found.find(name); known != found.end()) return known->second;
+  for (const ExampleFolder& f : exampleFolders()) {
+    if (f.name != name) continue;
+    Example e{f.songs, {}};
+    e.run.folder = fs::path(PIPELINE_WORK_DIR) / name;
+    // Run by hand, without ctest's make_example_tapes first, a test makes its own folder.
+    if (!fs::is_directory(e.run.folder)) {
+      e.run = make(f);
+      return found.emplace(name, std::move(e)).first->second;
+    }
+    std::vector<fs::path> tapes;
+    for (const fs::directory_entry& entry : fs::directory_iterator(e.run.folder)) {
+      const std::string file = entry.path().filename().string();
+      if (file.starts_with("out_") && file.ends_with(".tap")) tapes.push_back(entry.path());
+    }
+    std::ifstream problem(e.run.folder / problemFile);
+    if (problem)
+      e.run.problem.assign(std::istreambuf_iterator<char>(problem), {});
+    else if (tapes.size() == 1)
+      e.run.finishedTape = tapes.front();
+    else
+      e.run.problem = e.run.folder.string() + " holds " + std::to_string(tapes.size()) +
+                      " finished tapes";
+    return found.emplace(name, std::move(e)).first->second;
+  }
+  throw std::invalid_argument("no example folder " + name);
+}
+
+}  // namespace spectrum

@@ -1,0 +1,239 @@
+// Game tapes of more than one block through the example working folder and the finished
+// tape on a 48K Spectrum running the real ROM: every block the game's own loader loaded is
+// loaded, its own screen can be the loading screen, and the game runs at its own start with
+// the music playing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "example_session.h"
+#include "support/read_file.h"
+#include "support/run_command.h"
+#include "test_songs.h"
+
+namespace spectrum {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t gameStart = 32768;
+constexpr uint16_t levelStart = 40000;
+constexpr uint16_t screenStart = 16384;
+constexpr int framesToReachTheGame = 2000;
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes tapBlock(uint8_t flag, const Bytes& payload) {
+  const size_t length = payload.size() + 2;
+  Bytes block = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), flag};
+  uint8_t sum = flag;
+  for (uint8_t byte : payload) {
+    block.push_back(byte);
+    sum ^= byte;
+  }
+  block.push_back(sum);
+  return block;
+}
+
+// A CODE header named `name` and its data block.
+Bytes codeBlocks(const std::string& name, uint16_t start, const Bytes& data) {
+  Bytes header = {3};
+  const std::string field = (name + std::string(10, ' ')).substr(0, 10);
+  header.insert(header.end(), field.begin(), field.end());
+  const auto word = [&header](size_t value) {
+    header.push_back(static_cast<uint8_t>(value & 0xFF));
+    header.push_back(static_cast<uint8_t>(value >> 8));
+  };
+  word(data.size());
+  word(start);
+  word(32768);
+  return tapBlock(0x00, header) + tapBlock(0xFF, data);
+}
+
+void writeText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The game: it waits for interrupts with the music playing, and copies the first byte of
+// its level block into the border, so it shows that block was there when it started.
+const char* const gameSource =
+    "\torg 32768\n"
+    "start:\tld a,(40000)\n"
+    "\tout (254),a\n"
+    "loop:\tei\n"
+    "\thalt\n"
+    "\tjr loop\n";
+
+struct GameTapeRun {
+  PipelineRun example;
+  CommandResult cadenzor;
+  fs::path finishedTape;
+  Bytes level;
+  Bytes screen;
+  std::string problem;
+};
+
+// The example working folder with `loaderListing` (tokenised by zmakebas) and the game's
+// blocks as its game tape, and without screen.scr when `ownScreenOnly`.
+GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderListing,
+                            bool withScreen, bool ownScreenOnly, uint16_t levelAt = levelStart) {
+  GameTapeRun run;
+  run.example = runExamplePipeline(name, generatedSongs(2), false);
+  if (!run.example.problem.empty()) {
+    run.problem = run.example.problem;
+    return run;
+  }
+  const fs::path folder = run.example.folder;
+  writeText(folder / "mygame.asm", gameSource);
+  writeText(folder / "loader.bas", loaderListing);
+  const CommandResult code =
+      runProgram({PASMO_PROGRAM, "--err", "mygame.asm", "mygame.bin"}, folder);
+  const CommandResult loader = runProgram(
+      {"zmakebas", "-a", "10", "-n", "mygame", "-o", "loader.tap", "loader.bas"}, folder);
+  if (code.exitCode != 0 || loader.exitCode != 0) {
+    run.problem = "could not build the game tape:\n" + code.output + loader.output;
+    return run;
+  }
+  for (int i = 0; i < 300; ++i) run.level.push_back(static_cast<uint8_t>(i * 7 + 3));
+  run.level[0] = 5;  // the border colour the game shows
+  for (int i = 0; i < 6912; ++i) run.screen.push_back(static_cast<uint8_t>(i % 251));
+  Bytes tape = readFileBytes(folder / "loader.tap");
+  if (withScreen) tape = tape + codeBlocks("title", screenStart, run.screen);
+  tape = tape + codeBlocks("game", gameStart, readFileBytes(folder / "mygame.bin")) +
+         codeBlocks("level", levelAt, run.level);
+  std::ofstream(folder / "game.tap", std::ios::binary)
+      .write(reinterpret_cast<const char*>(tape.data()), static_cast<std::streamsize>(tape.size()));
+  if (ownScreenOnly) fs::remove(folder / "screen.scr");
+  fs::remove(run.example.finishedTape);
+
+  run.cadenzor = runProgram({CADENZOR_PROGRAM}, folder);
+  run.finishedTape = folder / "out_mygame.tap";
+  return run;
+}
+
+// A 48K with the finished tape, told LOAD "", run until the game's start, where it keeps
+// what the screen held.
+Example withFinishedTape(const GameTapeRun& run) {
+  Example made{{}, run.example};
+  made.run.finishedTape = run.finishedTape;
+  return made;
+}
+
+struct Loaded {
+  explicit Loaded(const GameTapeRun& run)
+      : example(withFinishedTape(run)), session(example, Model::zx48, EntryPath::typedLoad) {
+    auto watch = session.spectrum.onInstruction;
+    session.spectrum.onInstruction = [this, watch](uint16_t pc) {
+      watch(pc);
+      if (pc == gameStart && screenAtStart.empty()) {
+        for (int i = 0; i < 6912; ++i)
+          screenAtStart.push_back(session.spectrum.memory()[screenStart + i]);
+      }
+    };
+    reached = session.runToTheGame(framesToReachTheGame);
+  }
+
+  void expectMusicWhileTheGameRuns() {
+    const uint64_t first = session.spectrum.frame() + 1;
+    session.spectrum.runFrames(50);
+    EXPECT_TRUE(session.everyFrameWritesTheAy(first, session.spectrum.frame()));
+  }
+
+  Example example;
+  ExampleSession session;
+  Bytes screenAtStart;
+  bool reached = false;
+};
+
+TEST(GameTapesOnTheSpectrum, TwoCodeBlocksLoadAndTheGameStartsWhereItsLoaderDid) {
+  const GameTapeRun run = runWithGameTape(
+      "two-blocks",
+      "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", false,
+      false);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
+  EXPECT_NE(run.cadenzor.output.find("Game block 1\t\t: CODE \"game\" 32768, "), std::string::npos)
+      << run.cadenzor.output;
+  EXPECT_NE(run.cadenzor.output.find("Game block 2\t\t: CODE \"level\" 40000, 300 bytes\n"
+                                     "Game starts at\t\t: 32768\n"),
+            std::string::npos)
+      << run.cadenzor.output;
+
+  Loaded loaded(run);
+  ASSERT_TRUE(loaded.reached) << "the game never started";
+  EXPECT_EQ(loaded.session.spectrum.tape().size(), 10u) << "loader, screen, music, two game blocks";
+  EXPECT_EQ(loaded.session.loadsBeforeGame, 10);
+  for (const TapeLoad& load : loaded.session.spectrum.tapeLoads())
+    EXPECT_TRUE(load.loaded) << "block " << load.block;
+  for (size_t i = 0; i < run.level.size(); ++i)
+    ASSERT_EQ(loaded.session.spectrum.memory()[levelStart + i], run.level[i]) << "level byte " << i;
+  loaded.expectMusicWhileTheGameRuns();
+  EXPECT_EQ(loaded.session.spectrum.border(), 5) << "the game ran and read its level block";
+}
+
+TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
+  const GameTapeRun run =
+      runWithGameTape("own-screen",
+                      "10 CLEAR VAL \"32767\": LOAD \"\" SCREEN$: LOAD \"\" CODE: LOAD \"\" CODE: "
+                      "RANDOMIZE USR VAL \"32768\"\n",
+                      true, true);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
+  EXPECT_NE(run.cadenzor.output.find("Loading screen\t\t: the game's own, game block 1\n"),
+            std::string::npos)
+      << run.cadenzor.output;
+
+  Loaded loaded(run);
+  ASSERT_TRUE(loaded.reached) << "the game never started";
+  const std::vector<TapBlock>& tape = loaded.session.spectrum.tape();
+  ASSERT_EQ(tape.size(), 10u) << "loader, the game's screen, music, two game blocks";
+  EXPECT_EQ(Bytes(tape[3].payload().begin(), tape[3].payload().end()), run.screen)
+      << "the game's screen comes before the music code";
+  EXPECT_EQ(loaded.session.loadsBeforeGame, 10);
+  EXPECT_EQ(loaded.screenAtStart, run.screen);
+  loaded.expectMusicWhileTheGameRuns();
+  EXPECT_EQ(loaded.session.spectrum.border(), 5);
+}
+
+// Our loader of 160 bytes (a 28-character title, screen.scr, two game blocks) and its
+// workspace end at 24170; a full run must measure it as buildLoader will make it.
+TEST(GameTapesThroughTheExample, ABlockOverTheLoaderIsRefused) {
+  const GameTapeRun run = runWithGameTape(
+      "over-the-loader",
+      "10 CLEAR 24099\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", false,
+      false, 24100);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  EXPECT_EQ(run.cadenzor.exitCode, 1);
+  EXPECT_NE(run.cadenzor.output.find("ERROR!! Game tape block 5 (CODE \"level\" 24100-24399) "
+                                     "would overwrite the BASIC loader (23755-24170)\n"),
+            std::string::npos)
+      << run.cadenzor.output;
+  EXPECT_FALSE(fs::exists(run.finishedTape));
+}
+
+// The example declares its vector table at 48640-48896 with KEEP2START/KEEP2END; pasmo's
+// symbol table tells cadenzor so.
+TEST(GameTapesThroughTheExample, ABlockOverTheVectorTableIsRefusedAndNoTapeIsWritten) {
+  const GameTapeRun run = runWithGameTape(
+      "over-the-table",
+      "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", false,
+      false, 48600);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  EXPECT_EQ(run.cadenzor.exitCode, 1);
+  EXPECT_NE(
+      run.cadenzor.output.find("ERROR!! Game tape block 5 (CODE \"level\" 48600-48899) "
+                               "would overwrite the music code's KEEP2 range (48640-48896)\n"),
+      std::string::npos)
+      << run.cadenzor.output;
+  EXPECT_FALSE(fs::exists(run.finishedTape));
+}
+
+}  // namespace
+}  // namespace spectrum
