@@ -48,7 +48,9 @@ TEST(ScreenTape, UpToAWholeScreenIsWrappedAnythingElseEndsTheRun) {
     JoinState j;
     const std::string special = c.special != nullptr ? c.special : "";
     if (special == "folder") j.work.makeFolder("screen.scr");
-    if (special == "fifo") ASSERT_EQ(::mkfifo(j.work.file("screen.scr").c_str(), 0644), 0);
+    if (special == "fifo") {
+      ASSERT_EQ(::mkfifo(j.work.file("screen.scr").c_str(), 0644), 0);
+    }
     if (special == "link to a folder") fs::create_directory_symlink(j.work.file("asm"), j.work.file("screen.scr"));
     if (special.empty()) j.work.write("screen.scr", std::string(c.size, '\x11'));
     if (c.message.empty()) {
