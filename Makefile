@@ -1,27 +1,51 @@
 # The two set-up commands: `make demo` and `make test`.
 BUILD ?= build
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps build test demo windows bench fuzz clean
+.PHONY: all deps configure build programs test demo install uninstall deb windows \
+	dist-windows bench fuzz clean
 
 all: build
 
 deps:
 	scripts/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# What the demo and an install need, without the tests: cadenzor, zx7, the example's tape.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target cadenzor zx7 example_game_tape
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	NATIVE_BUILD=$(BUILD) scripts/windows-tests.sh test
+	tests/packaging/install_test.sh $(BUILD)
+	tests/packaging/deb_test.sh $(BUILD)
+	WINDOWS_BUILD=$(WINDOWS_BUILD) NATIVE_BUILD=$(BUILD) scripts/windows-tests.sh test
 
-demo: build
+demo: programs
 	scripts/demo.sh $(BUILD)
 
+install: programs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall: programs
+	DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(BUILD) "$(PREFIX)"
+
+deb: programs
+	scripts/make-deb.sh $(BUILD)
+
 windows: deps
-	scripts/windows-tests.sh build
+	WINDOWS_BUILD=$(WINDOWS_BUILD) scripts/windows-tests.sh build
+
+dist-windows: windows
+	scripts/make-windows-zip.sh $(WINDOWS_BUILD)
 
 bench: build
 	@for b in $(BUILD)/*_bench $(BUILD)/pt3_player_measure; do [ -x "$$b" ] && "$$b"; done
@@ -34,4 +58,4 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_game_tape fuzz_zx7_unpack
 
 clean:
-	rm -rf $(BUILD) build-windows build-fuzz
+	rm -rf $(BUILD) $(WINDOWS_BUILD) build-fuzz
