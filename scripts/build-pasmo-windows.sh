@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds a Windows pasmo.exe from Debian's own pasmo source package, for the end-to-end
 # tests under wine. Usage: build-pasmo-windows.sh OUTPUT_DIR
-# The result is OUTPUT_DIR/pasmo.exe; a second call finds it there and does nothing.
+# The result is OUTPUT_DIR/pasmo.exe, with what must travel with it (pasmo is under the
+# GPL): OUTPUT_DIR/pasmo-COPYING.txt, its licence text, and OUTPUT_DIR/pasmo-source/, the
+# Debian source package it was built from. A second call finds them there and does nothing.
 # The source package is fetched through scripts/private-apt.sh, with its lists kept in
 # OUTPUT_DIR/apt, so the system's apt configuration is untouched.
 set -euo pipefail
@@ -10,7 +12,9 @@ out_dir=${1:?usage: build-pasmo-windows.sh OUTPUT_DIR}
 mkdir -p "$out_dir"
 out_dir=$(cd "$out_dir" && pwd)
 result="$out_dir/pasmo.exe"
-if [[ -s "$result" ]]; then
+licence="$out_dir/pasmo-COPYING.txt"
+source_package="$out_dir/pasmo-source"
+if [[ -s "$result" && -s "$licence" && -d "$source_package" ]]; then
   exit 0
 fi
 
@@ -52,6 +56,11 @@ find "$tree" -maxdepth 1 -name '*.cpp' -print0 |
   xargs -0 -P "$(nproc 2>/dev/null || echo 2)" -I{} sh -c \
     '"$1" -std=gnu++98 -O2 -w -DVERSION="\"$2\"" -c "$3" -o "$4/$(basename "$3" .cpp).o"' \
     sh "$compiler" "$version" {} "$objects"
-"$compiler" -static -o "$result.partial" "$objects"/*.o
+"$compiler" -static -s -o "$result.partial" "$objects"/*.o
+rm -rf "$source_package"
+mkdir -p "$source_package"
+cp "$source_dir"/pasmo_* "$source_package/"
+cp "$tree/debian/copyright" "$source_package/copyright.txt"
+cp "$tree/COPYING" "$licence"
 mv "$result.partial" "$result"
 echo "built $result"

@@ -2,7 +2,8 @@
 # The Windows program, cross-compiled with mingw-w64 and tested under wine.
 #   windows-tests.sh build   configure and build build-windows/ (cadenzor.exe, zx7.exe, the
 #                            unit tests, the test helpers) and the Windows pasmo.exe
-#   windows-tests.sh test    build, then run the unit tests and the end-to-end tests under wine
+#   windows-tests.sh test    build, make the zip, then run the unit tests and the end-to-end
+#                            tests (the zip's example among them) under wine
 # Environment: WINDOWS_BUILD (default build-windows) and NATIVE_BUILD (default build, the
 # Linux build whose finished tape the Windows one must equal; `make test` builds it first).
 set -euo pipefail
@@ -97,6 +98,7 @@ case "$action" in
   test)
     trap stop_wine EXIT
     build
+    scripts/make-windows-zip.sh "$build_dir"
     run_tests
     ;;
   *)

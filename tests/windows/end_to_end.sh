@@ -329,6 +329,42 @@ test_percent_in_name() {
   expect_no_launch
 }
 
+# The download as a user gets it: unzipped into an empty folder, the example built there
+# with nothing but what the zip holds; its tape equals the Linux build's from a copy of the
+# same folder.
+test_windows_zip() {
+  current="Windows zip"
+  local zip=("$win_build"/cadenzor-*-windows.zip)
+  [[ -s ${zip[0]} ]] || { fail "no cadenzor-*-windows.zip in $win_build"; return; }
+  local unpacked="$scratch/zip" linux="$scratch/zip-linux"
+  mkdir -p "$unpacked"
+  (cd "$unpacked" && unzip -q "${zip[0]}") || fail "unzip failed"
+  local name
+  for name in cadenzor.exe zx7.exe README.txt example/README.md example/game.tap \
+    example/screen.scr example/asm/cadenzor.asm example/bin/music01.pt3 \
+    example/tools/zx7.exe example/tools/pasmo.exe example/tools/pasmo-COPYING.txt; do
+    [[ -s $unpacked/$name ]] || fail "$name missing from the zip"
+  done
+  [[ -n $(find "$unpacked/example/tools/pasmo-source" -name 'pasmo_*.orig.tar.*') ]] ||
+    fail "pasmo's source is missing from the zip"
+  local lines crlf
+  lines=$(wc -l <"$unpacked/README.txt")
+  crlf=$(grep -c $'\r$' "$unpacked/README.txt")
+  [[ $lines -gt 0 && $lines == "$crlf" ]] || fail "README.txt line ends are not all CR LF"
+
+  cp -r "$unpacked/example" "$linux"
+  (cd "$linux" && env -u DISPLAY -u WAYLAND_DISPLAY "$native_build/cadenzor" \
+    >"$scratch/zip-linux.stdout" 2>&1 </dev/null) || fail "the Linux build's run failed"
+  run_windows "$unpacked/example" "$unpacked/cadenzor.exe" "$scratch/zip.stdout"
+  expect_eq "$status" 0 "exit code"
+  if [[ -s "$unpacked/example/out_loader.tap" ]]; then
+    cmp -s "$unpacked/example/out_loader.tap" "$linux/out_loader.tap" ||
+      fail "the zip example's tape differs from the Linux build's"
+  else
+    fail "no out_loader.tap in the zip's example folder"
+  fi
+}
+
 make_inputs
 make_recording_app
 make_linux_tape
@@ -341,6 +377,7 @@ test_missing_tools
 test_command_lines
 test_non_ascii_folder
 test_percent_in_name
+test_windows_zip
 
 if ((failures > 0)); then
   echo "windows end-to-end: $failures failure(s); folders kept in $scratch" >&2

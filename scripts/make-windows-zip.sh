@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds WINDOWS_BUILD/cadenzor-VERSION-windows.zip from the Windows build: cadenzor.exe,
+# zx7.exe, a README.txt with CR LF line ends, and the example working folder from the
+# install step (the one `make install` uses) with tools\zx7.exe and tools\pasmo.exe, the
+# latter with its licence text and source. Prints the zip's path.
+# Usage: make-windows-zip.sh WINDOWS_BUILD (built by `windows-tests.sh build`)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: make-windows-zip.sh WINDOWS_BUILD}" && pwd)
+version=$(head -n 1 "$root/VERSION")
+name="cadenzor-$version-windows"
+work="$build/dist"
+installed="$work/install"
+folder="$work/$name"
+zip="$build/$name.zip"
+
+for needed in "$build/cadenzor.exe" "$build/zx7.exe" "$build/pasmo/pasmo.exe"; do
+  if [[ ! -s $needed ]]; then
+    echo "make-windows-zip.sh: $needed is missing (run scripts/windows-tests.sh build)" >&2
+    exit 1
+  fi
+done
+
+umask 022
+rm -rf "$work"
+mkdir -p "$folder"
+cmake --install "$build" --prefix "$installed" --strip >/dev/null
+cp "$installed/bin/cadenzor.exe" "$installed/bin/zx7.exe" "$folder/"
+cp -R "$installed/share/cadenzor/example" "$folder/example"
+tools="$folder/example/tools"
+mkdir -p "$tools"
+cp "$installed/bin/zx7.exe" "$build/pasmo/pasmo.exe" "$build/pasmo/pasmo-COPYING.txt" "$tools/"
+cp -R "$build/pasmo/pasmo-source" "$tools/pasmo-source"
+sed -e "s|@VERSION@|$version|" -e 's/$/\r/' "$root/packaging/windows/README.txt" >"$folder/README.txt"
+
+# Every entry dated by the last commit, so that the same sources give the same zip.
+stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
+find "$folder" -exec touch -h -d "@$stamp" {} +
+rm -f "$zip"
+(cd "$folder" && find . -mindepth 1 -print | LC_ALL=C sort | sed 's|^\./||' |
+  TZ=UTC zip -q -X -D -@ "$zip")
+echo "$zip"
