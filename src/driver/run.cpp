@@ -1,5 +1,8 @@
 #include "driver/run.h"
 
+#include <optional>
+#include <string>
+
 #include "asmgen/input_includes.h"
 #include "asmgen/playback_includes.h"
 #include "asmgen/song_includes.h"
@@ -9,6 +12,7 @@
 #include "driver/finish.h"
 #include "inputs/options.h"
 #include "inputs/songs.h"
+#include "inputs/usage.h"
 #include "platform/files.h"
 #include "tape/basic_loader.h"
 #include "tape/game_memory.h"
@@ -84,9 +88,30 @@ void runStages(BuildState& state) {
   signOff(state);
 }
 
+// The usage text, the version or an unknown option end the run before the banner, with
+// nothing written. Returns the exit code, or nothing when the build is to go ahead.
+std::optional<int> answerWithoutBuilding(BuildState& state) {
+  const ParameterCheck check = checkParameters(state.parameters);
+  switch (check.request) {
+    case Request::build:
+      return std::nullopt;
+    case Request::usage:
+      for (const std::string& line : usageText()) state.console->printLine(line);
+      return 0;
+    case Request::version:
+      state.console->printLine(settings::versionText);
+      return 0;
+    case Request::unknownOption:
+      errorLine(state, "ERROR!! Unknown option " + check.parameter + " (see cadenzor --help)");
+      return 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int runBuild(BuildState& state) {
+  if (const std::optional<int> exitCode = answerWithoutBuilding(state)) return *exitCode;
   std::unique_ptr<platform::HeldLock> lock;
   try {
     printBanner(state);

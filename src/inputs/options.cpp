@@ -39,7 +39,26 @@ std::string pathFromParameter(std::string text) {
   return text;
 }
 
+// Whatever parseOptions acts on, a bare tape path included.
+bool isOption(const std::string& lowered) {
+  return lowered == "/b" || lowered == "/nc" || lowered == "/v" || namesOption(lowered, "/tap") ||
+         endsWith(lowered, ".tap") || namesOption(lowered, "/var");
+}
+
 }  // namespace
+
+ParameterCheck checkParameters(const std::vector<std::string>& parameters) {
+  for (const std::string& parameter : parameters) {
+    const std::string lowered = asciiLower(parameter);
+    if (lowered == "--help" || lowered == "-h" || lowered == "/?" || lowered == "/h") {
+      return {Request::usage, parameter};
+    }
+    if (lowered == "--version") return {Request::version, parameter};
+    const bool looksLikeOption = !lowered.empty() && (lowered[0] == '-' || lowered[0] == '/');
+    if (looksLikeOption && !isOption(lowered)) return {Request::unknownOption, parameter};
+  }
+  return {};
+}
 
 void parseOptions(BuildState& state) {
   Console& console = *state.console;

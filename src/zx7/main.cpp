@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "version.h"
 #include "zx7/zx7.h"
 
 namespace {
@@ -21,6 +22,7 @@ constexpr const char* usageText =
     "usage: zx7 [-f] INPUT [OUTPUT]      pack INPUT into OUTPUT (default: INPUT.zx7)\n"
     "       zx7 -d [-f] INPUT [OUTPUT]   unpack INPUT into OUTPUT (default: INPUT less .zx7)\n"
     "       zx7 --help                   show this text\n"
+    "       zx7 --version                show the version\n"
     "  -f  overwrite OUTPUT if it exists\n";
 
 constexpr std::string_view packedSuffix = ".zx7";
@@ -31,6 +33,7 @@ struct Failure {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool unpack = false;
   bool force = false;
   std::vector<std::string> paths;
@@ -47,6 +50,8 @@ Options parseOptions(int argc, char** argv) {
       onlyPaths = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (arg == "-d") {
       options.unpack = true;
     } else if (arg == "-f") {
@@ -55,7 +60,7 @@ Options parseOptions(int argc, char** argv) {
       throw Failure{"unknown option " + arg + " (see zx7 --help)"};
     }
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   if (options.paths.empty()) throw Failure{"no input file given (see zx7 --help)"};
   if (options.paths.size() > 2) throw Failure{"too many file names (see zx7 --help)"};
   return options;
@@ -131,6 +136,10 @@ int run(int argc, char** argv) {
   const Options options = parseOptions(argc, argv);
   if (options.help) {
     std::fputs(usageText, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("zx7 (cadenzor) " CADENZOR_VERSION);
     return 0;
   }
   const std::string& inputPath = options.paths[0];

@@ -329,6 +329,40 @@ test_percent_in_name() {
   expect_no_launch
 }
 
+# Every file below FOLDER with its size, mode and checksum.
+folder_state() {
+  (cd "$1" && find . -printf '%P %y %m %s\n' | sort && find . -type f -print0 | sort -z |
+    xargs -0 md5sum)
+}
+
+# The usage text, the version and an unknown option: answered before the banner, with the
+# working folder left exactly as it was.
+test_answers_without_building() {
+  local folder before text
+  folder=$(new_work_folder answers)
+  printf ';old\r\n' >"$folder/asm/variable.asm"
+  before=$(folder_state "$folder")
+  local cases=(
+    '/?|0|usage: cadenzor [/b] [/nc] [/v] [/tap:PATH | PATH.tap] [/var:L]'
+    '/H|0|  tools\pasmo.exe   the Pasmo assembler'
+    '--version|0|cadenzor 1.8'
+    '/nc /x|1|ERROR!! Unknown option /x (see cadenzor --help)'
+  )
+  local entry line code expected
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r line code expected <<<"$entry"
+    current="answer to $line"
+    run_line "$folder" " $line" "$scratch/answers.stdout"
+    expect_eq "$status" "$code" "exit code"
+    expect_console_encoding "$scratch/answers.stdout"
+    text=$(decoded "$scratch/answers.stdout" | tr -d '\r')
+    grep -qxF -- "$expected" <<<"$text" || fail "no line [$expected] in: $text"
+    grep -q "Cadenzor Quillmere" <<<"$text" && fail "the banner was printed"
+    expect_eq "$(folder_state "$folder")" "$before" "working folder after $line"
+    expect_no_launch
+  done
+}
+
 # The download as a user gets it: unzipped into an empty folder, the example built there
 # with nothing but what the zip holds; its tape equals the Linux build's from a copy of the
 # same folder.
@@ -377,6 +411,7 @@ test_missing_tools
 test_command_lines
 test_non_ascii_folder
 test_percent_in_name
+test_answers_without_building
 test_windows_zip
 
 if ((failures > 0)); then

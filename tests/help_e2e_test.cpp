@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "support/work_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry below the folder: its kind and permissions, and a file's bytes.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    std::string value = std::to_string(static_cast<int>(entry.symlink_status().permissions()));
+    if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      value += ":" + std::string(std::istreambuf_iterator<char>(in), {});
+    } else {
+      value += entry.is_directory() ? ":folder" : ":other";
+    }
+    entries[fs::relative(entry.path(), folder).string()] = value;
+  }
+  return entries;
+}
+
+// A working folder that a run would change at once: the example's sources, a game tape,
+// leftovers of an earlier /nc run and an earlier finished tape.
+void fillWorkingFolder(const WorkFolder& work) {
+  fs::copy(CADENZOR_SOURCE_DIR "/examples/demo", work.path(), fs::copy_options::recursive);
+  work.write("game.tap", std::string(40, '\x13'));
+  work.write("asm/variable.asm", ";old\r\n");
+  work.write("screen.tap", "old screen tape");
+  work.write("out_loader.tap", "earlier finished tape");
+}
+
+const char* const posixUsage =
+    "usage: cadenzor [/b] [/nc] [/v] [/tap:PATH | PATH.tap] [/var:L]\n"
+    "       cadenzor --help | --version\n"
+    "Run in a working folder, it builds one tape that loads the loading screen, the music\n"
+    "and the game, and writes it there as out_NAME.tap (NAME: the game tape's name).\n"
+    "\n"
+    "  /b          basic mode: the game is not loaded; the music keeps running in BASIC\n"
+    "  /nc         no clean-up: keep the include files and intermediate tapes\n"
+    "  /v          verbose: show each tool's command line and output\n"
+    "  /tap:PATH   the game tape (default ../game.tap, taken from the asm folder)\n"
+    "  PATH.tap    the same, given as a bare path ending in .tap\n"
+    "  /var:L      the game variable the player watches, a letter a to u\n"
+    "              (addresses 32029 to 32049; default m, 32041)\n"
+    "  --help      this text (also -h, /? and /h)\n"
+    "  --version   the version\n"
+    "\n"
+    "The working folder holds:\n"
+    "  game.tap          the finished game\n"
+    "  screen.scr        optional: the loading screen (6912 bytes)\n"
+    "  bin/music01.pt3   the songs, numbered from 01 without gaps\n"
+    "  asm/cadenzor.asm  the player's main source\n"
+    "  tools/zx7         optional: used instead of the zx7 beside cadenzor\n"
+    "  tools/pasmo       optional: used instead of the pasmo on the PATH\n"
+    "\n"
+    "Exit codes: 0 the run was clean; 1 an error was reported; 128 + N the run\n"
+    "was stopped by signal N.\n";
+
+struct AnswerCase {
+  std::string name;
+  std::string arguments;  // as typed in the shell
+  int exitCode;
+  std::string output;  // standard output and error together
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class AnswerWithoutBuilding : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswerWithoutBuilding, LeavesTheFolderAsItWas) {
+  const AnswerCase& c = GetParam();
+  WorkFolder work;
+  fillWorkingFolder(work);
+  const std::map<std::string, std::string> before = snapshot(work.path());
+  const CommandResult result =
+      runCommand("cd " + shellQuote(work.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                 shellQuote(CADENZOR_BINARY) + " " + c.arguments + " 2>&1 </dev/null");
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_EQ(result.output, c.output);
+  EXPECT_EQ(snapshot(work.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, AnswerWithoutBuilding,
+    ::testing::Values(
+        AnswerCase{"LongHelp", "--help", 0, posixUsage},
+        AnswerCase{"ShortHelp", "-h", 0, posixUsage},
+        AnswerCase{"WindowsHelp", "'/?'", 0, posixUsage},
+        AnswerCase{"UpperCaseSlashH", "/b /H", 0, posixUsage},
+        AnswerCase{"Version", "--version", 0, "cadenzor 1.8\n"},
+        AnswerCase{"UnknownSlashOption", "/nc /x", 1,
+                   "ERROR!! Unknown option /x (see cadenzor --help)\n"},
+        AnswerCase{"UnknownDashOption", "--verbose /h", 1,
+                   "ERROR!! Unknown option --verbose (see cadenzor --help)\n"},
+        AnswerCase{"AbsolutePathThatIsNoTape", "/tmp/notes", 1,
+                   "ERROR!! Unknown option /tmp/notes (see cadenzor --help)\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ZX7EndToEnd, VersionIsTheToolsVersion) {
+  const CommandResult result = runCommand(shellQuote(CADENZOR_BUILD_DIR "/zx7") + " --version");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "zx7 (cadenzor) 1.8\n");
+}
+
+}  // namespace
