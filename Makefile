@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps configure build programs test demo install uninstall deb windows \
+.PHONY: all deps configure build programs installable test demo install uninstall deb windows \
 	dist-windows bench fuzz clean
 
 all: build
@@ -19,8 +19,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# What the demo and an install need, without the tests: cadenzor, zx7, the example's tape.
+# The demo needs the two programs alone; an install also the example's ready-made tape.
 programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target cadenzor zx7
+
+installable: configure
 	cmake --build $(BUILD) -j $(JOBS) --target cadenzor zx7 example_game_tape
 
 test: build
@@ -32,13 +35,13 @@ test: build
 demo: programs
 	scripts/demo.sh $(BUILD)
 
-install: programs
+install: installable
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-uninstall: programs
+uninstall: installable
 	DESTDIR="$(DESTDIR)" scripts/uninstall.sh $(BUILD) "$(PREFIX)"
 
-deb: programs
+deb: installable
 	scripts/make-deb.sh $(BUILD)
 
 windows: deps
