@@ -106,10 +106,4 @@ INSTANTIATE_TEST_SUITE_P(
                    "ERROR!! Unknown option /tmp/notes (see cadenzor --help)\n"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(ZX7EndToEnd, VersionIsTheToolsVersion) {
-  const CommandResult result = runCommand(shellQuote(CADENZOR_BUILD_DIR "/zx7") + " --version");
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, "zx7 (cadenzor) 1.8\n");
-}
-
 }  // namespace

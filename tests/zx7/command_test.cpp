@@ -191,8 +191,17 @@ TEST_F(Command, HelpPrintsTheUsage) {
             "       zx7 -d [-f] INPUT [OUTPUT]   unpack INPUT into OUTPUT (default: INPUT less "
             ".zx7)\n"
             "       zx7 --help                   show this text\n"
+            "       zx7 --version                show the version\n"
             "  -f  overwrite OUTPUT if it exists\n");
   EXPECT_EQ(help.err, "");
+}
+
+TEST_F(Command, VersionIsTheRelease) {
+  const Outcome version = run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "zx7 (cadenzor) 1.8\n");
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(files(), Files{});
 }
 
 struct Failing {
