@@ -22,7 +22,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr --strip >/dev/null
 doc="$stage/usr/share/doc/cadenzor"
 gzip -9n "$stage"/usr/share/man/man1/*.1
 install -m 0644 "$root/packaging/debian/copyright" "$doc/copyright"
-# One entry for this release, dated by the last commit so that a rebuild gives the same file.
+# One entry for this release, dated by the last commit.
 maintainer=$(sed -n 's/^Maintainer: //p' "$root/packaging/debian/control.in")
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
 {
@@ -46,5 +46,8 @@ sed -e "s|@VERSION@|$version|" -e "s|@ARCH@|$arch|" -e "s|@SIZE@|$size|" \
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >/dev/null
+# Every file dated by the last commit, which dpkg-deb also takes for the archive's members,
+# so that the same build gives the same package.
+find "$stage" -exec touch -h -d "@$stamp" {} +
+SOURCE_DATE_EPOCH=$stamp dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >/dev/null
 echo "$package"

@@ -25,7 +25,10 @@ done
 umask 022
 rm -rf "$work"
 mkdir -p "$folder"
-cmake --install "$build" --prefix "$installed" --strip >/dev/null
+cmake --install "$build" --prefix "$installed" >/dev/null
+# Stripped keeping the link's own time stamp in the header (a plain strip writes the time
+# of day there), so that the same build gives the same zip.
+x86_64-w64-mingw32-strip --preserve-dates "$installed"/bin/*.exe
 cp "$installed/bin/cadenzor.exe" "$installed/bin/zx7.exe" "$folder/"
 cp -R "$installed/share/cadenzor/example" "$folder/example"
 tools="$folder/example/tools"
@@ -34,7 +37,7 @@ cp "$installed/bin/zx7.exe" "$build/pasmo/pasmo.exe" "$build/pasmo/pasmo-COPYING
 cp -R "$build/pasmo/pasmo-source" "$tools/pasmo-source"
 sed -e "s|@VERSION@|$version|" -e 's/$/\r/' "$root/packaging/windows/README.txt" >"$folder/README.txt"
 
-# Every entry dated by the last commit, so that the same sources give the same zip.
+# Every entry dated by the last commit.
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
 find "$folder" -exec touch -h -d "@$stamp" {} +
 rm -f "$zip"
