@@ -42,8 +42,8 @@ void fillWorkingFolder(const WorkFolder& work) {
 const char* const posixUsage =
     "usage: cadenzor [/b] [/nc] [/v] [/tap:PATH | PATH.tap] [/var:L]\n"
     "       cadenzor --help | --version\n"
-    "Run in a working folder, it builds one tape that loads the loading screen, the music\n"
-    "and the game, and writes it there as out_NAME.tap (NAME: the game tape's name).\n"
+    "Builds out_NAME.tap in the current folder (the working folder): one tape that loads\n"
+    "the loading screen, the music and the game (NAME is the game tape's name).\n"
     "\n"
     "  /b          basic mode: the game is not loaded; the music keeps running in BASIC\n"
     "  /nc         no clean-up: keep the include files and intermediate tapes\n"

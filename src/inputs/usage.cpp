@@ -8,8 +8,8 @@ std::vector<std::string> usageText() {
   std::vector<std::string> lines = {
       "usage: cadenzor [/b] [/nc] [/v] [/tap:PATH | PATH.tap] [/var:L]",
       "       cadenzor --help | --version",
-      "Run in a working folder, it builds one tape that loads the loading screen, the music",
-      "and the game, and writes it there as out_NAME.tap (NAME: the game tape's name).",
+      "Builds out_NAME.tap in the current folder (the working folder): one tape that loads",
+      "the loading screen, the music and the game (NAME is the game tape's name).",
       "",
       "  /b          basic mode: the game is not loaded; the music keeps running in BASIC",
       "  /nc         no clean-up: keep the include files and intermediate tapes",
