@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "support/read_file.h"
+#include "support/run_command.h"
 #include "support/work_folder.h"
 
 namespace {
@@ -19,8 +21,8 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     std::string value = std::to_string(static_cast<int>(entry.symlink_status().permissions()));
     if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      value += ":" + std::string(std::istreambuf_iterator<char>(in), {});
+      const std::vector<std::uint8_t> bytes = readFileBytes(entry.path());
+      value += ":" + std::string(bytes.begin(), bytes.end());
     } else {
       value += entry.is_directory() ? ":folder" : ":other";
     }
@@ -68,7 +70,7 @@ const char* const posixUsage =
 
 struct AnswerCase {
   std::string name;
-  std::string arguments;  // as typed in the shell
+  std::vector<std::string> arguments;
   int exitCode;
   std::string output;  // standard output and error together
 };
@@ -82,9 +84,9 @@ TEST_P(AnswerWithoutBuilding, LeavesTheFolderAsItWas) {
   WorkFolder work;
   fillWorkingFolder(work);
   const std::map<std::string, std::string> before = snapshot(work.path());
-  const CommandResult result =
-      runCommand("cd " + shellQuote(work.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                 shellQuote(CADENZOR_BINARY) + " " + c.arguments + " 2>&1 </dev/null");
+  std::vector<std::string> argv = {CADENZOR_BINARY};
+  argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+  const CommandResult result = runProgram(argv, work.path());
   EXPECT_EQ(result.exitCode, c.exitCode);
   EXPECT_EQ(result.output, c.output);
   EXPECT_EQ(snapshot(work.path()), before);
@@ -93,16 +95,16 @@ TEST_P(AnswerWithoutBuilding, LeavesTheFolderAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Parameters, AnswerWithoutBuilding,
     ::testing::Values(
-        AnswerCase{"LongHelp", "--help", 0, posixUsage},
-        AnswerCase{"ShortHelp", "-h", 0, posixUsage},
-        AnswerCase{"WindowsHelp", "'/?'", 0, posixUsage},
-        AnswerCase{"UpperCaseSlashH", "/b /H", 0, posixUsage},
-        AnswerCase{"Version", "--version", 0, "cadenzor 1.8\n"},
-        AnswerCase{"UnknownSlashOption", "/nc /x", 1,
+        AnswerCase{"LongHelp", {"--help"}, 0, posixUsage},
+        AnswerCase{"ShortHelp", {"-h"}, 0, posixUsage},
+        AnswerCase{"WindowsHelp", {"/?"}, 0, posixUsage},
+        AnswerCase{"UpperCaseSlashH", {"/b", "/H"}, 0, posixUsage},
+        AnswerCase{"Version", {"--version"}, 0, "cadenzor 1.8\n"},
+        AnswerCase{"UnknownSlashOption", {"/nc", "/x"}, 1,
                    "ERROR!! Unknown option /x (see cadenzor --help)\n"},
-        AnswerCase{"UnknownDashOption", "--verbose /h", 1,
+        AnswerCase{"UnknownDashOption", {"--verbose", "/h"}, 1,
                    "ERROR!! Unknown option --verbose (see cadenzor --help)\n"},
-        AnswerCase{"AbsolutePathThatIsNoTape", "/tmp/notes", 1,
+        AnswerCase{"AbsolutePathThatIsNoTape", {"/tmp/notes"}, 1,
                    "ERROR!! Unknown option /tmp/notes (see cadenzor --help)\n"}),
     [](const auto& info) { return info.param.name; });
 
