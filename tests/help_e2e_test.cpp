@@ -59,7 +59,7 @@ const char* const posixUsage =
     "\n"
     "The working folder holds:\n"
     "  game.tap          the finished game\n"
-    "  screen.scr        optional: the loading screen (6912 bytes)\n"
+    "  screen.scr        optional: the loading screen (up to 6912 bytes)\n"
     "  bin/music01.pt3   the songs, numbered from 01 without gaps\n"
     "  asm/cadenzor.asm  the player's main source\n"
     "  tools/zx7         optional: used instead of the zx7 beside cadenzor\n"

@@ -23,7 +23,7 @@ std::vector<std::string> usageText() {
       "",
       "The working folder holds:",
       "  game.tap          the finished game",
-      "  screen.scr        optional: the loading screen (6912 bytes)",
+      "  screen.scr        optional: the loading screen (up to 6912 bytes)",
   };
   if (windows) {
     lines.insert(lines.end(), {
