@@ -7,17 +7,16 @@
 #include <sstream>
 
 #include "core/run_end.h"
+#include "core/song_numbers.h"
 #include "platform/files.h"
 #include "tape/basic_loader.h"
+#include "tape/memory_map.h"
 
 namespace {
 
 constexpr int programStart = 23755;  // PROG with no microdrive
 constexpr int basicWorkspace = 256;
-constexpr int musicCodeStart = 25500;
 constexpr int machineStack = 256;
-// What the song budget counts on when the player does not say.
-constexpr int defaultMusicStart = 51310;
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -92,12 +91,14 @@ std::vector<ProtectedRange> protectedRanges(const BuildState& state,
   std::vector<ProtectedRange> ranges = keepRanges(symbols, problem);
   ranges.push_back({programStart, programStart + loaderProgramLength(state) + basicWorkspace - 1,
                     "the BASIC loader"});
-  ranges.push_back({musicCodeStart - machineStack, musicCodeStart - 1, "the machine stack"});
+  ranges.push_back({memoryMap::musicCodeStart - machineStack, memoryMap::musicCodeStart - 1,
+                    "the machine stack"});
   const std::int64_t songBytes =
       std::accumulate(state.songSizes.begin(), state.songSizes.end(), std::int64_t{0});
   if (songBytes > 0) {
     const auto start = symbols.find("MUSICSTART");
-    const int first = start == symbols.end() ? defaultMusicStart : start->second;
+    // Without MUSICSTART the player is taken to unpack where the song budget counts on.
+    const int first = start == symbols.end() ? musicAreaStart : start->second;
     ranges.push_back({first, static_cast<int>(first + songBytes - 1), "the unpacked songs"});
   }
   std::stable_sort(

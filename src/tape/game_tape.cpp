@@ -8,13 +8,12 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "tape/game_loader.h"
+#include "tape/memory_map.h"
 #include "tape/tap_blocks.h"
 #include "tape/tap_walk.h"
 
 namespace {
 
-constexpr int screenStart = 16384;
-constexpr int screenLength = 6912;
 
 using Tape = std::span<const std::uint8_t>;
 
@@ -143,7 +142,8 @@ class GameTapeReader {
   }
 
   static bool isScreen(const GameBlock& block) {
-    return block.start == screenStart && block.length == screenLength;
+    return block.start == memoryMap::screenStart &&
+           block.length == static_cast<int>(memoryMap::screenBytes);
   }
 
   // Loading the game's screen again after screen.scr would cost 40 s for nothing.

@@ -8,6 +8,7 @@
 #include "core/run_end.h"
 #include "platform/files.h"
 #include "tape/basic_loader.h"
+#include "tape/memory_map.h"
 #include "tape/tap_blocks.h"
 #include "tape/tap_walk.h"
 
@@ -15,11 +16,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int screenStart = 16384;
-constexpr int musicCodeStart = 25500;
+using memoryMap::musicCodeStart;
+using memoryMap::screenBytes;
+using memoryMap::screenStart;
 
-// A whole loading screen: the bitmap and its colours.
-constexpr std::size_t screenBytes = 6912;
 // The tapes this tool makes itself hold one block of tapeBuffer each.
 constexpr std::size_t ownTapeBytes = BuildState::bufferEntries;
 
