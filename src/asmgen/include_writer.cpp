@@ -12,10 +12,10 @@ std::string includeFileText(const std::string& titleText, const std::vector<std:
 std::unique_ptr<platform::OutputFile> replaceIncludeFile(BuildState& state,
                                                          const std::string& name) {
   const std::string path = state.inAsm(name);
-  refuseLink(state, path, "asm" + std::string(1, platform::pathSeparator()) + name);
+  const std::string shownAs = "asm" + std::string(1, platform::pathSeparator()) + name;
   // Removed with its attributes reset first, so that a read-only file goes too.
-  platform::removeFile(path);
-  return createOwnFile(state, path, "asm" + std::string(1, platform::pathSeparator()) + name);
+  removeOwnFile(state, path, shownAs);
+  return createOwnFile(state, path, shownAs);
 }
 
 void writeIncludeFile(BuildState& state, const std::string& name,

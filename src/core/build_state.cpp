@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/file_checks.h"
 #include "core/settings.h"
 #include "platform/files.h"
 
@@ -15,7 +16,7 @@ BuildState BuildState::startUp(Console& console) {
   state.screenPresent = 0;
   state.noCleanup = 0;
   state.verbose = 0;
-  state.gameTapePath = std::string("..") + platform::pathSeparator() + "game.tap";
+  state.gameTapePath = pathFromAsm("game.tap");
   state.finishedTapeName = "out_finished.tap";
   state.console = &console;
   return state;

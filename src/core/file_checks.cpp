@@ -2,6 +2,10 @@
 
 #include "core/run_end.h"
 
+std::string pathFromAsm(const std::string& name) {
+  return std::string("..") + platform::pathSeparator() + name;
+}
+
 std::string linkMessage(const std::string& shownAs) {
   return "ERROR!! " + shownAs + " is a link, and cadenzor never writes through one";
 }
@@ -19,9 +23,13 @@ std::unique_ptr<platform::OutputFile> createOwnFile(BuildState& state, const std
   return file;
 }
 
-void clearForTool(BuildState& state, const std::string& path, const std::string& shownAs) {
+void removeOwnFile(BuildState& state, const std::string& path, const std::string& shownAs) {
   refuseLink(state, path, shownAs);
   platform::removeFile(path);
+}
+
+void clearForTool(BuildState& state, const std::string& path, const std::string& shownAs) {
+  removeOwnFile(state, path, shownAs);
   if (platform::pathExists(path)) fatalExit(state, "ERROR!! Could not remove " + shownAs);
 }
 

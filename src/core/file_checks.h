@@ -10,11 +10,19 @@
 // through a link that stands where one goes. `shownAs` is the name messages give the file
 // ("../screen.tap").
 
+// The path of a file in baseDir as the asm folder sees it ("../screen.tap"): the form
+// messages show.
+std::string pathFromAsm(const std::string& name);
+
 // "ERROR!! <shownAs> is a link, and cadenzor never writes through one".
 std::string linkMessage(const std::string& shownAs);
 
 // Ends the run with linkMessage when a link stands at `path`.
 void refuseLink(BuildState& state, const std::string& path, const std::string& shownAs);
+
+// Removes the file at `path` (read-only or not); ends the run with linkMessage when a link
+// stands there, which is refused, not removed.
+void removeOwnFile(BuildState& state, const std::string& path, const std::string& shownAs);
 
 // A new file at `path` in place of any old one; ends the run with linkMessage when a link
 // stands there. Null when it cannot be created otherwise.

@@ -49,7 +49,7 @@ void enterWorkingFolder(BuildState& state) {
 // One run at a time in a working folder: two would write the same files. The system drops the
 // lock when the process ends, however it ends.
 std::unique_ptr<platform::HeldLock> lockWorkingFolder(BuildState& state) {
-  const std::string shownAs = std::string("..") + platform::pathSeparator() + lockFileName;
+  const std::string shownAs = pathFromAsm(lockFileName);
   platform::LockResult result = platform::lockFile(state.inBase(lockFileName));
   switch (result.outcome) {
     case platform::LockOutcome::taken:

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_checks.h"
 #include "platform/files.h"
 #include "tape/tap_blocks.h"
 #include "tape/utf8_text.h"

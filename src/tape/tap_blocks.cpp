@@ -89,10 +89,6 @@ void fillDataBlock(BuildState& state, std::span<const std::uint8_t> data) {
   state.tapeLength = n + tap::dataOffset;
 }
 
-std::string pathFromAsm(const std::string& name) {
-  return std::string("..") + platform::pathSeparator() + name;
-}
-
 void writeTapeEntries(BuildState& state, const std::string& path, int lastOffset) {
   std::vector<std::uint8_t> bytes(state.tapeBuffer.begin(),
                                   state.tapeBuffer.begin() + lastOffset + 1);
@@ -116,7 +112,6 @@ void saveLoaderTape(BuildState& state, const std::string& path, int headerResult
   state.tapeBuffer[headerResult + 2] = tap::dataChecksum(program);
   // Removed first so that a read-only loader tape of an earlier run goes too; a link is
   // refused, not removed.
-  refuseLink(state, state.resolveFromAsm(path), path);
-  platform::removeFile(state.resolveFromAsm(path));
+  removeOwnFile(state, state.resolveFromAsm(path), path);
   writeTapeEntries(state, path, headerResult + 2);
 }

@@ -66,10 +66,6 @@ int buildCodeHeader(BuildState& state, const std::string& name, int dataLength, 
 // tapeLength becomes the last offset. `data` holds at most maxDataBytes.
 void fillDataBlock(BuildState& state, std::span<const std::uint8_t> data);
 
-// The path of a file in baseDir as the asm folder sees it ("../screen.tap"): the form
-// messages show.
-std::string pathFromAsm(const std::string& name);
-
 // Writes tapeBuffer entries 0 to lastOffset, one byte each, to `path` (relative to the asm
 // folder), created or emptied. Ends the run with "ERROR!! Could not create " or
 // "ERROR!! Could not write " and the path when the file does not get every byte.
