@@ -4,10 +4,11 @@
 #include <string>
 
 #include "asmgen/include_writer.h"
+#include "core/own_files.h"
 #include "core/run_end.h"
 
 void writeVariableAsm(BuildState& state) {
-  writeIncludeFile(state, "variable.asm",
+  writeIncludeFile(state, ownFiles::variableAsm,
                    {"VARM\t\tequ \t" + std::to_string(state.varAddress),
                     state.basicMode ? "BASICMODE EQU 1" : "BASICMODE EQU 0"},
                    IncludeReport::none);
@@ -23,7 +24,7 @@ void writeMusicSizesAsm(BuildState& state) {
   }
   // This one file has LF line ends after its CR LF header line: earlier releases wrote it
   // so, and users' own tools may read it.
-  auto file = replaceIncludeFile(state, "musicsizes.asm");
+  auto file = replaceIncludeFile(state, ownFiles::musicSizesAsm);
   std::uint64_t bodyBytes = 0;
   if (file) {
     const std::string header = ";" + state.titleText + "\r\n";
@@ -41,6 +42,6 @@ void writeMusicSizesAsm(BuildState& state) {
 }
 
 void writeGameStartAsm(BuildState& state) {
-  writeIncludeFile(state, "gamestart.asm",
+  writeIncludeFile(state, ownFiles::gameStartAsm,
                    {"GAMESTART\tequ " + std::to_string(state.basicMode ? 0 : state.gameStart)});
 }

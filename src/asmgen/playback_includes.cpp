@@ -1,6 +1,7 @@
 #include "asmgen/playback_includes.h"
 
 #include "asmgen/include_writer.h"
+#include "core/own_files.h"
 
 std::vector<std::string> musicPlaybackAsmLines(int songCount) {
   std::vector<std::string> lines;
@@ -29,9 +30,9 @@ std::vector<std::string> irIncludeAsmLines(int songCount) {
 }
 
 void writeMusicPlaybackAsm(BuildState& state, int songCount) {
-  writeIncludeFile(state, "musicplayback.asm", musicPlaybackAsmLines(songCount));
+  writeIncludeFile(state, ownFiles::musicPlaybackAsm, musicPlaybackAsmLines(songCount));
 }
 
 void writeIrIncludeAsm(BuildState& state, int songCount) {
-  writeIncludeFile(state, "irinclude.asm", irIncludeAsmLines(songCount));
+  writeIncludeFile(state, ownFiles::irIncludeAsm, irIncludeAsmLines(songCount));
 }

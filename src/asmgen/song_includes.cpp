@@ -1,6 +1,7 @@
 #include "asmgen/song_includes.h"
 
 #include "asmgen/include_writer.h"
+#include "core/own_files.h"
 #include "core/song_numbers.h"
 #include "platform/files.h"
 
@@ -36,9 +37,9 @@ std::vector<std::string> musicDepacksAsmLines(int songCount) {
 }
 
 void writeMusicAsm(BuildState& state, int songCount) {
-  writeIncludeFile(state, "music.asm", musicAsmLines(songCount));
+  writeIncludeFile(state, ownFiles::musicAsm, musicAsmLines(songCount));
 }
 
 void writeMusicDepacksAsm(BuildState& state, int songCount) {
-  writeIncludeFile(state, "musicdepacks.asm", musicDepacksAsmLines(songCount));
+  writeIncludeFile(state, ownFiles::musicDepacksAsm, musicDepacksAsmLines(songCount));
 }

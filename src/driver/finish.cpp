@@ -1,18 +1,14 @@
 #include "driver/finish.h"
 
+#include "core/own_files.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 std::vector<std::string> cleanUpList(const BuildState& state) {
-  return {
-      state.inAsm("music.asm"),        state.inAsm("irinclude.asm"),
-      state.inAsm("musicdepacks.asm"), state.inAsm("musicplayback.asm"),
-      state.inAsm("musicsizes.asm"),   state.inAsm("variable.asm"),
-      state.inAsm("gamestart.asm"),    state.inBase("cadenzor.tap"),
-      state.inBase("cadenzor.bin"),    state.inBase("cadenzor.sym"),
-      state.inBase("screen.tap"),      state.inBase("TEVCode.tap"),
-      state.inBase("cadenzorbas.tap"),
-  };
+  std::vector<std::string> paths;
+  for (const char* name : ownFiles::includeFiles) paths.push_back(state.inAsm(name));
+  for (const char* name : ownFiles::baseFiles) paths.push_back(state.inBase(name));
+  return paths;
 }
 
 void cleanUp(BuildState& state) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/file_checks.h"
+#include "core/own_files.h"
 #include "platform/files.h"
 #include "tape/tap_blocks.h"
 #include "tape/utf8_text.h"
@@ -116,6 +117,6 @@ void buildLoader(BuildState& state) {
   }
 
   const int headerResult = buildProgramHeader(state, name, state.tapeLength);
-  saveLoaderTape(state, pathFromAsm("TEVCode.tap"), headerResult);
+  saveLoaderTape(state, pathFromAsm(ownFiles::loaderTape), headerResult);
   state.console->printLine("Done");
 }

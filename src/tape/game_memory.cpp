@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/run_end.h"
+#include "core/own_files.h"
 #include "core/song_numbers.h"
 #include "platform/files.h"
 #include "tape/basic_loader.h"
@@ -111,7 +112,7 @@ void checkGameMemory(BuildState& state) {
   if (state.basicMode != 0) return;
   // A player that did not assemble leaves no symbol table; the fixed ranges still hold, and
   // a game over them is the likelier reason than the code tape stage's guess.
-  const auto table = platform::readWholeFile(state.inBase("cadenzor.sym"));
+  const auto table = platform::readWholeFile(state.inBase(ownFiles::symbolTable));
   const std::map<std::string, int> symbols =
       table ? readSymbolTable(
                   std::string_view(reinterpret_cast<const char*>(table->data()), table->size()))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/file_checks.h"
+#include "core/own_files.h"
 #include "core/run_end.h"
 #include "platform/files.h"
 #include "tape/basic_loader.h"
@@ -107,33 +108,33 @@ void makeScreenTape(BuildState& state) {
   // An empty file is no screen: a zero-length block would leave nothing for its LOAD.
   if (screen.bytes.empty()) return;
   state.screenPresent = 1;
-  writeCodeTape(state, "screen.scr", screen.bytes, "screen", screenStart, "screen.tap");
+  writeCodeTape(state, "screen.scr", screen.bytes, "screen", screenStart, ownFiles::screenTape);
 }
 
 void makeCodeTape(BuildState& state) {
   state.console->printText("Joining tape data \t: ");
   const platform::ReadResult code =
-      platform::readRegularFile(state.inBase("cadenzor.bin"), tap::maxDataBytes);
+      platform::readRegularFile(state.inBase(ownFiles::code), tap::maxDataBytes);
   if (code.failure == platform::ReadFailure::missing || (code && code.bytes.empty())) {
     fatalExit(state, "ERROR!! Could not read cadenzor.bin, maybe it didnt compile?");
   }
   if (code.failure == platform::ReadFailure::tooLarge) {
     fatalExit(state, "ERROR!! cadenzor.bin is too big for one tape block (max 65512 bytes)");
   }
-  if (!code) fatalExit(state, readFailureMessage(code.failure, pathFromAsm("cadenzor.bin"), 0));
-  writeCodeTape(state, "cadenzor.bin", code.bytes, "Test", musicCodeStart, "cadenzor.tap");
+  if (!code) fatalExit(state, readFailureMessage(code.failure, pathFromAsm(ownFiles::code), 0));
+  writeCodeTape(state, ownFiles::code, code.bytes, "Test", musicCodeStart, ownFiles::codeTape);
   state.console->printLine("Done");
 }
 
 void joinTapes(BuildState& state) {
-  const auto loader = readOwnTape(state, "TEVCode.tap");
+  const auto loader = readOwnTape(state, ownFiles::loaderTape);
   if (!loader) {
     errorLine(state, "ERROR!! Could not find TEVCode.tap, maybe it didnt compile?");
     endWithoutTape(state);
   }
   std::optional<Bytes> screen;
   if (state.screenPresent == 1) {
-    screen = readOwnTape(state, "screen.tap");
+    screen = readOwnTape(state, ownFiles::screenTape);
   } else if (state.gameScreen) {
     screen = gameBlockBytes(state, *state.gameScreen);
   }
@@ -144,7 +145,7 @@ void joinTapes(BuildState& state) {
     for (const GameBlock& block : state.gameBlocks) append(gamePart, gameBlockBytes(state, block));
   }
 
-  const auto code = readOwnTape(state, "cadenzor.tap");
+  const auto code = readOwnTape(state, ownFiles::codeTape);
   if (!code) {
     errorLine(state, "!! ERROR - Could not find cadenzor.tap, maybe it didnt compile?");
     endWithoutTape(state);

@@ -1,0 +1,29 @@
+#pragma once
+
+// The files a run makes on its way to the finished tape: the stages write them under these
+// names, and the clean-up removes every one of them.
+namespace ownFiles {
+// Generated include files, in the asm folder.
+inline constexpr const char* musicAsm = "music.asm";
+inline constexpr const char* irIncludeAsm = "irinclude.asm";
+inline constexpr const char* musicDepacksAsm = "musicdepacks.asm";
+inline constexpr const char* musicPlaybackAsm = "musicplayback.asm";
+inline constexpr const char* musicSizesAsm = "musicsizes.asm";
+inline constexpr const char* variableAsm = "variable.asm";
+inline constexpr const char* gameStartAsm = "gamestart.asm";
+
+// Tapes and code, in baseDir.
+inline constexpr const char* codeTape = "cadenzor.tap";
+inline constexpr const char* code = "cadenzor.bin";
+inline constexpr const char* symbolTable = "cadenzor.sym";
+inline constexpr const char* screenTape = "screen.tap";
+inline constexpr const char* loaderTape = "TEVCode.tap";
+inline constexpr const char* assembledTape = "cadenzorbas.tap";
+
+// In the order the clean-up removes them.
+inline constexpr const char* includeFiles[] = {
+    musicAsm, irIncludeAsm, musicDepacksAsm, musicPlaybackAsm, musicSizesAsm, variableAsm,
+    gameStartAsm};
+inline constexpr const char* baseFiles[] = {codeTape,   code,       symbolTable,
+                                            screenTape, loaderTape, assembledTape};
+}  // namespace ownFiles
