@@ -21,9 +21,9 @@ inline constexpr const char* loaderTape = "TEVCode.tap";
 inline constexpr const char* assembledTape = "cadenzorbas.tap";
 
 // In the order the clean-up removes them.
-inline constexpr const char* includeFiles[] = {
-    musicAsm, irIncludeAsm, musicDepacksAsm, musicPlaybackAsm, musicSizesAsm, variableAsm,
-    gameStartAsm};
+inline constexpr const char* includeFiles[] = {musicAsm,         irIncludeAsm,  musicDepacksAsm,
+                                               musicPlaybackAsm, musicSizesAsm, variableAsm,
+                                               gameStartAsm};
 inline constexpr const char* baseFiles[] = {codeTape,   code,       symbolTable,
                                             screenTape, loaderTape, assembledTape};
 }  // namespace ownFiles

@@ -6,8 +6,8 @@
 #include <optional>
 #include <sstream>
 
-#include "core/run_end.h"
 #include "core/own_files.h"
+#include "core/run_end.h"
 #include "core/song_numbers.h"
 #include "platform/files.h"
 #include "tape/basic_loader.h"
@@ -86,6 +86,10 @@ std::vector<ProtectedRange> keepRanges(const std::map<std::string, int>& symbols
   }
 }
 
+namespace {
+
+// Every range the game must leave alone, lowest first: the loader's program and BASIC
+// workspace, the machine stack below 25500, the player's KEEP ranges and the unpacked songs.
 std::vector<ProtectedRange> protectedRanges(const BuildState& state,
                                             const std::map<std::string, int>& symbols,
                                             std::string& problem) {
@@ -98,7 +102,7 @@ std::vector<ProtectedRange> protectedRanges(const BuildState& state,
       std::accumulate(state.songSizes.begin(), state.songSizes.end(), std::int64_t{0});
   if (songBytes > 0) {
     const auto start = symbols.find("MUSICSTART");
-    // Without MUSICSTART the player is taken to unpack where the song budget counts on.
+    // Without MUSICSTART the songs are taken to unpack where the song budget puts them.
     const int first = start == symbols.end() ? musicAreaStart : start->second;
     ranges.push_back({first, static_cast<int>(first + songBytes - 1), "the unpacked songs"});
   }
@@ -107,6 +111,8 @@ std::vector<ProtectedRange> protectedRanges(const BuildState& state,
       [](const ProtectedRange& a, const ProtectedRange& b) { return a.first < b.first; });
   return ranges;
 }
+
+}  // namespace
 
 void checkGameMemory(BuildState& state) {
   if (state.basicMode != 0) return;

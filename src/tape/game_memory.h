@@ -23,12 +23,6 @@ std::map<std::string, int> readSymbolTable(std::string_view text);
 std::vector<ProtectedRange> keepRanges(const std::map<std::string, int>& symbols,
                                        std::string& problem);
 
-// Every range the game must leave alone, lowest first: the loader's program and BASIC
-// workspace, the machine stack below 25500, the player's KEEP ranges and the unpacked songs.
-std::vector<ProtectedRange> protectedRanges(const BuildState& state,
-                                            const std::map<std::string, int>& symbols,
-                                            std::string& problem);
-
 // Reads the player's symbol table "cadenzor.sym" (after assemblePlayer; not in basic mode)
 // and ends the run when a game block would load over a protected range. Without a symbol
 // table (the player did not assemble) only the loader, the stack and the songs at 51310

@@ -1,7 +1,9 @@
 #include "tape/game_tape.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <span>
+#include <string>
 
 #include "core/file_checks.h"
 #include "core/run_end.h"
@@ -14,8 +16,21 @@
 
 namespace {
 
+// No Spectrum tape is larger; a bigger file is not a game tape.
+constexpr std::size_t maxGameTapeBytes = std::size_t{1} << 20;
 
 using Tape = std::span<const std::uint8_t>;
+
+// A header's name field as a report shows it: without trailing spaces, as UTF-8.
+std::string gameBlockName(const std::string& nameField) {
+  std::string name = nameField;
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  const auto last = name.find_last_not_of(' ');
+  name.erase(last == std::string::npos ? 0 : last + 1);
+  return platform::narrowToUtf8(name);
+}
 
 bool isHeader(const tap::TapeBlock& block) { return block.flag == tap::headerFlag; }
 
@@ -179,17 +194,14 @@ class GameTapeReader {
   int codePairs_ = 0;
 };
 
-}  // namespace
-
-std::string gameBlockName(const std::string& nameField) {
-  std::string name = nameField;
-  for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
-  }
-  const auto last = name.find_last_not_of(' ');
-  name.erase(last == std::string::npos ? 0 : last + 1);
-  return platform::narrowToUtf8(name);
+// What readGameTape does once the tape's bytes are in gameTape.
+void readGameBlocks(BuildState& state) {
+  const tap::TapeWalk walk = tap::walkTape(state.gameTape);
+  if (!walk.damage.empty()) fatalExit(state, "ERROR!! Game tape is damaged: " + walk.damage);
+  GameTapeReader(state, walk).read();
 }
+
+}  // namespace
 
 void readGameTape(BuildState& state) {
   if (state.basicMode != 0) return;
@@ -204,10 +216,4 @@ void readGameTape(BuildState& state) {
   }
   state.gameTape = std::move(bytes.bytes);
   readGameBlocks(state);
-}
-
-void readGameBlocks(BuildState& state) {
-  const tap::TapeWalk walk = tap::walkTape(state.gameTape);
-  if (!walk.damage.empty()) fatalExit(state, "ERROR!! Game tape is damaged: " + walk.damage);
-  GameTapeReader(state, walk).read();
 }

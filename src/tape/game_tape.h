@@ -1,12 +1,6 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-
 #include "core/build_state.h"
-
-// No Spectrum tape is larger; a bigger file is not a game tape.
-inline constexpr std::size_t maxGameTapeBytes = std::size_t{1} << 20;
 
 // Reads the game tape at gameTapePath as blocks (not in basic mode): drops the game's own
 // BASIC loader (a PROGRAM header and its data at the start), takes its start address into
@@ -14,11 +8,5 @@ inline constexpr std::size_t maxGameTapeBytes = std::size_t{1} << 20;
 // when it is the game's own loading screen and there is no screen.scr. Prints one line per
 // game block, the screen used and the start. Ends the run when the tape cannot be read, is
 // damaged, or holds a block that the loader's LOAD "" CODE cannot load; only a regular
-// file of at most maxGameTapeBytes is read.
+// file of at most 1 MiB (no Spectrum tape is larger) is read.
 void readGameTape(BuildState& state);
-
-// What readGameTape does once the tape's bytes are in gameTape.
-void readGameBlocks(BuildState& state);
-
-// A header's name field as a report shows it: without trailing spaces, as UTF-8.
-std::string gameBlockName(const std::string& nameField);

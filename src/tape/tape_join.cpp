@@ -24,10 +24,14 @@ using memoryMap::screenStart;
 // The tapes this tool makes itself hold one block of tapeBuffer each.
 constexpr std::size_t ownTapeBytes = BuildState::bufferEntries;
 
+std::string tooBigMessage(const std::string& sourceName) {
+  return "ERROR!! " + sourceName + " is too big for one tape block (max 65512 bytes)";
+}
+
 void writeCodeTape(BuildState& state, const std::string& sourceName, const Bytes& data,
                    const std::string& headerName, int startAddress, const std::string& tapeName) {
   if (data.size() > static_cast<std::size_t>(tap::maxDataBytes)) {
-    fatalExit(state, "ERROR!! " + sourceName + " is too big for one tape block (max 65512 bytes)");
+    fatalExit(state, tooBigMessage(sourceName));
   }
   buildCodeHeader(state, headerName, static_cast<int>(data.size()), startAddress);
   fillDataBlock(state, data);
@@ -102,7 +106,8 @@ void makeScreenTape(BuildState& state) {
   if (screen.failure == platform::ReadFailure::missing) return;
   if (screen.failure == platform::ReadFailure::tooLarge) {
     // Loaded at 16384, more would run over the printer buffer and the system variables.
-    fatalExit(state, "ERROR!! " + pathFromAsm("screen.scr") + " is larger than a screen (6912 bytes)");
+    fatalExit(state,
+              "ERROR!! " + pathFromAsm("screen.scr") + " is larger than a screen (6912 bytes)");
   }
   if (!screen) fatalExit(state, readFailureMessage(screen.failure, pathFromAsm("screen.scr"), 0));
   // An empty file is no screen: a zero-length block would leave nothing for its LOAD.
@@ -119,7 +124,7 @@ void makeCodeTape(BuildState& state) {
     fatalExit(state, "ERROR!! Could not read cadenzor.bin, maybe it didnt compile?");
   }
   if (code.failure == platform::ReadFailure::tooLarge) {
-    fatalExit(state, "ERROR!! cadenzor.bin is too big for one tape block (max 65512 bytes)");
+    fatalExit(state, tooBigMessage(ownFiles::code));
   }
   if (!code) fatalExit(state, readFailureMessage(code.failure, pathFromAsm(ownFiles::code), 0));
   writeCodeTape(state, ownFiles::code, code.bytes, "Test", musicCodeStart, ownFiles::codeTape);
