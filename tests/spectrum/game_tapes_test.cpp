@@ -11,6 +11,7 @@
 #include "example_session.h"
 #include "support/read_file.h"
 #include "support/run_command.h"
+#include "support/tap_bytes.h"
 #include "test_songs.h"
 
 namespace spectrum {
@@ -22,40 +23,6 @@ constexpr uint16_t gameStart = 32768;
 constexpr uint16_t levelStart = 40000;
 constexpr uint16_t screenStart = 16384;
 constexpr int framesToReachTheGame = 2000;
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-Bytes tapBlock(uint8_t flag, const Bytes& payload) {
-  const size_t length = payload.size() + 2;
-  Bytes block = {static_cast<uint8_t>(length & 0xFF), static_cast<uint8_t>(length >> 8), flag};
-  uint8_t sum = flag;
-  for (uint8_t byte : payload) {
-    block.push_back(byte);
-    sum ^= byte;
-  }
-  block.push_back(sum);
-  return block;
-}
-
-// A CODE header named `name` and its data block.
-Bytes codeBlocks(const std::string& name, uint16_t start, const Bytes& data) {
-  Bytes header = {3};
-  const std::string field = (name + std::string(10, ' ')).substr(0, 10);
-  header.insert(header.end(), field.begin(), field.end());
-  const auto word = [&header](size_t value) {
-    header.push_back(static_cast<uint8_t>(value & 0xFF));
-    header.push_back(static_cast<uint8_t>(value >> 8));
-  };
-  word(data.size());
-  word(start);
-  word(32768);
-  return tapBlock(0x00, header) + tapBlock(0xFF, data);
-}
 
 void writeText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -105,9 +72,9 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
   run.level[0] = 5;  // the border colour the game shows
   for (int i = 0; i < 6912; ++i) run.screen.push_back(static_cast<uint8_t>(i % 251));
   Bytes tape = readFileBytes(folder / "loader.tap");
-  if (withScreen) tape = tape + codeBlocks("title", screenStart, run.screen);
-  tape = tape + codeBlocks("game", gameStart, readFileBytes(folder / "mygame.bin")) +
-         codeBlocks("level", levelAt, run.level);
+  if (withScreen) tape = tape + codeBlocks("title", run.screen, screenStart);
+  tape = tape + codeBlocks("game", readFileBytes(folder / "mygame.bin"), gameStart) +
+         codeBlocks("level", run.level, levelAt);
   std::ofstream(folder / "game.tap", std::ios::binary)
       .write(reinterpret_cast<const char*>(tape.data()), static_cast<std::streamsize>(tape.size()));
   if (ownScreenOnly) fs::remove(folder / "screen.scr");
