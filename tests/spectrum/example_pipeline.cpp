@@ -61,17 +61,22 @@ PipelineRun runExamplePipeline(const std::string& name,
   if (basicMode) command.push_back("/b");
   run.cadenzor = runProgram(command, run.folder);
 
-  std::vector<fs::path> finished;
-  for (const fs::directory_entry& entry : fs::directory_iterator(run.folder)) {
-    const std::string file = entry.path().filename().string();
-    if (file.starts_with("out_") && file.ends_with(".tap")) finished.push_back(entry.path());
-  }
+  const std::vector<fs::path> finished = finishedTapes(run.folder);
   if (finished.size() == 1)
     run.finishedTape = finished.front();
   else
     run.problem = "cadenzor left " + std::to_string(finished.size()) +
                   " out_*.tap files; its output:\n" + run.cadenzor.output;
   return run;
+}
+
+std::vector<fs::path> finishedTapes(const fs::path& folder) {
+  std::vector<fs::path> tapes;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string file = entry.path().filename().string();
+    if (file.starts_with("out_") && file.ends_with(".tap")) tapes.push_back(entry.path());
+  }
+  return tapes;
 }
 
 uint16_t readEquate(const fs::path& file, const std::string& name) {

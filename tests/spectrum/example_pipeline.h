@@ -25,6 +25,9 @@ PipelineRun runExamplePipeline(const std::string& name,
                                const std::vector<std::vector<uint8_t>>& songs, bool basicMode,
                                const std::filesystem::path& game = {});
 
+// The finished tapes (out_*.tap) in a working folder.
+std::vector<std::filesystem::path> finishedTapes(const std::filesystem::path& folder);
+
 // The value of "NAME equ VALUE" in an assembler file (decimal, or hexadecimal ending in
 // h); throws std::runtime_error when the file or the name is missing.
 uint16_t readEquate(const std::filesystem::path& file, const std::string& name);
