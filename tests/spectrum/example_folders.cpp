@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "example_session.h"
 #include "test_songs.h"
 
 namespace spectrum {
@@ -13,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t musicStart = 51310;
 // What went wrong in a folder, for the tests of its tape to say.
 constexpr const char* problemFile = "problem.txt";
 
@@ -51,7 +51,7 @@ const std::vector<ExampleFolder>& exampleFolders() {
 }
 
 uint16_t Example::songAddress(size_t number) const {
-  size_t address = musicStart;
+  size_t address = layout::musicStart;
   for (size_t i = 1; i < number; ++i) address += songs[i - 1].size();
   return static_cast<uint16_t>(address);
 }
@@ -83,11 +83,7 @@ const Example& example(const std::string& name) {
       e.run = make(f);
       return found.emplace(name, std::move(e)).first->second;
     }
-    std::vector<fs::path> tapes;
-    for (const fs::directory_entry& entry : fs::directory_iterator(e.run.folder)) {
-      const std::string file = entry.path().filename().string();
-      if (file.starts_with("out_") && file.ends_with(".tap")) tapes.push_back(entry.path());
-    }
+    const std::vector<fs::path> tapes = finishedTapes(e.run.folder);
     std::ifstream problem(e.run.folder / problemFile);
     if (problem)
       e.run.problem.assign(std::istreambuf_iterator<char>(problem), {});

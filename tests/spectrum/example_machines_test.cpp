@@ -85,7 +85,7 @@ TEST_P(OnEveryMachine, EveryBlockLoadsAndTheSongsLieUnpackedInBank0) {
   EXPECT_EQ(loads[7].address, session.gameEntry) << "the game";
   EXPECT_EQ(session.loadsBeforeGame, 8);
 
-  size_t offset = musicStart - 0xC000;
+  size_t offset = layout::musicStart - 0xC000;
   for (size_t song = 0; song < e.songs.size(); ++song)
     for (size_t i = 0; i < e.songs[song].size(); ++i, ++offset)
       ASSERT_EQ(session.spectrum.bank(0)[offset], e.songs[song][i])
@@ -107,7 +107,7 @@ TEST_P(OnEveryMachine, TheMusicPlaysInTheGameFromTablesAbove8000h) {
 
   EXPECT_TRUE(session.everyFrameWritesTheAy(first, spectrum.frame()));
   EXPECT_GT(session.audibleFrames(first), 50u) << "song 1 is heard, not only written";
-  EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{musicStart});
+  EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{layout::musicStart});
   EXPECT_EQ(session.playerCallsWithoutBank0, 0);
   EXPECT_GE(checkInterruptsAbove8000h(spectrum), 100u);
   EXPECT_EQ(spectrum.romFrames() - romFrames, 100u) << "FRAMES goes on in the game";
@@ -250,7 +250,7 @@ TEST_P(PagingGame, KeepsItsMusicAndItsBank) {
   EXPECT_EQ(spectrum.bank(c.gamesBank)[pagingGameMark - 0xC000], 0xA5);
   EXPECT_EQ(session.playerCallsWithoutBank0, 0);
   for (size_t i = 0; i < pager.songs[0].size(); ++i)
-    ASSERT_EQ(spectrum.bank(0)[musicStart - 0xC000 + i], pager.songs[0][i]) << "byte " << i;
+    ASSERT_EQ(spectrum.bank(0)[layout::musicStart - 0xC000 + i], pager.songs[0][i]) << "byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(

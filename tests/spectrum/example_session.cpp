@@ -13,11 +13,11 @@ ExampleSession::ExampleSession(const Example& example, Model model, EntryPath pa
   // the tests show it is when the music follows what the game writes there.
   varm = readEquate(example.run.folder / "game" / "gamelayout.asm", "SONGVAR");
   spectrum.onInstruction = [this](uint16_t pc) {
-    if ((pc == playerInit || pc == playerFrame) && spectrum.bankAtC000() != 0)
+    if ((pc == layout::playerInit || pc == layout::playerFrame) && spectrum.bankAtC000() != 0)
       ++playerCallsWithoutBank0;
-    if (pc == playerInit) {
+    if (pc == layout::playerInit) {
       ++playerStarts;
-      startedSongs.push_back(spectrum.peekWord(songAddressWord));
+      startedSongs.push_back(spectrum.peekWord(layout::songAddressWord));
     }
     if (pc == gameEntry && loadsBeforeGame < 0) {
       loadsBeforeGame = static_cast<int>(spectrum.tapeLoads().size());
@@ -47,8 +47,8 @@ void ExampleSession::holdKey(Key key) {
 
 bool ExampleSession::everyFrameWritesTheAy(uint64_t first, uint64_t end) const {
   for (uint64_t frame = first; frame < end; ++frame)
-    if ((spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters) !=
-        allToneAndVolumeRegisters)
+    if ((spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters) !=
+        ay::toneAndVolumeRegisters)
       return false;
   return true;
 }

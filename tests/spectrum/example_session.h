@@ -6,14 +6,9 @@
 #include "entry_path.h"
 #include "example_folders.h"
 #include "spectrum.h"
+#include "support/spectrum_addresses.h"
 
 namespace spectrum {
-
-inline constexpr uint16_t musicStart = 51310;
-inline constexpr uint16_t playerInit = 49152;
-inline constexpr uint16_t playerFrame = 49157;
-inline constexpr uint16_t songAddressWord = 49153;
-inline constexpr uint16_t allToneAndVolumeRegisters = 0x1FFF;  // R0-R12; R13 restarts the envelope
 
 // A Spectrum that has been told to load an example's finished tape, and what the music
 // code has been seen doing on it.

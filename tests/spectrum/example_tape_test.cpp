@@ -9,7 +9,6 @@
 namespace spectrum {
 namespace {
 
-constexpr uint16_t sysvarErrNr = 23610;
 constexpr uint16_t sysvarELine = 23641;
 constexpr uint8_t tokenLoad = 0xEF;
 constexpr uint16_t gameHelpAttributes = 22528 + 23 * 32;
@@ -67,11 +66,12 @@ TEST_P(ExampleTape, SongsLieUnpackedInOrderAndSongOneIsPlaying) {
   std::vector<uint8_t> expected;
   for (const std::vector<uint8_t>& song : e.songs)
     expected.insert(expected.end(), song.begin(), song.end());
-  ASSERT_LE(musicStart + expected.size(), 65536u);
+  ASSERT_LE(layout::musicStart + expected.size(), 65536u);
   for (size_t i = 0; i < expected.size(); ++i)
-    ASSERT_EQ(session.spectrum.memory()[musicStart + i], expected[i]) << "unpacked byte " << i;
-  EXPECT_EQ(session.spectrum.peekWord(songAddressWord), musicStart);
-  EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{musicStart});
+    ASSERT_EQ(session.spectrum.memory()[layout::musicStart + i], expected[i])
+        << "unpacked byte " << i;
+  EXPECT_EQ(session.spectrum.peekWord(layout::songAddressWord), layout::musicStart);
+  EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{layout::musicStart});
   EXPECT_EQ(session.spectrum.memory()[session.varm], 0)
       << "what the music block left there is no request";
 }
@@ -84,8 +84,8 @@ TEST_P(ExampleTape, TheGameRunsWithTheMusicWritingTheAyEveryFrame) {
   const uint64_t first = session.spectrum.frame() + 1;
   session.spectrum.runFrames(100);
   for (uint64_t frame = first; frame < session.spectrum.frame(); ++frame)
-    ASSERT_EQ(session.spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters,
-              allToneAndVolumeRegisters)
+    ASSERT_EQ(session.spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters,
+              ay::toneAndVolumeRegisters)
         << "frame " << frame;
   EXPECT_EQ(session.spectrum.memory()[gameHelpAttributes], 0x47) << "the game drew its help line";
   EXPECT_EQ(session.playerStarts, 1);
@@ -118,7 +118,7 @@ TEST_P(ExampleTape, WritingASongNumberToVarmStartsThatSongOnce) {
     session.startedSongs.clear();
     session.askForSong(song);
     EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{e.songAddress(song)});
-    EXPECT_EQ(session.spectrum.peekWord(songAddressWord), e.songAddress(song));
+    EXPECT_EQ(session.spectrum.peekWord(layout::songAddressWord), e.songAddress(song));
     session.startedSongs.clear();
     session.spectrum.runFrames(10);
     EXPECT_TRUE(session.startedSongs.empty()) << "the same number again keeps the song";
@@ -128,8 +128,8 @@ TEST_P(ExampleTape, WritingASongNumberToVarmStartsThatSongOnce) {
   session.askForSong(static_cast<uint8_t>(songs + 1));
   EXPECT_TRUE(session.startedSongs.empty()) << "a number without a song starts nothing";
   const uint64_t frame = session.spectrum.frame() - 1;
-  EXPECT_EQ(session.spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters,
-            allToneAndVolumeRegisters);
+  EXPECT_EQ(session.spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters,
+            ay::toneAndVolumeRegisters);
 }
 
 TEST_P(ExampleTape, TheGamesKeysAskForSongs) {
@@ -167,7 +167,7 @@ TEST(ExampleTapeBasicMode, TheLoaderReturnsToBasicWithTheMusicRunning) {
   for (const TapeLoad& load : spectrum.tapeLoads())
     EXPECT_TRUE(load.loaded) << "block " << load.block;
   EXPECT_EQ(spectrum.tapeLoads().size(), spectrum.tape().size());
-  EXPECT_EQ(spectrum.memory()[sysvarErrNr], 255) << "the program ended with 0 OK";
+  EXPECT_EQ(spectrum.memory()[sysvar::errNr], 255) << "the program ended with 0 OK";
   EXPECT_EQ(session.loadsBeforeGame, -1) << "basic mode never calls 25509";
 
   const uint32_t romFrames = spectrum.romFrames();
@@ -175,14 +175,14 @@ TEST(ExampleTapeBasicMode, TheLoaderReturnsToBasicWithTheMusicRunning) {
   spectrum.runFrames(50);
   EXPECT_EQ(spectrum.romFrames() - romFrames, 50u) << "the handler goes on to the ROM's own";
   for (uint64_t frame = first; frame < spectrum.frame(); ++frame)
-    ASSERT_EQ(spectrum.ayRegistersWritten(frame) & allToneAndVolumeRegisters,
-              allToneAndVolumeRegisters)
+    ASSERT_EQ(spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters,
+              ay::toneAndVolumeRegisters)
         << "frame " << frame;
 
   spectrum.type({{keys::j}});
   EXPECT_EQ(spectrum.memory()[spectrum.peekWord(sysvarELine)], tokenLoad)
       << "BASIC takes keys again";
-  EXPECT_EQ(spectrum.peekWord(songAddressWord), musicStart);
+  EXPECT_EQ(spectrum.peekWord(layout::songAddressWord), layout::musicStart);
   EXPECT_EQ(session.playerStarts, 1);
 }
 
@@ -198,8 +198,8 @@ TEST(ExampleTapeVarm, IsClearedAfterUnpackingAlthoughTheMusicBlockCoversIt) {
   ASSERT_TRUE(session.runToTheGame());
   EXPECT_EQ(session.spectrum.memory()[session.varm], 0);
   session.spectrum.runFrames(20);
-  EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{musicStart});
-  EXPECT_EQ(session.spectrum.peekWord(songAddressWord), musicStart);
+  EXPECT_EQ(session.startedSongs, std::vector<uint16_t>{layout::musicStart});
+  EXPECT_EQ(session.spectrum.peekWord(layout::songAddressWord), layout::musicStart);
 }
 
 }  // namespace

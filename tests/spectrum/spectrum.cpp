@@ -4,13 +4,13 @@
 #include <stdexcept>
 
 #include "rom_image.h"
+#include "support/spectrum_addresses.h"
 
 namespace spectrum {
 namespace {
 
 constexpr uint16_t romLdBytes = 0x0556;
 constexpr uint16_t romLdReturn = 0x053F;  // SA/LD-RET: carry set when the block loaded
-constexpr uint16_t sysvarFrames = 23672;
 constexpr int strokeHoldFrames = 3;
 // The ROM counts a key as new only once it has been up for more than 5 frames.
 constexpr int strokeGapFrames = 8;
@@ -249,8 +249,8 @@ bool Spectrum::runUntil(const std::function<bool()>& done, int maxFrames) {
 }
 
 uint32_t Spectrum::romFrames() {
-  return memory()[sysvarFrames] | (memory()[sysvarFrames + 1] << 8) |
-         (memory()[sysvarFrames + 2] << 16);
+  return memory()[sysvar::frames] | (memory()[sysvar::frames + 1] << 8) |
+         (memory()[sysvar::frames + 2] << 16);
 }
 
 void Spectrum::boot() {

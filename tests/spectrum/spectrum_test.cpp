@@ -13,13 +13,13 @@
 #include "entry_path.h"
 #include "rom_image.h"
 #include "support/read_file.h"
+#include "support/spectrum_addresses.h"
 
 namespace spectrum {
 namespace {
 
 using z80test::Reg;
 
-constexpr uint16_t sysvarErrNr = 23610;  // report code - 1; 255 means none
 constexpr uint16_t sysvarRamtop = 23730;
 constexpr uint8_t reportTapeLoadingError = 26;  // "R Tape loading error"
 constexpr uint16_t markerAddress = 40000;
@@ -150,7 +150,7 @@ TEST_P(SpoiledBlocks, ABlockThatWouldNotLoadGivesTheRomsTapeError) {
     c.spoil(tape);
     startLoading(spectrum, EntryPath::typedLoad, tape, GetParam());
     ASSERT_TRUE(spectrum.runUntil(
-        [&] { return spectrum.memory()[sysvarErrNr] == reportTapeLoadingError; },
+        [&] { return spectrum.memory()[sysvar::errNr] == reportTapeLoadingError; },
         framesForMarkerByPulses));
     ASSERT_EQ(spectrum.tapeLoads().size(), 4u);
     EXPECT_FALSE(spectrum.tapeLoads()[3].loaded);

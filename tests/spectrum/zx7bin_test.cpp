@@ -8,6 +8,7 @@
 
 #include "stream_machine.h"
 #include "support/read_file.h"
+#include "support/spectrum_addresses.h"
 #include "tap_image.h"
 #include "z80_machine.h"
 #include "zx7/zx7.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr uint16_t codeAddress = 32768;
 constexpr uint16_t streamAddress = 33024;
-constexpr uint16_t musicStart = 51310;
 
 std::vector<uint8_t> zx7binCode() { return readFileBytes(ZX7BIN_BIN); }
 
@@ -62,16 +62,18 @@ struct FlatCase {
 
 TEST(Zx7bin, UnpacksInPlaceOnTheSpectrumsMemory) {
   const std::vector<FlatCase> cases = {
-      {"one byte", {0x42}, musicStart, 0, 0},
-      {"random, the whole song area", randomBytes(65536 - musicStart, 7), musicStart, 0, 0},
-      {"structured", structuredBytes(), musicStart, 257, 1000},
+      {"one byte", {0x42}, layout::musicStart, 0, 0},
+      {"random, the whole song area", randomBytes(65536 - layout::musicStart, 7),
+       layout::musicStart, 0, 0},
+      {"structured", structuredBytes(), layout::musicStart, 257, 1000},
       {"distance 128, the farthest one-byte offset", repeated(randomBytes(128, 8), 1024),
-       musicStart, 896, 128},
-      {"distance 129, the nearest two-part offset", repeated(randomBytes(129, 9), 1032), musicStart,
-       903, 129},
-      {"distance 2176, the farthest", repeated(randomBytes(2176, 10), 2176 * 5), musicStart,
+       layout::musicStart, 896, 128},
+      {"distance 129, the nearest two-part offset", repeated(randomBytes(129, 9), 1032),
+       layout::musicStart, 903, 129},
+      {"distance 2176, the farthest", repeated(randomBytes(2176, 10), 2176 * 5), layout::musicStart,
        2176 * 4, 2176},
-      {"a run to the top of memory", std::vector<uint8_t>(14225, 0x5A), musicStart, 14224, 1},
+      {"a run to the top of memory", std::vector<uint8_t>(14225, 0x5A), layout::musicStart, 14224,
+       1},
   };
   const std::vector<uint8_t> code = zx7binCode();
   for (const FlatCase& c : cases) {

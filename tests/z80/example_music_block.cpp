@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "support/spectrum_addresses.h"
+
 namespace z80test {
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t kMusicCodeAddress = 25500;
 constexpr uint8_t kHeaderFlag = 0x00;
 constexpr uint8_t kCodeType = 3;
 constexpr size_t kHeaderLength = 19;  // flag, 17 header bytes, checksum
@@ -33,7 +34,7 @@ size_t musicBlockLength(const std::vector<uint8_t>& tap) {
     const uint8_t* block = tap.data() + at + 2;
     if (at + 2 + length > tap.size()) break;
     if (length == kHeaderLength && block[0] == kHeaderFlag && block[1] == kCodeType &&
-        (block[14] | (block[15] << 8)) == kMusicCodeAddress)
+        (block[14] | (block[15] << 8)) == layout::musicCode)
       return block[12] | (block[13] << 8);
     at += 2 + length;
   }

@@ -18,17 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t kMusicCode = 25500;
-constexpr uint16_t kGameStartsMusic = 25509;
-constexpr uint16_t kBankm = 23388;
-constexpr uint16_t kFrames = 23672;
-constexpr uint16_t kRomIy = 23610;
 constexpr uint16_t kRomInterrupt = 0x0038;
 constexpr uint16_t kTable = 0xBE00;
 constexpr uint16_t kVectorTarget = 0xBFBF;
 constexpr int kFrameTstates = 69888;
 constexpr int kInterruptLength = 32;
-constexpr uint16_t kAllToneAndVolumeRegisters = 0x1FFF;
 
 // BASIC waiting for the tape: ei, halt, until the byte at 29999 says the game is in, then
 // the loader's call of 25509.
@@ -51,12 +45,12 @@ enum class Model { spectrum48, spectrum128, spectrum128Locked };
 class MusicMachine {
  public:
   MusicMachine(Model model, const std::vector<uint8_t>& code) : model_(model) {
-    cpu.load(kMusicCode, code);
+    cpu.load(layout::musicCode, code);
     cpu.load(kBasicLoop, kBasic);
     cpu.load(kGame, kGameCode);
     cpu.memory()[kRomInterrupt] = 0xFB;      // ei
     cpu.memory()[kRomInterrupt + 1] = 0xC9;  // ret
-    cpu.memory()[kBankm] = 0x10;             // 48 BASIC's ROM, bank 0, as at a USR call
+    cpu.memory()[sysvar::bankm] = 0x10;      // 48 BASIC's ROM, bank 0, as at a USR call
     banks_[1][0] = 0x5A;
     locked_ = model == Model::spectrum128Locked;
     cpu.onOut = [this](uint16_t port, uint8_t value) { out(port, value); };
@@ -73,8 +67,8 @@ class MusicMachine {
 
   void start() {
     cpu.setReg(Reg::SP, 25490);
-    cpu.setReg(Reg::IY, kRomIy);
-    cpu.call(kMusicCode, 5'000'000);
+    cpu.setReg(Reg::IY, sysvar::romIy);
+    cpu.call(layout::musicCode, 5'000'000);
     cpu.setReg(Reg::PC, kBasicLoop);
   }
 
@@ -92,7 +86,7 @@ class MusicMachine {
 
   uint32_t frames() {
     const auto& m = cpu.memory();
-    return m[kFrames] | (m[kFrames + 1] << 8) | (m[kFrames + 2] << 16);
+    return m[sysvar::frames] | (m[sysvar::frames + 1] << 8) | (m[sysvar::frames + 2] << 16);
   }
   // What bank n holds at C000h + offset, paged in or not.
   uint8_t bankByte(int n, uint16_t offset) {
@@ -189,7 +183,7 @@ TEST_P(MusicCode, TheStartUpUnpacksEverythingBuildsTheTableAndStaysSilent) {
       machine.cpu.memory()[kVectorTarget + 1] | (machine.cpu.memory()[kVectorTarget + 2] << 8),
       exampleBuild(false).symbols.at("im2handler"));
 
-  uint16_t at = kMusicStart - 0xC000;
+  uint16_t at = layout::musicStart - 0xC000;
   for (const std::vector<uint8_t>& song : exampleSongFiles())
     for (uint8_t byte : song) ASSERT_EQ(machine.bankByte(0, at++), byte) << "song byte " << at;
   EXPECT_EQ(machine.bankByte(1, 0), 0x5A) << "bank 1's byte is put back after the test";
@@ -207,7 +201,7 @@ TEST_P(MusicCode, NothingPlaysUntilTheGameIsInThenEveryFrame) {
   machine.cpu.memory()[kGameLoaded] = 1;
   machine.runFrames(50);
   for (uint64_t f = machine.frame - 48; f <= machine.frame; ++f)
-    ASSERT_EQ(machine.registersWritten(f) & kAllToneAndVolumeRegisters, kAllToneAndVolumeRegisters)
+    ASSERT_EQ(machine.registersWritten(f) & ay::toneAndVolumeRegisters, ay::toneAndVolumeRegisters)
         << "frame " << f;
   EXPECT_GT(machine.loudWrites, 50);
   EXPECT_EQ(machine.interruptsWithLowI, 0);
@@ -227,7 +221,7 @@ TEST_P(MusicCode, AGameThatPagesKeepsItsBankAndItsMusic) {
       << "bank 0 in and the game's bank back, every frame, only where paging works";
   EXPECT_EQ(machine.gameSawOtherBank, 0);
   EXPECT_GT(machine.loudWrites - loudBefore, 50) << "the player ran from bank 0";
-  EXPECT_EQ(machine.cpu.memory()[kBankm], 0x11) << "the handler leaves BANKM alone";
+  EXPECT_EQ(machine.cpu.memory()[sysvar::bankm], 0x11) << "the handler leaves BANKM alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,9 +247,9 @@ TEST(MusicCodeClock, WithIyElsewhereTheHandlerCountsFramesItself) {
   };
   for (const Step& step : {Step{0x000010, 0x000011}, Step{0x0000FF, 0x000100},
                            Step{0x00FFFF, 0x010000}, Step{0xFFFFFF, 0x000000}}) {
-    machine.cpu.memory()[kFrames] = step.before & 0xFF;
-    machine.cpu.memory()[kFrames + 1] = (step.before >> 8) & 0xFF;
-    machine.cpu.memory()[kFrames + 2] = step.before >> 16;
+    machine.cpu.memory()[sysvar::frames] = step.before & 0xFF;
+    machine.cpu.memory()[sysvar::frames + 1] = (step.before >> 8) & 0xFF;
+    machine.cpu.memory()[sysvar::frames + 2] = step.before >> 16;
     machine.runFrames(1);
     EXPECT_EQ(machine.frames(), step.after) << "from " << step.before;
   }
@@ -270,7 +264,7 @@ TEST(MusicCodeBasicMode, TheMusicPlaysFromTheFirstEntry) {
   machine.start();
   machine.runFrames(20);
   for (uint64_t f = 2; f <= 20; ++f)
-    ASSERT_EQ(machine.registersWritten(f) & kAllToneAndVolumeRegisters, kAllToneAndVolumeRegisters)
+    ASSERT_EQ(machine.registersWritten(f) & ay::toneAndVolumeRegisters, ay::toneAndVolumeRegisters)
         << "frame " << f;
   EXPECT_EQ(machine.romInterrupts, 20);
 }

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 3000;
     const auto& binary = z80test::pt3PlayerBinary();
     std::printf("player: %zu bytes at 49152-%zu (room up to %u)\n", binary.size(),
-                49152 + binary.size() - 1, unsigned{z80test::kPlayerLast});
+                49152 + binary.size() - 1, unsigned{layout::playerLast});
     std::printf("player packed for the tape: %ju bytes\n",
                 static_cast<uintmax_t>(std::filesystem::file_size(PT3_PLAYER_PACKED)));
     uint64_t worst = 0;

@@ -60,15 +60,14 @@ constexpr uint8_t kNoEnvelope = 0x01;  // sample line b0: no envelope on this li
 constexpr uint8_t kNoiseOff = 0x80;    // sample line b1: tone on, noise off
 
 TEST(Pt3Player, FitsBelowTheSongs) {
-  EXPECT_LE(z80test::pt3PlayerBinary().size(),
-            size_t{z80test::kPlayerLast - z80test::kPlayerInit + 1});
+  EXPECT_LE(z80test::pt3PlayerBinary().size(), size_t{layout::playerLast - layout::playerInit + 1});
 }
 
 TEST(Pt3Player, PlayEntryIsAJumpSoThatMuteFollows) {
   const auto& binary = z80test::pt3PlayerBinary();
   ASSERT_GE(binary.size(), 11u);
   EXPECT_EQ(binary[0], 0x21);                                            // ld hl,nn
-  EXPECT_EQ(binary[z80test::kPlayerPlay - z80test::kPlayerInit], 0xC3);  // jp nn
+  EXPECT_EQ(binary[layout::playerFrame - layout::playerInit], 0xC3);     // jp nn
 }
 
 // Note (0-95) of channel A, played with volume 15 and full amplitude: its period.
@@ -132,10 +131,10 @@ TEST(Pt3Player, FirstFrameWritesEveryRegisterAndEnvelopeOnlyWhenSet) {
 // The player at 49152 and `module` at the music start, its address stored where the player
 // reads it, and a stack below the player.
 void loadPlayer(z80test::Machine& machine, const std::vector<uint8_t>& module) {
-  machine.load(z80test::kPlayerInit, z80test::pt3PlayerBinary());
-  machine.load(z80test::kMusicStart, module);
-  machine.memory()[z80test::kPlayerModuleAddress] = z80test::kMusicStart & 0xFF;
-  machine.memory()[z80test::kPlayerModuleAddress + 1] = z80test::kMusicStart >> 8;
+  machine.load(layout::playerInit, z80test::pt3PlayerBinary());
+  machine.load(layout::musicStart, module);
+  machine.memory()[layout::songAddressWord] = layout::musicStart & 0xFF;
+  machine.memory()[layout::songAddressWord + 1] = layout::musicStart >> 8;
   machine.setReg(z80test::Reg::SP, 0xC000);
 }
 
@@ -145,7 +144,7 @@ TEST(Pt3Player, StartKeepsA) {
     z80test::Machine machine;
     loadPlayer(machine, module);
     machine.setReg(z80test::Reg::AF, a << 8);
-    machine.call(z80test::kPlayerInit, 1'000'000);
+    machine.call(layout::playerInit, 1'000'000);
     EXPECT_EQ(machine.reg(z80test::Reg::AF) >> 8, a);
   }
 }
@@ -154,8 +153,8 @@ TEST(Pt3Player, MuteSendsZeroVolumesAndKeepsA) {
   auto module = tinyModule('5', 0, {0xF0, 0x02, 0xCF, 0x50}, kNoEnvelope, kNoiseOff | 15);
   z80test::Machine machine;
   loadPlayer(machine, module);
-  machine.call(z80test::kPlayerInit, 1'000'000);
-  machine.call(z80test::kPlayerPlay, 100'000);
+  machine.call(layout::playerInit, 1'000'000);
+  machine.call(layout::playerFrame, 100'000);
 
   AyFrame sent;
   sent.fill(0xEE);
@@ -165,7 +164,7 @@ TEST(Pt3Player, MuteSendsZeroVolumesAndKeepsA) {
     if (port == 0xBFFD && selected < 14) sent[selected] = value;
   };
   machine.setReg(z80test::Reg::AF, 0x7700);
-  machine.call(z80test::kPlayerMute, 100'000);
+  machine.call(layout::playerMute, 100'000);
   EXPECT_EQ(machine.reg(z80test::Reg::AF) >> 8, 0x77);
   const AyFrame silent = {0x22, 0x0C, 0, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0xEE};
   EXPECT_EQ(registerText(sent), registerText(silent));

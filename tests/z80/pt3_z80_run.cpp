@@ -28,10 +28,10 @@ Pt3Run runPt3OnZ80(std::span<const uint8_t> module, int frames, uint16_t moduleA
     throw std::runtime_error("module of " + std::to_string(module.size()) +
                              " bytes does not fit at " + std::to_string(moduleAddress));
   Machine machine;
-  machine.load(kPlayerInit, pt3PlayerBinary());
+  machine.load(layout::playerInit, pt3PlayerBinary());
   machine.load(moduleAddress, module);
-  machine.memory()[kPlayerModuleAddress] = moduleAddress & 0xFF;
-  machine.memory()[kPlayerModuleAddress + 1] = moduleAddress >> 8;
+  machine.memory()[layout::songAddressWord] = moduleAddress & 0xFF;
+  machine.memory()[layout::songAddressWord + 1] = moduleAddress >> 8;
 
   AyFrame current{};
   uint8_t selected = 0;
@@ -47,15 +47,15 @@ Pt3Run runPt3OnZ80(std::span<const uint8_t> module, int frames, uint16_t moduleA
   Pt3Run run;
   machine.setReg(Reg::SP, kStackTop);
   machine.setReg(Reg::AF, kProbeA << 8);
-  run.initTstates = machine.call(kPlayerInit, kCallLimit);
+  run.initTstates = machine.call(layout::playerInit, kCallLimit);
   run.preservedA = (machine.reg(Reg::AF) >> 8) == kProbeA;
 
   for (int frame = 0; frame < frames; ++frame) {
     written = 0;
     current[13] = 0xFF;
     machine.setReg(Reg::SP, kStackTop);
-    run.frameTstates.push_back(machine.call(kPlayerPlay, kCallLimit));
-    run.unwrittenRegisters |= ~written & 0x1FFF;
+    run.frameTstates.push_back(machine.call(layout::playerFrame, kCallLimit));
+    run.unwrittenRegisters |= ~written & ay::toneAndVolumeRegisters;
     run.frames.push_back(current);
   }
   return run;

@@ -5,18 +5,13 @@
 #include <span>
 #include <vector>
 
+#include "support/spectrum_addresses.h"
+
 namespace z80test {
 
 // AY registers R0-R13 as one frame of the player left them; R13 is 0xFF in frames
 // where the player did not write it.
 using AyFrame = std::array<uint8_t, 14>;
-
-constexpr uint16_t kPlayerInit = 49152;
-constexpr uint16_t kPlayerModuleAddress = 49153;
-constexpr uint16_t kPlayerPlay = 49157;
-constexpr uint16_t kPlayerMute = 49160;
-constexpr uint16_t kPlayerLast = 51309;
-constexpr uint16_t kMusicStart = 51310;
 
 // The assembled examples/demo/asm/pt3player.asm, to be placed at 49152 (built by CMake
 // with pasmo). Throws std::runtime_error if the file cannot be read.
@@ -37,7 +32,7 @@ struct Pt3Run {
 // through ports 0xFFFD/0xBFFD. Throws std::runtime_error if the module does not fit
 // in memory or a call runs away (over a million T-states).
 Pt3Run runPt3OnZ80(std::span<const uint8_t> module, int frames,
-                   uint16_t moduleAddress = kMusicStart);
+                   uint16_t moduleAddress = layout::musicStart);
 
 // The per-frame registers alone, for comparing with another player frame by frame.
 std::vector<AyFrame> playOnZ80(std::span<const uint8_t> module, int frames);
