@@ -9,6 +9,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:?usage: deb_test.sh BUILD_DIR}" && pwd)
 scratch=$(mktemp -d)
 failures=0
+# shellcheck source=tests/packaging/example_copy.sh
+source "$root/tests/packaging/example_copy.sh"
 fail() {
   echo "FAIL [deb]: $*" >&2
   failures=$((failures + 1))
@@ -50,13 +52,8 @@ lintian --fail-on error --display-info "$package" 2>&1 | grep -v 'running with r
 # The packaged programs, unpacked where a user's system would have them, on a copy of the
 # packaged example.
 dpkg-deb --extract "$package" "$scratch/root"
-mine="$scratch/mine"
-cp -R "$scratch/root/usr/share/cadenzor/example" "$mine"
-(cd "$mine" && env -u DISPLAY -u WAYLAND_DISPLAY PATH=/usr/bin:/bin \
-  "$scratch/root/usr/bin/cadenzor" /v </dev/null >"$scratch/run.log" 2>&1) ||
-  { cat "$scratch/run.log" >&2; fail "the packaged cadenzor failed on the packaged example"; }
-grep -qF "$scratch/root/usr/bin/zx7" "$scratch/run.log" || fail "the packaged zx7 was not used"
-[[ -s $mine/out_loader.tap ]] || fail "no out_loader.tap"
+build_example_copy "$scratch/root/usr/share/cadenzor/example" "$scratch/mine" \
+  "$scratch/root/usr/bin/cadenzor" "$scratch/run.log" "the packaged"
 
 if ((failures > 0)); then
   echo "deb test: $failures failure(s); files kept in $scratch" >&2

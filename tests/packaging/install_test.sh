@@ -12,6 +12,8 @@ destdir="$scratch/destdir"
 prefix=/opt/cadenzor-test
 installed="$destdir$prefix"
 failures=0
+# shellcheck source=tests/packaging/example_copy.sh
+source "$root/tests/packaging/example_copy.sh"
 fail() {
   echo "FAIL [install]: $*" >&2
   failures=$((failures + 1))
@@ -52,13 +54,8 @@ version=$(head -n 1 "$root/VERSION")
 
 # The user's own folder, from a copy; pasmo comes from PATH, zx7 from beside cadenzor.
 mine="$scratch/my game"
-cp -R "$installed/share/cadenzor/example" "$mine"
-(cd "$mine" && env -u DISPLAY -u WAYLAND_DISPLAY PATH=/usr/bin:/bin \
-  "$installed/bin/cadenzor" /v </dev/null >"$scratch/run.log" 2>&1)
-status=$?
-[[ $status == 0 ]] || { cat "$scratch/run.log" >&2; fail "cadenzor in the copy exited $status"; }
-grep -qF "$installed/bin/zx7" "$scratch/run.log" || fail "the installed zx7 was not used"
-[[ -s "$mine/out_loader.tap" ]] || fail "no out_loader.tap in the copy"
+build_example_copy "$installed/share/cadenzor/example" "$mine" "$installed/bin/cadenzor" \
+  "$scratch/run.log" "the installed"
 
 # The example as `make demo` builds it, with the build tree's cadenzor: the same tapes.
 reference="$scratch/reference"

@@ -1,14 +1,13 @@
 #include "example_music_block.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/read_file.h"
+#include "support/run_command.h"
 #include "support/spectrum_addresses.h"
 
 namespace z80test {
@@ -21,11 +20,12 @@ constexpr uint8_t kHeaderFlag = 0x00;
 constexpr uint8_t kCodeType = 3;
 constexpr size_t kHeaderLength = 19;  // flag, 17 header bytes, checksum
 
-void run(const std::string& command) {
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+void run(const std::vector<std::string>& argv, const fs::path& folder) {
+  const CommandResult result = runProgram(argv, folder);
+  if (result.exitCode != 0)
+    throw std::runtime_error(argv.front() + " failed in " + folder.string() + ":\n" +
+                             result.output);
 }
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // The length of the data block that follows a CODE header for 25500.
 size_t musicBlockLength(const std::vector<uint8_t>& tap) {
@@ -47,15 +47,11 @@ size_t exampleMusicBlockBytes() {
   const fs::path folder = fs::path(EXAMPLE_WORK_DIR);
   fs::remove_all(folder);
   fs::copy(DEMO_DIR, folder, fs::copy_options::recursive);
-  const std::string enter = "cd " + quoted(folder) + " && ";
-  run(enter + quoted(PASMO_PROGRAM) + " --err --tapbas game/game.asm game.tap");
-  run(enter + quoted(CADENZOR_PROGRAM) + " > cadenzor.log 2>&1");
+  run({PASMO_PROGRAM, "--err", "--tapbas", "game/game.asm", "game.tap"}, folder);
+  run({CADENZOR_PROGRAM}, folder);
   const fs::path tape = folder / "out_loader.tap";
-  std::ifstream in(tape, std::ios::binary);
-  if (!in) throw std::runtime_error("cadenzor wrote no " + tape.string());
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-  return musicBlockLength(bytes);
+  if (!fs::exists(tape)) throw std::runtime_error("cadenzor wrote no " + tape.string());
+  return musicBlockLength(readFileBytes(tape));
 }
 
 }  // namespace z80test
