@@ -19,10 +19,7 @@ const char* const gameSource = "\torg 32768\nstart:\tld a,1\n\tret\n\tend start\
 
 struct Project {
   Project() {
-    work.write("asm/cadenzor.asm", contractPlayerSource);
-    work.write("bin/music01.pt3", std::string(300, '\x5A'));
-    work.write("bin/music02.pt3", std::string(200, '\x00') + "tail");
-    work.write("screen.scr", std::string(6912, '\x38'));
+    writeContractInputs(work, "");
     work.write("game/game.asm", gameSource);
     work.makeFolder("tools");
     fs::copy_file(CADENZOR_BUILD_DIR "/zx7", work.file("tools/zx7"));

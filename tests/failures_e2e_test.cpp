@@ -49,10 +49,7 @@ std::map<std::string, std::string> snapshotOutside(const fs::path& parent) {
 // precious file beside it, and a desktop opener that records what it is asked to open.
 struct Setting {
   Setting() {
-    work.write("work/asm/cadenzor.asm", contractPlayerSource);
-    work.write("work/bin/music01.pt3", std::string(300, '\x5A'));
-    work.write("work/bin/music02.pt3", std::string(200, '\x00') + "tail");
-    work.write("work/screen.scr", std::string(6912, '\x38'));
+    writeContractInputs(work, "work/");
     work.write("work/out_loader.tap", earlierTape);
     work.write("game/game.asm", "\torg 32768\n\tld a,1\n\tret\n");
     work.write("sentinel", "beside the working folder");

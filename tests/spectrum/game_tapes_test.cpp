@@ -169,38 +169,46 @@ TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
   EXPECT_EQ(loaded.session.spectrum.border(), 5);
 }
 
-// Our loader of 160 bytes (a 28-character title, screen.scr, two game blocks) and its
-// workspace end at 24170; a full run must measure it as buildLoader will make it.
-TEST(GameTapesThroughTheExample, ABlockOverTheLoaderIsRefused) {
-  const GameTapeRun run = runWithGameTape(
-      "over-the-loader",
-      "10 CLEAR 24099\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", false,
-      false, 24100);
+// A level block over memory the finished tape needs: refused with the range it would
+// overwrite, and no finished tape is written.
+struct RefusedCase {
+  const char* over;  // the test's name
+  const char* name;  // the working folder's
+  const char* loaderListing;
+  uint16_t levelAt;
+  const char* message;
+};
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.over; }
+
+class GameTapesThroughTheExample : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(GameTapesThroughTheExample, ABlockOverWhatTheTapeNeedsIsRefusedAndNoTapeIsWritten) {
+  const RefusedCase& c = GetParam();
+  const GameTapeRun run = runWithGameTape(c.name, c.loaderListing, false, false, c.levelAt);
   ASSERT_TRUE(run.problem.empty()) << run.problem;
   EXPECT_EQ(run.cadenzor.exitCode, 1);
-  EXPECT_NE(run.cadenzor.output.find("ERROR!! Game tape block 5 (CODE \"level\" 24100-24399) "
-                                     "would overwrite the BASIC loader (23755-24170)\n"),
-            std::string::npos)
-      << run.cadenzor.output;
+  EXPECT_NE(run.cadenzor.output.find(c.message), std::string::npos) << run.cadenzor.output;
   EXPECT_FALSE(fs::exists(run.finishedTape));
 }
 
-// The example declares its vector table at 48640-48896 with KEEP2START/KEEP2END; pasmo's
-// symbol table tells cadenzor so.
-TEST(GameTapesThroughTheExample, ABlockOverTheVectorTableIsRefusedAndNoTapeIsWritten) {
-  const GameTapeRun run = runWithGameTape(
-      "over-the-table",
-      "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", false,
-      false, 48600);
-  ASSERT_TRUE(run.problem.empty()) << run.problem;
-  EXPECT_EQ(run.cadenzor.exitCode, 1);
-  EXPECT_NE(
-      run.cadenzor.output.find("ERROR!! Game tape block 5 (CODE \"level\" 48600-48899) "
-                               "would overwrite the music code's KEEP2 range (48640-48896)\n"),
-      std::string::npos)
-      << run.cadenzor.output;
-  EXPECT_FALSE(fs::exists(run.finishedTape));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, GameTapesThroughTheExample,
+    ::testing::Values(
+        // Our loader of 160 bytes (a 28-character title, screen.scr, two game blocks) and its
+        // workspace end at 24170; a full run must measure it as buildLoader will make it.
+        RefusedCase{
+            "TheBasicLoader", "over-the-loader",
+            "10 CLEAR 24099\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", 24100,
+            "ERROR!! Game tape block 5 (CODE \"level\" 24100-24399) "
+            "would overwrite the BASIC loader (23755-24170)\n"},
+        // The example declares its vector table at 48640-48896 with KEEP2START/KEEP2END;
+        // pasmo's symbol table tells cadenzor so.
+        RefusedCase{
+            "TheVectorTable", "over-the-table",
+            "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", 48600,
+            "ERROR!! Game tape block 5 (CODE \"level\" 48600-48899) "
+            "would overwrite the music code's KEEP2 range (48640-48896)\n"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.over); });
 
 }  // namespace
 }  // namespace spectrum

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include "support/work_folder.h"
+
 // A player that meets the contract and no more: entries at 25500 and 25509, the routines
 // the generated files call, and code at 49152.
 inline const char* const contractPlayerSource =
@@ -25,3 +29,12 @@ inline const char* const contractPlayerSource =
     "\tinclude \"music.asm\"\n"
     "\torg 49152\n"
     "\tret\n";
+
+// A small working folder's inputs under `folder` in `work` ("" for its top, else ending in
+// "/"): this player, two songs (300 and 204 bytes) and a screen.
+inline void writeContractInputs(const WorkFolder& work, const std::string& folder) {
+  work.write(folder + "asm/cadenzor.asm", contractPlayerSource);
+  work.write(folder + "bin/music01.pt3", std::string(300, '\x5A'));
+  work.write(folder + "bin/music02.pt3", std::string(200, '\x00') + "tail");
+  work.write(folder + "screen.scr", std::string(6912, '\x38'));
+}
