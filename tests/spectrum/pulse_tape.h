@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tap_image.h"
+#include "support/tap_image.h"
 
 namespace spectrum {
 

@@ -10,7 +10,7 @@
 #include "keyboard.h"
 #include "machine_model.h"
 #include "pulse_tape.h"
-#include "tap_image.h"
+#include "support/tap_image.h"
 #include "z80_machine.h"
 
 namespace spectrum {

@@ -9,7 +9,6 @@
 #include "stream_machine.h"
 #include "support/read_file.h"
 #include "support/spectrum_addresses.h"
-#include "tap_image.h"
 #include "z80_machine.h"
 #include "zx7/zx7.h"
 #include "zx7_stream_facts.h"

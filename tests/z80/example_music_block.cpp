@@ -9,6 +9,7 @@
 #include "support/read_file.h"
 #include "support/run_command.h"
 #include "support/spectrum_addresses.h"
+#include "support/tap_image.h"
 
 namespace z80test {
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr uint8_t kHeaderFlag = 0x00;
 constexpr uint8_t kCodeType = 3;
-constexpr size_t kHeaderLength = 19;  // flag, 17 header bytes, checksum
+constexpr size_t kHeaderBlockBytes = 19;  // flag, 17 header bytes, checksum
 
 void run(const std::vector<std::string>& argv, const fs::path& folder) {
   const CommandResult result = runProgram(argv, folder);
@@ -29,14 +30,11 @@ void run(const std::vector<std::string>& argv, const fs::path& folder) {
 
 // The length of the data block that follows a CODE header for 25500.
 size_t musicBlockLength(const std::vector<uint8_t>& tap) {
-  for (size_t at = 0; at + 2 <= tap.size();) {
-    const size_t length = tap[at] | (tap[at + 1] << 8);
-    const uint8_t* block = tap.data() + at + 2;
-    if (at + 2 + length > tap.size()) break;
-    if (length == kHeaderLength && block[0] == kHeaderFlag && block[1] == kCodeType &&
-        (block[14] | (block[15] << 8)) == layout::musicCode)
-      return block[12] | (block[13] << 8);
-    at += 2 + length;
+  for (const TapBlock& block : parseTap(tap)) {
+    const std::vector<uint8_t>& b = block.bytes;
+    if (b.size() == kHeaderBlockBytes && block.flag() == kHeaderFlag && b[1] == kCodeType &&
+        (b[14] | (b[15] << 8)) == layout::musicCode)
+      return b[12] | (b[13] << 8);
   }
   throw std::runtime_error("the finished tape has no music code block at 25500");
 }

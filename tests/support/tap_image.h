@@ -5,8 +5,6 @@
 #include <span>
 #include <vector>
 
-namespace spectrum {
-
 // One block of a TAP image: the flag byte, the payload and the checksum byte, as the
 // ROM's loader sees them on tape (the 2-byte length prefix is not kept).
 struct TapBlock {
@@ -20,5 +18,3 @@ struct TapBlock {
 // Splits a TAP image into its blocks. Throws std::runtime_error when a block's length
 // runs past the end of the image or is below 2 (no room for flag and checksum).
 std::vector<TapBlock> parseTap(std::span<const uint8_t> image);
-
-}  // namespace spectrum

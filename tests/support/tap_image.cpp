@@ -1,9 +1,7 @@
-#include "tap_image.h"
+#include "support/tap_image.h"
 
 #include <stdexcept>
 #include <string>
-
-namespace spectrum {
 
 bool TapBlock::checksumMatches() const {
   uint8_t sum = 0;
@@ -29,5 +27,3 @@ std::vector<TapBlock> parseTap(std::span<const uint8_t> image) {
   }
   return blocks;
 }
-
-}  // namespace spectrum
