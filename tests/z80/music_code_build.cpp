@@ -1,17 +1,16 @@
 #include "music_code_build.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <random>
-#include <regex>
-#include <sstream>
 #include <stdexcept>
 
 #include "asmgen/playback_includes.h"
 #include "asmgen/song_includes.h"
 #include "realworld_songs.h"
 #include "support/read_file.h"
+#include "support/run_command.h"
+#include "tape/game_memory.h"
 #include "zx7/zx7.h"
 
 namespace z80test {
@@ -47,19 +46,6 @@ std::string songFileName(size_t number, const char* suffix) {
   return name;
 }
 
-std::map<std::string, uint16_t> readSymbols(const fs::path& path) {
-  std::ifstream in(path);
-  const std::regex line("^(\\w+)\\s+EQU\\s+0?([0-9A-F]+)H");
-  std::map<std::string, uint16_t> symbols;
-  std::string text;
-  while (std::getline(in, text)) {
-    std::smatch match;
-    if (std::regex_search(text, match, line))
-      symbols[match[1]] = static_cast<uint16_t>(std::stoul(match[2], nullptr, 16));
-  }
-  return symbols;
-}
-
 }  // namespace
 
 MusicCodeBuild assembleMusicCode(const fs::path& given,
@@ -90,21 +76,16 @@ MusicCodeBuild assembleMusicCode(const fs::path& given,
   writeText(asmDir / "musicplayback.asm", lines(musicPlaybackAsmLines(count)));
   writeText(asmDir / "irinclude.asm", lines(irIncludeAsmLines(count)));
 
-  const std::string command = "cd '" + asmDir.string() +
-                              "' && '" PASMO_PROGRAM
-                              "' --err --bin cadenzor.asm cadenzor.bin cadenzor.sym"
-                              " > pasmo.log 2>&1";
-  const int status = std::system(command.c_str());
-  if (status == -1) throw std::runtime_error("cannot run " + command);
+  const CommandResult pasmo = runProgram(
+      {PASMO_PROGRAM, "--err", "--bin", "cadenzor.asm", "cadenzor.bin", "cadenzor.sym"}, asmDir);
+  if (pasmo.exitCode == -1) throw std::runtime_error("cannot run " PASMO_PROGRAM);
   MusicCodeBuild build;
-  std::ifstream log(asmDir / "pasmo.log");
-  std::stringstream output;
-  output << log.rdbuf();
-  build.pasmoOutput = output.str();
-  build.assembled = status == 0;
+  build.pasmoOutput = pasmo.output;
+  build.assembled = pasmo.exitCode == 0;
   if (build.assembled) {
     build.code = readFileBytes(asmDir / "cadenzor.bin");
-    build.symbols = readSymbols(asmDir / "cadenzor.sym");
+    const std::vector<uint8_t> table = readFileBytes(asmDir / "cadenzor.sym");
+    build.symbols = readSymbolTable(std::string(table.begin(), table.end()));
   }
   return build;
 }

@@ -11,8 +11,8 @@ namespace z80test {
 struct MusicCodeBuild {
   bool assembled = false;
   std::string pasmoOutput;
-  std::vector<uint8_t> code;                // loaded at 25500
-  std::map<std::string, uint16_t> symbols;  // from pasmo's symbol table
+  std::vector<uint8_t> code;           // loaded at 25500
+  std::map<std::string, int> symbols;  // pasmo's symbol table as cadenzor reads it: capitals
 };
 
 // Assembles the example's cadenzor.asm as cadenzor does, in `folder` (made afresh): a copy

@@ -165,7 +165,7 @@ TEST_P(MusicCode, TheStartUpUnpacksEverythingBuildsTheTableAndStaysSilent) {
   // unpacked, when the start-up calls mus1.
   std::vector<uint8_t> unpackedPlayer;
   machine.onInstruction = [&](uint16_t pc) {
-    if (pc != exampleBuild(false).symbols.at("mus1") || !unpackedPlayer.empty()) return;
+    if (pc != exampleBuild(false).symbols.at("MUS1") || !unpackedPlayer.empty()) return;
     for (uint16_t i = 0; i < pt3PlayerBinary().size(); ++i)
       unpackedPlayer.push_back(machine.bankByte(0, i));
   };
@@ -181,7 +181,7 @@ TEST_P(MusicCode, TheStartUpUnpacksEverythingBuildsTheTableAndStaysSilent) {
   EXPECT_EQ(machine.cpu.memory()[kVectorTarget], 0xC3) << "jp";
   EXPECT_EQ(
       machine.cpu.memory()[kVectorTarget + 1] | (machine.cpu.memory()[kVectorTarget + 2] << 8),
-      exampleBuild(false).symbols.at("im2handler"));
+      exampleBuild(false).symbols.at("IM2HANDLER"));
 
   uint16_t at = layout::musicStart - 0xC000;
   for (const std::vector<uint8_t>& song : exampleSongFiles())
@@ -280,7 +280,7 @@ TEST(MusicCodeSongCount, AssemblesForEveryCountUpTo99AndKeepsTheResidentPartDecl
     const auto& s = build.symbols;
     EXPECT_EQ(s.at("KEEP1START"), 25500);
     EXPECT_EQ(s.at("KEEP1END"), s.at("RESIDENTEND") - 1);
-    EXPECT_GE(s.at("RESIDENTEND"), s.at("mus" + std::to_string(count)) + 13)
+    EXPECT_GE(s.at("RESIDENTEND"), s.at("MUS" + std::to_string(count)) + 13)
         << "the last song routine is resident";
     EXPECT_LE(s.at("RESIDENTEND"), 32029) << "below every byte /var can choose";
     EXPECT_EQ(s.at("KEEP2START"), 0xBE00);
