@@ -7,18 +7,13 @@
 #include <regex>
 #include <stdexcept>
 
+#include "support/write_file.h"
+
 namespace spectrum {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 std::string songFileName(size_t number) {
   char name[32];
@@ -43,7 +38,7 @@ PipelineRun runExamplePipeline(const std::string& name,
     fs::copy_file(game, run.folder / "game" / "game.asm", fs::copy_options::overwrite_existing);
   fs::copy_file(demo / "screen.scr", run.folder / "screen.scr");
   for (size_t i = 0; i < songs.size(); ++i)
-    writeFile(run.folder / "bin" / songFileName(i + 1), songs[i]);
+    writeFileBytes(run.folder / "bin" / songFileName(i + 1), songs[i]);
   fs::create_symlink(PASMO_PROGRAM, run.folder / "tools" / "pasmo");
   fs::create_symlink(ZX7_PROGRAM, run.folder / "tools" / "zx7");
 

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "example_session.h"
 #include "support/read_file.h"
 #include "support/run_command.h"
 #include "support/tap_bytes.h"
+#include "support/write_file.h"
 #include "test_songs.h"
 
 namespace spectrum {
@@ -23,10 +23,6 @@ constexpr uint16_t gameStart = 32768;
 constexpr uint16_t levelStart = 40000;
 constexpr uint16_t screenStart = 16384;
 constexpr int framesToReachTheGame = 2000;
-
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // The game: it waits for interrupts with the music playing, and copies the first byte of
 // its level block into the border, so it shows that block was there when it started.
@@ -58,8 +54,8 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
     return run;
   }
   const fs::path folder = run.example.folder;
-  writeText(folder / "mygame.asm", gameSource);
-  writeText(folder / "loader.bas", loaderListing);
+  writeFileText(folder / "mygame.asm", gameSource);
+  writeFileText(folder / "loader.bas", loaderListing);
   const CommandResult code =
       runProgram({PASMO_PROGRAM, "--err", "mygame.asm", "mygame.bin"}, folder);
   const CommandResult loader = runProgram(
@@ -75,8 +71,7 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
   if (withScreen) tape = tape + codeBlocks("title", run.screen, screenStart);
   tape = tape + codeBlocks("game", readFileBytes(folder / "mygame.bin"), gameStart) +
          codeBlocks("level", run.level, levelAt);
-  std::ofstream(folder / "game.tap", std::ios::binary)
-      .write(reinterpret_cast<const char*>(tape.data()), static_cast<std::streamsize>(tape.size()));
+  writeFileBytes(folder / "game.tap", tape);
   if (ownScreenOnly) fs::remove(folder / "screen.scr");
   fs::remove(run.example.finishedTape);
 

@@ -1,7 +1,6 @@
 #include "music_code_build.h"
 
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -10,6 +9,7 @@
 #include "realworld_songs.h"
 #include "support/read_file.h"
 #include "support/run_command.h"
+#include "support/write_file.h"
 #include "tape/game_memory.h"
 #include "zx7/zx7.h"
 
@@ -20,19 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint16_t kVarm = 32041;
-
-void writeText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 std::string lines(const std::vector<std::string>& body) {
   std::string text;
@@ -59,22 +46,22 @@ MusicCodeBuild assembleMusicCode(const fs::path& given,
   fs::create_directories(folder / "bin");
   const fs::path asmDir = folder / "asm";
   fs::copy(fs::path(DEMO_DIR) / "asm", asmDir, fs::copy_options::recursive);
-  writeText(asmDir / "gamesettings.asm", "GAMEENTRY equ " + std::to_string(gameEntry) +
-                                             "\nSONGVAR equ " + std::to_string(kVarm) + "\n");
+  writeFileText(asmDir / "gamesettings.asm", "GAMEENTRY equ " + std::to_string(gameEntry) +
+                                                 "\nSONGVAR equ " + std::to_string(kVarm) + "\n");
 
   const int count = static_cast<int>(songs.size());
   std::string sizes;
   for (int n = 1; n <= count; ++n) {
     sizes += "MUSLEN" + std::to_string(n) + " equ " + std::to_string(songs[n - 1].size()) + "\n";
-    writeBytes(folder / "bin" / songFileName(n, ".zx7"), zx7::compress(songs[n - 1]));
+    writeFileBytes(folder / "bin" / songFileName(n, ".zx7"), zx7::compress(songs[n - 1]));
   }
-  writeText(asmDir / "variable.asm", "VARM equ " + std::to_string(kVarm) + "\nBASICMODE equ " +
-                                         (basicMode ? "1" : "0") + "\n");
-  writeText(asmDir / "musicsizes.asm", sizes);
-  writeText(asmDir / "music.asm", lines(musicAsmLines(count)));
-  writeText(asmDir / "musicdepacks.asm", lines(musicDepacksAsmLines(count)));
-  writeText(asmDir / "musicplayback.asm", lines(musicPlaybackAsmLines(count)));
-  writeText(asmDir / "irinclude.asm", lines(irIncludeAsmLines(count)));
+  writeFileText(asmDir / "variable.asm", "VARM equ " + std::to_string(kVarm) + "\nBASICMODE equ " +
+                                             (basicMode ? "1" : "0") + "\n");
+  writeFileText(asmDir / "musicsizes.asm", sizes);
+  writeFileText(asmDir / "music.asm", lines(musicAsmLines(count)));
+  writeFileText(asmDir / "musicdepacks.asm", lines(musicDepacksAsmLines(count)));
+  writeFileText(asmDir / "musicplayback.asm", lines(musicPlaybackAsmLines(count)));
+  writeFileText(asmDir / "irinclude.asm", lines(irIncludeAsmLines(count)));
 
   const CommandResult pasmo = runProgram(
       {PASMO_PROGRAM, "--err", "--bin", "cadenzor.asm", "cadenzor.bin", "cadenzor.sym"}, asmDir);
