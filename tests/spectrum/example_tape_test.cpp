@@ -90,17 +90,7 @@ TEST_P(ExampleTape, TheGameRunsWithTheMusicWritingTheAyEveryFrame) {
   EXPECT_EQ(session.spectrum.memory()[gameHelpAttributes], 0x47) << "the game drew its help line";
   EXPECT_EQ(session.playerStarts, 1);
 
-  size_t audibleFrames = 0;
-  uint64_t lastAudible = 0;
-  for (const AyWrite& write : session.spectrum.ayWrites()) {
-    const bool isVolume = write.reg >= 8 && write.reg <= 10;
-    if (write.frame >= first && isVolume && (write.value & 0x1F) != 0 &&
-        write.frame != lastAudible) {
-      ++audibleFrames;
-      lastAudible = write.frame;
-    }
-  }
-  EXPECT_GT(audibleFrames, 50u) << "song 1 is heard, not only written";
+  EXPECT_GT(session.audibleFrames(first), 50u) << "song 1 is heard, not only written";
 }
 
 TEST_P(ExampleTape, WritingASongNumberToVarmStartsThatSongOnce) {
