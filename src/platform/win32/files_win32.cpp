@@ -227,12 +227,6 @@ std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
   return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path) {
-  ReadResult result = readRegularFile(path, SIZE_MAX);
-  if (!result) return std::nullopt;
-  return std::move(result.bytes);
-}
-
 void setRemovedOnTermination(const std::string& path) { win32::setTemporaryPath(widen(path)); }
 
 namespace {
