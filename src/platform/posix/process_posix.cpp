@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/output_lines.h"
 #include "platform/posix/termination.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -177,21 +178,13 @@ class PosixRunningProgram final : public RunningProgram {
 
   std::optional<std::string> nextLine() override {
     for (;;) {
-      const std::size_t lf = pending_.find('\n', scanned_);
-      if (lf != std::string::npos) return takeLine(lf, lf + 1, true);
-      scanned_ = pending_.size();
-      if (pending_.size() - start_ >= maxLinePiece) {
-        return takeLine(start_ + maxLinePiece, start_ + maxLinePiece, false);
-      }
-      if (drained_) {
-        if (start_ == pending_.size()) return std::nullopt;
-        return takeLine(pending_.size(), pending_.size(), true);
-      }
+      if (auto line = lines_.next(drained_)) return line;
+      if (drained_) return std::nullopt;
       waitForOutput();
     }
   }
 
-  bool lineComplete() const override { return lineComplete_; }
+  bool lineComplete() const override { return lines_.lineComplete(); }
 
   ProgramEnd end() override {
     if (!ended_) finish(reap(pid_));
@@ -199,15 +192,6 @@ class PosixRunningProgram final : public RunningProgram {
   }
 
  private:
-  std::string takeLine(std::size_t end, std::size_t next, bool complete) {
-    std::string line = pending_.substr(start_, end - start_);
-    std::erase(line, '\r');
-    start_ = next;
-    scanned_ = next;
-    lineComplete_ = complete;
-    return line;
-  }
-
   void finish(ProgramEnd end) {
     end_ = end;
     ended_ = true;
@@ -216,17 +200,12 @@ class PosixRunningProgram final : public RunningProgram {
 
   // Appends up to `limit` bytes that can be read without waiting. False at end of data.
   bool readReady(std::size_t limit) {
-    if (start_ > 0) {
-      pending_.erase(0, start_);
-      scanned_ -= start_;
-      start_ = 0;
-    }
     char chunk[readChunkBytes];
     while (limit > 0) {
       const std::size_t want = limit < sizeof chunk ? limit : sizeof chunk;
       const ssize_t got = ::read(output_, chunk, want);
       if (got > 0) {
-        pending_.append(chunk, static_cast<std::size_t>(got));
+        lines_.append(chunk, static_cast<std::size_t>(got));
         limit -= static_cast<std::size_t>(got);
         continue;
       }
@@ -276,12 +255,9 @@ class PosixRunningProgram final : public RunningProgram {
   pid_t pid_;
   int output_;
   int exitWatch_;
-  std::string pending_;
-  std::size_t start_ = 0;    // where the next line begins in pending_
-  std::size_t scanned_ = 0;  // pending_ holds no LF between start_ and here
+  OutputLines lines_;
   bool ended_ = false;
   bool drained_ = false;
-  bool lineComplete_ = true;
   ProgramEnd end_;
 };
 

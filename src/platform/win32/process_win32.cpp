@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/output_lines.h"
 #include "platform/process.h"
 #include "platform/system.h"
 #include "platform/win32/termination_win32.h"
@@ -39,31 +40,13 @@ class Win32RunningProgram final : public RunningProgram {
 
   std::optional<std::string> nextLine() override {
     for (;;) {
-      const std::size_t lf = pending_.find('\n');
-      if (lf != std::string::npos) {
-        std::string line = pending_.substr(0, lf);
-        pending_.erase(0, lf + 1);
-        lineComplete_ = true;
-        return toText(std::move(line));
-      }
-      if (pending_.size() >= maxLinePiece) {
-        std::string piece = pending_.substr(0, maxLinePiece);
-        pending_.erase(0, maxLinePiece);
-        lineComplete_ = false;
-        return toText(std::move(piece));
-      }
-      if (finished_) {
-        if (pending_.empty()) return std::nullopt;
-        std::string line;
-        line.swap(pending_);
-        lineComplete_ = true;
-        return toText(std::move(line));
-      }
+      if (auto line = lines_.next(finished_)) return win32::codePageToUtf8(*line, CP_ACP);
+      if (finished_) return std::nullopt;
       waitForMore();
     }
   }
 
-  bool lineComplete() const override { return lineComplete_; }
+  bool lineComplete() const override { return lines_.lineComplete(); }
 
   ProgramEnd end() override {
     ProgramEnd end;
@@ -78,11 +61,6 @@ class Win32RunningProgram final : public RunningProgram {
   }
 
  private:
-  static std::string toText(std::string bytes) {
-    std::erase(bytes, '\r');
-    return win32::codePageToUtf8(bytes, CP_ACP);
-  }
-
   // Reads what the pipe holds now without blocking. False once the pipe is broken (every
   // writer has gone).
   bool readAvailable() {
@@ -94,19 +72,19 @@ class Win32RunningProgram final : public RunningProgram {
       DWORD got = 0;
       const DWORD want = available < sizeof chunk ? available : sizeof chunk;
       if (!::ReadFile(output_, chunk, want, &got, nullptr)) return false;
-      pending_.append(chunk, got);
+      lines_.append(chunk, got);
     }
   }
 
   void waitForMore() {
-    const std::size_t before = pending_.size();
+    const std::size_t before = lines_.waiting();
     for (;;) {
       const bool open = readAvailable();
       if (!open) {
         finished_ = true;
         return;
       }
-      if (pending_.size() != before) return;
+      if (lines_.waiting() != before) return;
       if (::WaitForSingleObject(process_, idleWaitMilliseconds) == WAIT_OBJECT_0) {
         // The tool has ended: what it wrote is in the pipe now. Take that and stop, even if
         // a program it started still holds the pipe open.
@@ -119,9 +97,8 @@ class Win32RunningProgram final : public RunningProgram {
 
   HANDLE process_;
   HANDLE output_;
-  std::string pending_;
+  OutputLines lines_;
   bool finished_ = false;
-  bool lineComplete_ = true;
 };
 
 }  // namespace
