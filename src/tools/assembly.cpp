@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/file_checks.h"
-#include "platform/files.h"
+#include "tape/tap_blocks.h"
 #include "tools/tool_runner.h"
 
 void assemblePlayer(BuildState& state) {
@@ -14,13 +14,12 @@ void assemblePlayer(BuildState& state) {
   const std::string tape = state.inBase("cadenzorbas.tap");
   const std::string code = state.inBase("cadenzor.bin");
   const std::string symbols = state.inBase("cadenzor.sym");
-  const std::string separator(1, platform::pathSeparator());
 
   // Products of an earlier run kept with "/nc" would otherwise hide a failed assembly: the
   // tape stage would wrap the old code without a word.
-  clearForTool(state, code, ".." + separator + "cadenzor.bin");
-  clearForTool(state, tape, ".." + separator + "cadenzorbas.tap");
-  clearForTool(state, symbols, ".." + separator + "cadenzor.sym");
+  for (const char* product : {"cadenzor.bin", "cadenzorbas.tap", "cadenzor.sym"}) {
+    clearForTool(state, state.inBase(product), pathFromAsm(product));
+  }
 
   // The tape with its own loader is never read: earlier releases assembled it, and users'
   // player sources may rely on being assembled with --tapbas first.

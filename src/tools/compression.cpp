@@ -7,7 +7,7 @@
 #include "core/run_end.h"
 #include "core/song_numbers.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "tape/tap_blocks.h"
 #include "tools/tool_runner.h"
 
 namespace {
@@ -37,7 +37,7 @@ void compressSongs(BuildState& state, int songCount) {
     console.printText("Compressing \t\t: " + name);
     const std::string songPath = state.inBase("bin") + separator + name;
     const std::string compressedPath = songPath + ".zx7";
-    const std::string shownAs = ".." + separator + "bin" + separator + name;
+    const std::string shownAs = pathFromAsm("bin" + separator + name);
     checkSong(state, songPath, shownAs);
     // Our compressor will not overwrite, and a failed run must not report an old size.
     clearForTool(state, compressedPath, shownAs + ".zx7");
