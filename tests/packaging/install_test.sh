@@ -58,10 +58,8 @@ build_example_copy "$installed/share/cadenzor/example" "$mine" "$installed/bin/c
   "$scratch/run.log" "the installed"
 
 # The example as `make demo` builds it, with the build tree's cadenzor: the same tapes.
-reference="$scratch/reference"
-cp -R "$root/examples/demo" "$reference"
-(cd "$reference" && pasmo --err --tapbas game/game.asm game.tap >/dev/null &&
-  env -u DISPLAY -u WAYLAND_DISPLAY "$build/cadenzor" </dev/null >/dev/null 2>&1) ||
+reference="$build/demo"
+env -u DISPLAY -u WAYLAND_DISPLAY "$root/scripts/demo.sh" "$build" </dev/null >/dev/null 2>&1 ||
   fail "the build tree's cadenzor failed on the example"
 cmp -s "$installed/share/cadenzor/example/game.tap" "$reference/game.tap" ||
   fail "the installed game.tap differs from one made in the example folder"
