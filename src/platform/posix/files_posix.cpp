@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/posix/open_files.h"
 #include "platform/posix/termination.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -131,83 +132,58 @@ std::int64_t fileSize(const std::string& path) {
 
 namespace {
 
-// Opens a regular file for reading without ever waiting: O_NONBLOCK keeps the open of a FIFO
-// from waiting for a writer, and nothing but a regular file is read.
-int openRegular(const std::string& path, ReadFailure& failure, struct stat& info) {
+class PosixRegularFile final : public RegularFile {
+ public:
+  PosixRegularFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~PosixRegularFile() override { ::close(fd_); }
+
+  std::optional<std::uint64_t> size() override { return size_; }
+
+  bool readAt(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) override {
+    std::array<std::uint8_t, 65536> chunk{};
+    off_t position = static_cast<off_t>(offset);
+    while (bytes.size() < count) {
+      std::size_t want = std::min(chunk.size(), count - bytes.size());
+      ssize_t n = ::pread(fd_, chunk.data(), want, position);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) break;
+      bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+      position += n;
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+}  // namespace
+
+// O_NONBLOCK keeps the open of a FIFO from waiting for a writer, and nothing but a regular
+// file is read.
+std::unique_ptr<RegularFile> openRegularFile(const std::string& path, ReadFailure& failure) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     failure = errno == ENOENT || errno == ENOTDIR ? ReadFailure::missing : ReadFailure::unreadable;
-    return -1;
+    return nullptr;
   }
+  struct stat info {};
   if (::fstat(fd, &info) != 0) {
     ::close(fd);
     failure = ReadFailure::unreadable;
-    return -1;
+    return nullptr;
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
     failure = ReadFailure::notRegular;
-    return -1;
+    return nullptr;
   }
   failure = ReadFailure::none;
-  return fd;
-}
-
-// Up to `count` bytes from `offset`; false on a read error.
-bool readAt(int fd, std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) {
-  std::array<std::uint8_t, 65536> chunk{};
-  off_t position = static_cast<off_t>(offset);
-  while (bytes.size() < count) {
-    std::size_t want = std::min(chunk.size(), count - bytes.size());
-    ssize_t n = ::pread(fd, chunk.data(), want, position);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
-    position += n;
-  }
-  return true;
-}
-
-}  // namespace
-
-ReadResult readRegularFile(const std::string& path, std::size_t maxBytes) {
-  ReadResult result;
-  struct stat info {};
-  const int fd = openRegular(path, result.failure, info);
-  if (fd < 0) return result;
-  if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-    ::close(fd);
-    result.failure = ReadFailure::tooLarge;
-    return result;
-  }
-  result.bytes.reserve(static_cast<std::size_t>(info.st_size));
-  // One byte over the limit tells a file that grew meanwhile.
-  const std::size_t want = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
-  if (!readAt(fd, 0, want, result.bytes)) {
-    result.failure = ReadFailure::unreadable;
-  } else if (result.bytes.size() > maxBytes) {
-    result.failure = ReadFailure::tooLarge;
-  }
-  ::close(fd);
-  if (!result) result.bytes.clear();
-  return result;
-}
-
-std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
-                                                       std::uint64_t offset, std::size_t count) {
-  ReadFailure failure{};
-  struct stat info {};
-  const int fd = openRegular(path, failure, info);
-  if (fd < 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(info.st_size)));
-  const bool read = readAt(fd, offset, count, bytes);
-  ::close(fd);
-  if (!read) return std::nullopt;
-  return bytes;
+  return std::make_unique<PosixRegularFile>(fd, static_cast<std::uint64_t>(info.st_size));
 }
 
 void setRemovedOnTermination(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/regular_file.h"
 #include "platform/win32/open_files_win32.h"
 #include "platform/win32/termination_win32.h"
 #include "platform/win32/wide_text.h"
@@ -145,14 +146,46 @@ constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 
 namespace {
 
-// A file on disk (not a pipe, console or other device, not a folder), opened for reading;
-// INVALID_HANDLE_VALUE with the reason otherwise. Nothing here can wait.
-HANDLE openRegular(const std::string& path, ReadFailure& failure) {
+class Win32RegularFile final : public RegularFile {
+ public:
+  explicit Win32RegularFile(HANDLE file) : file_(file) {}
+  ~Win32RegularFile() override { ::CloseHandle(file_); }
+
+  std::optional<std::uint64_t> size() override {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file_, &size)) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  bool readAt(std::uint64_t offset, std::size_t count, std::vector<std::uint8_t>& bytes) override {
+    LARGE_INTEGER start{};
+    start.QuadPart = static_cast<LONGLONG>(offset);
+    if (!::SetFilePointerEx(file_, start, nullptr, FILE_BEGIN)) return false;
+    std::array<std::uint8_t, 65536> chunk{};
+    while (bytes.size() < count) {
+      const DWORD want = static_cast<DWORD>(std::min(chunk.size(), count - bytes.size()));
+      DWORD got = 0;
+      if (!::ReadFile(file_, chunk.data(), want, &got, nullptr)) return false;
+      if (got == 0) break;
+      bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    }
+    return true;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+}  // namespace
+
+// A file on disk (not a pipe, console or other device, not a folder). Nothing here can
+// wait.
+std::unique_ptr<RegularFile> openRegularFile(const std::string& path, ReadFailure& failure) {
   const std::wstring wide = widen(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     failure = ReadFailure::notRegular;
-    return INVALID_HANDLE_VALUE;
+    return nullptr;
   }
   HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -161,70 +194,15 @@ HANDLE openRegular(const std::string& path, ReadFailure& failure) {
     failure = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                   ? ReadFailure::missing
                   : ReadFailure::unreadable;
-    return INVALID_HANDLE_VALUE;
+    return nullptr;
   }
   if (::GetFileType(file) != FILE_TYPE_DISK) {
     ::CloseHandle(file);
     failure = ReadFailure::notRegular;
-    return INVALID_HANDLE_VALUE;
+    return nullptr;
   }
   failure = ReadFailure::none;
-  return file;
-}
-
-// Up to `count` bytes from `offset`; false on a read error.
-bool readAt(HANDLE file, std::uint64_t offset, std::size_t count,
-            std::vector<std::uint8_t>& bytes) {
-  LARGE_INTEGER start{};
-  start.QuadPart = static_cast<LONGLONG>(offset);
-  if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) return false;
-  std::array<std::uint8_t, 65536> chunk{};
-  while (bytes.size() < count) {
-    const DWORD want = static_cast<DWORD>(std::min(chunk.size(), count - bytes.size()));
-    DWORD got = 0;
-    if (!::ReadFile(file, chunk.data(), want, &got, nullptr)) return false;
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-  }
-  return true;
-}
-
-}  // namespace
-
-ReadResult readRegularFile(const std::string& path, std::size_t maxBytes) {
-  ReadResult result;
-  HANDLE file = openRegular(path, result.failure);
-  if (file == INVALID_HANDLE_VALUE) return result;
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file, &size)) {
-    result.failure = ReadFailure::unreadable;
-  } else if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
-    result.failure = ReadFailure::tooLarge;
-  } else {
-    result.bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-    // One byte over the limit tells a file that grew meanwhile.
-    const std::size_t want = maxBytes == SIZE_MAX ? SIZE_MAX : maxBytes + 1;
-    if (!readAt(file, 0, want, result.bytes)) {
-      result.failure = ReadFailure::unreadable;
-    } else if (result.bytes.size() > maxBytes) {
-      result.failure = ReadFailure::tooLarge;
-    }
-  }
-  ::CloseHandle(file);
-  if (!result) result.bytes.clear();
-  return result;
-}
-
-std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
-                                                       std::uint64_t offset, std::size_t count) {
-  ReadFailure failure{};
-  HANDLE file = openRegular(path, failure);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  const bool read = readAt(file, offset, count, bytes);
-  ::CloseHandle(file);
-  if (!read) return std::nullopt;
-  return bytes;
+  return std::make_unique<Win32RegularFile>(file);
 }
 
 void setRemovedOnTermination(const std::string& path) { win32::setTemporaryPath(widen(path)); }
