@@ -76,7 +76,7 @@ std::string outputPath(const Options& options) {
   throw Failure{input + " does not end in .zx7: name the output file"};
 }
 
-std::vector<std::uint8_t> readInput(const std::string& path, std::size_t sizeLimit) {
+std::vector<std::uint8_t> readInput(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) throw Failure{"cannot read " + path + ": no such file"};
@@ -89,8 +89,8 @@ std::vector<std::uint8_t> readInput(const std::string& path, std::size_t sizeLim
   const std::streamoff size = in.tellg();
   if (size < 0) throw Failure{"cannot read " + path};
   if (size == 0) throw Failure{path + " is empty"};
-  if (static_cast<std::uintmax_t>(size) > sizeLimit) {
-    throw Failure{path + " is larger than " + std::to_string(sizeLimit >> 20) + " MiB"};
+  if (static_cast<std::uintmax_t>(size) > zx7::maxInputSize) {
+    throw Failure{path + " is larger than " + std::to_string(zx7::maxInputSize >> 20) + " MiB"};
   }
   in.seekg(0);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -144,8 +144,7 @@ int run(int argc, char** argv) {
   }
   const std::string& inputPath = options.paths[0];
   const std::string output = outputPath(options);
-  const std::vector<std::uint8_t> input =
-      readInput(inputPath, zx7::maxInputSize);
+  const std::vector<std::uint8_t> input = readInput(inputPath);
   std::error_code error;
   if (!options.force && fs::exists(output, error)) {
     throw Failure{output + " already exists (use -f to overwrite it)"};
