@@ -8,7 +8,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: make-deb.sh BUILD_DIR}" && pwd)
-version=$(head -n 1 "$root/VERSION")
+. "$root/scripts/release-facts.sh"
 arch=$(dpkg --print-architecture)
 work="$build/deb"
 stage="$work/cadenzor_${version}_${arch}"
@@ -24,7 +24,6 @@ gzip -9n "$stage"/usr/share/man/man1/*.1
 install -m 0644 "$root/packaging/debian/copyright" "$doc/copyright"
 # One entry for this release, dated by the last commit.
 maintainer=$(sed -n 's/^Maintainer: //p' "$root/packaging/debian/control.in")
-stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
 {
   printf 'cadenzor (%s) unstable; urgency=medium\n\n' "$version"
   printf '  * Release %s.\n\n' "$version"
@@ -48,6 +47,6 @@ chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 
 # Every file dated by the last commit, which dpkg-deb also takes for the archive's members,
 # so that the same build gives the same package.
-find "$stage" -exec touch -h -d "@$stamp" {} +
+date_by_stamp "$stage"
 SOURCE_DATE_EPOCH=$stamp dpkg-deb --root-owner-group -Zxz --build "$stage" "$package" >/dev/null
 echo "$package"

@@ -8,7 +8,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: make-windows-zip.sh WINDOWS_BUILD}" && pwd)
-version=$(head -n 1 "$root/VERSION")
+. "$root/scripts/release-facts.sh"
 name="cadenzor-$version-windows"
 work="$build/dist"
 installed="$work/install"
@@ -38,8 +38,7 @@ cp -R "$build/pasmo/pasmo-source" "$tools/pasmo-source"
 sed -e "s|@VERSION@|$version|" -e 's/$/\r/' "$root/packaging/windows/README.txt" >"$folder/README.txt"
 
 # Every entry dated by the last commit.
-stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)}
-find "$folder" -exec touch -h -d "@$stamp" {} +
+date_by_stamp "$folder"
 rm -f "$zip"
 (cd "$folder" && find . -mindepth 1 -print | LC_ALL=C sort | sed 's|^\./||' |
   TZ=UTC zip -q -X -D -@ "$zip")
