@@ -4,20 +4,20 @@
 #include <vector>
 
 #include "core/file_checks.h"
-#include "tape/tap_blocks.h"
+#include "core/own_files.h"
 #include "tools/tool_runner.h"
 
 void assemblePlayer(BuildState& state) {
   const std::string assembler = requireTool(state, "pasmo");
   state.console->printText("Assembling code\t\t: ");
   const std::string source = state.inAsm("cadenzor.asm");
-  const std::string tape = state.inBase("cadenzorbas.tap");
-  const std::string code = state.inBase("cadenzor.bin");
-  const std::string symbols = state.inBase("cadenzor.sym");
+  const std::string tape = state.inBase(ownFiles::assembledTape);
+  const std::string code = state.inBase(ownFiles::code);
+  const std::string symbols = state.inBase(ownFiles::symbolTable);
 
   // Products of an earlier run kept with "/nc" would otherwise hide a failed assembly: the
   // tape stage would wrap the old code without a word.
-  for (const char* product : {"cadenzor.bin", "cadenzorbas.tap", "cadenzor.sym"}) {
+  for (const char* product : {ownFiles::code, ownFiles::assembledTape, ownFiles::symbolTable}) {
     clearForTool(state, state.inBase(product), pathFromAsm(product));
   }
 

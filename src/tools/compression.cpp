@@ -7,7 +7,6 @@
 #include "core/run_end.h"
 #include "core/song_numbers.h"
 #include "platform/files.h"
-#include "tape/tap_blocks.h"
 #include "tools/tool_runner.h"
 
 namespace {
