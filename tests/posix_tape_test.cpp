@@ -15,6 +15,7 @@
 #include "support/text_search.h"
 #include "support/work_folder.h"
 #include "tape/basic_loader.h"
+#include "tape/loading_slots.h"
 #include "tape/tap_blocks.h"
 #include "tape/tape_join.h"
 
@@ -172,6 +173,19 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
   EXPECT_EQ(countOccurrences(basic, "\n"), 8u) << basic;
   EXPECT_EQ(basic.rfind("   10 REM ", 0), 0u) << basic;
   EXPECT_NE(basic.find("\n   80 RANDOMIZE USR VAL \"25509\":\n"), std::string::npos) << basic;
+}
+
+TEST(LoadingSlots, TzxlistPassesASlottedBlock) {
+  WorkFolder work;
+  Bytes data(8192);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  const Bytes block = slots::slottedBlock(0xFF, data, 4);
+  work.write("slots.tap", textOf(tapBlock(0xFF, Bytes(block.begin() + 1, block.end() - 1))));
+  const std::string listing = tzxlist(work.file("slots.tap"));
+  EXPECT_NE(listing.find("(PASS)"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Datablock length: " + std::to_string(block.size() - 2)), std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("FAIL"), std::string::npos) << listing;
 }
 
 }  // namespace
