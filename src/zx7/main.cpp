@@ -2,10 +2,14 @@
 // temporary file beside the target first and is renamed into place once complete, so a
 // failed run never leaves a partial output behind.
 
+#include <algorithm>
+#include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -76,7 +80,8 @@ std::string outputPath(const Options& options) {
   throw Failure{input + " does not end in .zx7: name the output file"};
 }
 
-std::vector<std::uint8_t> readInput(const std::string& path) {
+// Packing takes at most maxInputSize bytes; unpacking takes every stream that packing makes.
+std::vector<std::uint8_t> readInput(const std::string& path, bool unpack) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) throw Failure{"cannot read " + path + ": no such file"};
@@ -89,8 +94,12 @@ std::vector<std::uint8_t> readInput(const std::string& path) {
   const std::streamoff size = in.tellg();
   if (size < 0) throw Failure{"cannot read " + path};
   if (size == 0) throw Failure{path + " is empty"};
-  if (static_cast<std::uintmax_t>(size) > zx7::maxInputSize) {
-    throw Failure{path + " is larger than " + std::to_string(zx7::maxInputSize >> 20) + " MiB"};
+  const std::size_t limit = unpack ? zx7::maxStreamSize(zx7::maxInputSize) : zx7::maxInputSize;
+  if (static_cast<std::uintmax_t>(size) > limit) {
+    throw Failure{path + " is larger than " +
+                  (unpack ? std::to_string(limit) + " bytes, the longest stream that " +
+                                std::to_string(zx7::maxInputSize >> 20) + " MiB pack into"
+                          : std::to_string(zx7::maxInputSize >> 20) + " MiB")};
   }
   in.seekg(0);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
@@ -99,26 +108,93 @@ std::vector<std::uint8_t> readInput(const std::string& path) {
   return bytes;
 }
 
-// A name beside `path` that nothing uses yet, as far as can be seen; if the folder cannot
-// be looked into, creating the file there fails and reports the output as not writable.
-std::string temporaryPath(const std::string& path) {
-  std::random_device random;
-  std::string candidate;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    candidate = path + ".tmp" + std::to_string(random() % 1000000);
-    std::error_code error;
-    if (!fs::exists(candidate, error) || error) break;
-  }
-  return candidate;
+// The output being written, for the handler of a stopping signal to remove (a run killed
+// outright leaves it to the next one: removeStaleTemporaries).
+const char* volatile pendingTemporary = nullptr;
+
+extern "C" void onStop(int signalNumber) {
+  if (const char* path = pendingTemporary) std::remove(path);
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
 }
 
-void writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void removeTemporaryOnStop() {
+  for (int signalNumber : {SIGINT, SIGTERM}) std::signal(signalNumber, onStop);
+#ifdef SIGHUP
+  std::signal(SIGHUP, onStop);
+#endif
+}
+
+constexpr std::string_view temporaryInfix = ".tmp";
+
+// A temporary output of this command beside `output`: its name, ".tmp" and digits.
+bool isTemporaryOf(const std::string& outputName, const std::string& name) {
+  const std::string prefix = outputName + std::string(temporaryInfix);
+  return name.size() > prefix.size() && name.starts_with(prefix) &&
+         std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// What a run that was killed outright (or the machine under it) left of its temporary
+// output beside `output`.
+void removeStaleTemporaries(const std::string& output) {
+  const fs::path target(output);
+  const std::string outputName = target.filename().string();
+  if (outputName.empty() || outputName == "." || outputName == "..") return;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code ignored;
+    if (isTemporaryOf(outputName, entry->path().filename().string()) &&
+        fs::is_regular_file(entry->symlink_status(ignored))) {
+      fs::remove(entry->path(), ignored);
+    }
+  }
+}
+
+// zx7 replaces only a regular file, and that only with -f: never a device, a FIFO, a folder
+// or a link. The permissions of the file it replaces, when there is one.
+std::optional<fs::perms> checkOutput(const std::string& path, bool force) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(path, error);
+  if (status.type() == fs::file_type::not_found) return std::nullopt;
+  if (error) throw Failure{"cannot write " + path};
+  if (fs::is_symlink(status)) {
+    throw Failure{path + " is a link, and zx7 replaces nothing but a regular file"};
+  }
+  if (!fs::is_regular_file(status)) {
+    throw Failure{path + " is not a regular file, and zx7 replaces nothing else"};
+  }
+  if (!force) throw Failure{path + " already exists (use -f to overwrite it)"};
+  return status.permissions();
+}
+
+// A name beside `path` where nothing stands yet, not even a dangling link.
+std::string temporaryPath(const std::string& path) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate =
+        path + std::string(temporaryInfix) + std::to_string(random() % 1000000);
+    std::error_code error;
+    if (fs::symlink_status(candidate, error).type() == fs::file_type::not_found) return candidate;
+  }
+  throw Failure{"cannot write " + path};
+}
+
+// Written beside `path`, with the permissions of the file it replaces, and renamed over it;
+// removed again on every way out short of being killed outright.
+void writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                 std::optional<fs::perms> permissions) {
   const std::string temporary = temporaryPath(path);
+  pendingTemporary = temporary.c_str();
   std::error_code error;
   bool written = false;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
+    // The old file's permissions before its bytes go in: a private output stays private.
+    if (out && permissions) fs::permissions(temporary, *permissions, error);
+    if (out && !error) {
       out.write(reinterpret_cast<const char*>(bytes.data()),
                 static_cast<std::streamsize>(bytes.size()));
       out.close();
@@ -126,10 +202,10 @@ void writeOutput(const std::string& path, const std::vector<std::uint8_t>& bytes
     }
   }
   if (written) fs::rename(temporary, path, error);
-  if (!written || error) {
-    fs::remove(temporary, error);
-    throw Failure{"cannot write " + path};
-  }
+  const bool placed = written && !error;
+  if (!placed) fs::remove(temporary, error);
+  pendingTemporary = nullptr;
+  if (!placed) throw Failure{"cannot write " + path};
 }
 
 int run(int argc, char** argv) {
@@ -144,11 +220,9 @@ int run(int argc, char** argv) {
   }
   const std::string& inputPath = options.paths[0];
   const std::string output = outputPath(options);
-  const std::vector<std::uint8_t> input = readInput(inputPath);
-  std::error_code error;
-  if (!options.force && fs::exists(output, error)) {
-    throw Failure{output + " already exists (use -f to overwrite it)"};
-  }
+  const std::vector<std::uint8_t> input = readInput(inputPath, options.unpack);
+  // Before the work, so that a refusal comes at once; again before the output is written.
+  checkOutput(output, options.force);
   std::vector<std::uint8_t> result;
   if (options.unpack) {
     zx7::UnpackResult unpacked = zx7::decompress(input, zx7::maxInputSize);
@@ -165,7 +239,9 @@ int run(int argc, char** argv) {
   } else {
     result = zx7::compress(input);
   }
-  writeOutput(output, result);
+  removeTemporaryOnStop();
+  removeStaleTemporaries(output);
+  writeOutput(output, result, checkOutput(output, options.force));
   std::printf("%s (%zu bytes) %s into %s (%zu bytes)\n", inputPath.c_str(), input.size(),
               options.unpack ? "unpacked" : "packed", output.c_str(), result.size());
   return 0;

@@ -17,6 +17,13 @@ inline constexpr std::size_t maxInputSize = std::size_t{16} << 20;
 // maxInputSize. Takes time close to linear in the input size.
 std::vector<std::uint8_t> compress(std::span<const std::uint8_t> input);
 
+// The longest stream compress() makes for `size` (>= 1) bytes: every byte a literal (the
+// first 8 bits, each other 9), then the 18-bit end marker. No shorter limit on a stream
+// lets every packed file of up to maxInputSize bytes unpack again.
+inline constexpr std::size_t maxStreamSize(std::size_t size) {
+  return (8 + 9 * (size - 1) + 18 + 7) / 8;
+}
+
 enum class UnpackError {
   none,
   truncated,            // the stream ends before its end marker is complete

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +187,113 @@ TEST_F(Command, RefusesToOverwriteWithoutForce) {
   EXPECT_EQ(files(), (Files{"a.bin", "a.bin.zx7"}));
 }
 
+// Incompressible data packs into its longest stream, larger than 16 MiB; unpacking takes it.
+TEST_F(Command, WhatItPacksItUnpacks) {
+  std::string noise(std::size_t{16} << 20, '\0');
+  std::mt19937 random(7);
+  for (char& byte : noise) byte = static_cast<char>(random());
+  writeFile(dir_ / "noise", noise);
+  ASSERT_EQ(run({"@/noise"}).exitCode, 0);
+  EXPECT_GT(fs::file_size(dir_ / "noise.zx7"), std::uintmax_t{16} << 20);
+  const Outcome unpacked = run({"-d", "@/noise.zx7", "@/again"});
+  EXPECT_EQ(unpacked.exitCode, 0) << unpacked.err;
+  EXPECT_TRUE(readFile(dir_ / "again") == noise);
+
+  // Beyond the all-literal stream of 16 MiB no stream is ours.
+  fs::resize_file(dir_ / "noise.zx7", 18874372);
+  const Outcome over = run({"-d", "@/noise.zx7", "@/over"});
+  EXPECT_EQ(over.exitCode, 1);
+  EXPECT_EQ(over.err, "zx7: " + path("noise.zx7") +
+                          " is larger than 18874371 bytes, the longest stream that 16 MiB pack "
+                          "into\n");
+  EXPECT_FALSE(fs::exists(dir_ / "over"));
+}
+
+// Only a regular file is replaced, and only with -f: whatever else stands at the output's
+// name stays as it was, forced or not.
+TEST_F(Command, ReplacesNothingButARegularFile) {
+  writeFile(dir_ / "a.bin", "AAAA");
+  writeFile(dir_ / "target", "pointed at");
+  struct Case {
+    const char* name;
+    std::string make;  // shell commands in the folder
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"fifo", "mkfifo fifo", "is not a regular file, and zx7 replaces nothing else"},
+      {"folder", "mkdir folder", "is not a regular file, and zx7 replaces nothing else"},
+      {"link", "ln -s target link", "is a link, and zx7 replaces nothing but a regular file"},
+      {"dangling", "ln -s nowhere dangling",
+       "is a link, and zx7 replaces nothing but a regular file"},
+  };
+  // A device node of its own (the null device's numbers): root may make one.
+  if (::geteuid() == 0) {
+    cases.push_back({"device", "mknod device c 1 3",
+                     "is not a regular file, and zx7 replaces nothing else"});
+  }
+  for (const Case& c : cases) {
+    ASSERT_EQ(std::system(("cd \"" + dir_.string() + "\" && " + c.make).c_str()), 0) << c.name;
+    const auto before = fs::symlink_status(dir_ / c.name).type();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-f", "@/a.bin", "@/" + std::string(c.name)},
+          std::vector<std::string>{"-d", "-f", "@/a.bin", "@/" + std::string(c.name)},
+          std::vector<std::string>{"@/a.bin", "@/" + std::string(c.name)}}) {
+      const Outcome refused = run(args);
+      EXPECT_EQ(refused.exitCode, 1) << c.name << " " << args[0];
+      EXPECT_EQ(refused.err, "zx7: " + path(c.name) + " " + c.message + "\n") << c.name;
+      EXPECT_EQ(fs::symlink_status(dir_ / c.name).type(), before) << c.name;
+    }
+  }
+  EXPECT_EQ(fs::read_symlink(dir_ / "link"), fs::path("target"));
+  EXPECT_EQ(readFile(dir_ / "target"), "pointed at");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+  }
+}
+
+TEST_F(Command, AReplacedOutputKeepsItsMode) {
+  writeFile(dir_ / "a.bin", "AAAA");
+  writeFile(dir_ / "a.bin.zx7", "private");
+  fs::permissions(dir_ / "a.bin.zx7", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(run({"-f", "@/a.bin"}).exitCode, 0);
+  EXPECT_EQ(readFile(dir_ / "a.bin.zx7"), hexBytes({0x41, 0xa8, 0x00, 0x00, 0x04}));
+  EXPECT_EQ(fs::status(dir_ / "a.bin.zx7").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A run killed outright leaves its temporary output; the next run for the same output
+// removes it, and nothing that only looks alike.
+TEST_F(Command, RemovesTheTemporaryOutputOfAKilledRun) {
+  writeFile(dir_ / "a.bin", "AAAA");
+  for (const char* name : {"a.bin.zx7.tmp123456", "a.bin.zx7.tmp7", "a.bin.zx7.tmpx",
+                           "a.bin.zx7.tmp", "b.bin.zx7.tmp42", "a.bin.tmp42"}) {
+    writeFile(dir_ / name, "left");
+  }
+  ASSERT_EQ(run({"@/a.bin"}).exitCode, 0);
+  EXPECT_EQ(files(), (Files{"a.bin", "a.bin.tmp42", "a.bin.zx7", "a.bin.zx7.tmp",
+                            "a.bin.zx7.tmpx", "b.bin.zx7.tmp42"}));
+}
+
+// Stopped while the output is being written, zx7 takes its temporary output with it.
+TEST_F(Command, AStoppedRunLeavesNoTemporaryOutput) {
+  writeFile(dir_ / "long.zx7", longMatchesStream(255));
+  bool caught = false;
+  for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+    // Waits for the temporary output to appear and stops the run then.
+    const std::string script =
+        "exec 2>/dev/null; cd \"" + dir_.string() + "\" && rm -f long; \"" ZX7_COMMAND
+        "\" -d long.zx7 >/dev/null 2>&1 & pid=$!; "
+        "while kill -0 $pid 2>/dev/null; do set -- long.tmp*; [ -e \"$1\" ] && break; done; "
+        "kill -TERM $pid 2>/dev/null; wait $pid; echo $? > status";
+    std::system(script.c_str());
+    caught = readFile(dir_ / "status") == "143\n";
+    fs::remove(dir_ / "status");
+  }
+  ASSERT_TRUE(caught) << "the run never was stopped while writing";
+  EXPECT_EQ(files(), Files{"long.zx7"});
+}
+
 TEST_F(Command, HelpPrintsTheUsage) {
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
@@ -252,7 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"OutputInMissingFolder",
                 {"@/text", "@/missing/text.zx7"},
                 "zx7: cannot write @/missing/text.zx7\n"},
-        Failing{"OutputIsAFolder", {"-f", "@/text", "@"}, "zx7: cannot write @\n"},
+        Failing{"OutputIsAFolder",
+                {"-f", "@/text", "@"},
+                "zx7: @ is not a regular file, and zx7 replaces nothing else\n"},
         Failing{"TruncatedStream",
                 {"-d", "@/cut.zx7"},
                 "zx7: cannot unpack @/cut.zx7: truncated stream at byte 3\n"},
