@@ -107,8 +107,6 @@ struct FailureCase {
   std::vector<std::string> messages;  // each stands in the output
 };
 
-const std::string noTape = "ERROR!! No finished tape was made: see the errors above";
-
 std::string linkError(const std::string& shownAs) {
   return "ERROR!! " + shownAs + " is a link, and cadenzor never writes through one";
 }
@@ -126,11 +124,12 @@ TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
        {"ERROR!! /dev/zero is not a regular file"}},
       {"game tape over a mebibyte", "head -c 1048577 /dev/zero >> game.tap", "", "", "",
        {"ERROR!! ../game.tap is larger than 1048576 bytes"}},
-      // An error that is reported and passed over: the later stages still run (an assembler
-      // that does not need the file), and then there is no finished tape.
+      // An error that is reported and passed over: the later stages still run, up to the
+      // assembler, which is not started over a source that is no file.
       {"an include file that cannot be written", "mkdir -p asm/musicsizes.asm/x", "",
        "for a; do case $a in *.bin|*.tap) printf 'code' > \"$a\";; esac; done\n", "",
-       {"\nError!", "Joining tape data \t: Done", noTape}},
+       {"\nError!", "Total compressed size   : 18 bytes",
+        "ERROR!! asm/musicsizes.asm is not a regular file"}},
       {"link as the screen tape", "ln -s ../precious screen.tap", "", "", "",
        {linkError("../screen.tap")}},
       {"link as the loader tape", "ln -s ../precious TEVCode.tap", "", "", "",
@@ -168,6 +167,14 @@ TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
        {"ERROR!! ../screen.scr is not a regular file"}},
       {"screen is a FIFO", "rm screen.scr && mkfifo screen.scr", "", "", "",
        {"ERROR!! ../screen.scr is not a regular file"}},
+      // Pasmo would wait on it for ever, whether the player includes it or not.
+      {"player source is a FIFO", "rm asm/cadenzor.asm && mkfifo asm/cadenzor.asm", "", "", "",
+       {"ERROR!! asm/cadenzor.asm is not a regular file"}},
+      {"player source is a folder", "mkdir asm/extra.asm", "", "", "",
+       {"ERROR!! asm/extra.asm is not a regular file"}},
+      {"link as the finished tape",
+       "mv out_loader.tap ../earlier.tap && ln -s ../earlier.tap out_loader.tap", "", "", "",
+       {linkError("../out_loader.tap")}},
   };
   std::vector<std::unique_ptr<Setting>> settings;
   std::vector<std::map<std::string, std::string>> befores;

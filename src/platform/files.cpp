@@ -30,6 +30,12 @@ ReadResult readRegularFile(const std::string& path, std::size_t maxBytes) {
   return result;
 }
 
+ReadFailure checkRegularFile(const std::string& path) {
+  ReadFailure failure{};
+  openRegularFile(path, failure);
+  return failure;
+}
+
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::string& path,
                                                        std::uint64_t offset, std::size_t count) {
   ReadFailure failure{};

@@ -63,6 +63,10 @@ struct ReadResult {
 // The whole of a regular file (a link to one is followed) of at most `maxBytes` bytes.
 ReadResult readRegularFile(const std::string& path, std::size_t maxBytes);
 
+// What readRegularFile would find at `path`, without reading it: none for a regular file
+// that opens (a link to one is followed). A FIFO is never waited for.
+ReadFailure checkRegularFile(const std::string& path);
+
 // Whole contents of a regular file, or nothing when it cannot be opened or read.
 std::optional<std::vector<std::uint8_t>> readWholeFile(const std::string& path);
 

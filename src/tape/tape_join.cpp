@@ -53,6 +53,8 @@ void writeFinishedTape(BuildState& state, const Bytes& joined) {
   const std::string cannotCreate = "ERROR!! Could not create Finished.tap";
   if (!isPlainFileName(state.finishedTapeName)) fatalExit(state, cannotCreate);
   const std::string finished = state.inBase(state.finishedTapeName);
+  // Renamed over, a link would go; it stays, as at every other name the run writes.
+  refuseLink(state, finished, pathFromAsm(state.finishedTapeName));
   const std::string temporary = finished + ".tmp";
   // A run stopped from here on takes the temporary tape with it.
   platform::setRemovedOnTermination(temporary);

@@ -5,10 +5,30 @@
 
 #include "core/file_checks.h"
 #include "core/own_files.h"
+#include "core/run_end.h"
+#include "platform/files.h"
 #include "tools/tool_runner.h"
+
+namespace {
+
+// Pasmo would wait for ever on a FIFO among the player's sources and read a device without
+// end: every source there must be a regular file before it runs.
+void checkPlayerSources(BuildState& state) {
+  const std::string folder = state.inAsm("");
+  for (const platform::DirectoryEntry& entry : platform::listDirectory(folder, ".asm")) {
+    const platform::ReadFailure failure = platform::checkRegularFile(folder + entry.name);
+    if (failure == platform::ReadFailure::notRegular) {
+      const std::string shownAs = "asm" + std::string(1, platform::pathSeparator()) + entry.name;
+      fatalExit(state, readFailureMessage(failure, shownAs, 0));
+    }
+  }
+}
+
+}  // namespace
 
 void assemblePlayer(BuildState& state) {
   const std::string assembler = requireTool(state, "pasmo");
+  checkPlayerSources(state);
   state.console->printText("Assembling code\t\t: ");
   const std::string source = state.inAsm("cadenzor.asm");
   const std::string tape = state.inBase(ownFiles::assembledTape);

@@ -6,5 +6,6 @@
 // its own loader) and into "cadenzor.bin", the plain code that goes onto the finished tape,
 // with its symbol table "cadenzor.sym". The products of an earlier run are removed first,
 // so a failed assembly leaves no code behind. Prints one report line; a pasmo that is
-// missing or fails ends the run (runTool).
+// missing or fails ends the run (runTool), and so does a source in the asm folder ("*.asm")
+// that is not a regular file, before pasmo runs.
 void assemblePlayer(BuildState& state);
