@@ -26,7 +26,8 @@ programs: configure
 installable: configure
 	cmake --build $(BUILD) -j $(JOBS) --target cadenzor zx7 example_game_tape
 
-test: build
+# The fuzz targets are built, not run: one that no longer compiles fails the tests.
+test: build fuzz
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	tests/packaging/install_test.sh $(BUILD)
 	tests/packaging/deb_test.sh $(BUILD)
@@ -58,7 +59,7 @@ bench: build
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCADENZOR_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_game_tape fuzz_zx7_unpack
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
 
 clean:
 	rm -rf $(BUILD) $(WINDOWS_BUILD) build-fuzz

@@ -194,14 +194,13 @@ class GameTapeReader {
   int codePairs_ = 0;
 };
 
-// What readGameTape does once the tape's bytes are in gameTape.
+}  // namespace
+
 void readGameBlocks(BuildState& state) {
   const tap::TapeWalk walk = tap::walkTape(state.gameTape);
   if (!walk.damage.empty()) fatalExit(state, "ERROR!! Game tape is damaged: " + walk.damage);
   GameTapeReader(state, walk).read();
 }
-
-}  // namespace
 
 void readGameTape(BuildState& state) {
   if (state.basicMode != 0) return;

@@ -10,3 +10,6 @@
 // damaged, or holds a block that the loader's LOAD "" CODE cannot load; only a regular
 // file of at most 1 MiB (no Spectrum tape is larger) is read.
 void readGameTape(BuildState& state);
+
+// What readGameTape does once the tape's bytes are in gameTape.
+void readGameBlocks(BuildState& state);
