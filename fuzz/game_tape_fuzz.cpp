@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/console.h"
 #include "core/run_end.h"
-#include "tape/basic_loader.h"
 #include "tape/game_tape.h"
 #include "tape/tap_blocks.h"
 #include "tape/tape_join.h"
@@ -29,25 +28,23 @@ class SilentConsole final : public Console {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SilentConsole console;
   BuildState state = BuildState::startUp(console);
-  state.gameTape.assign(data, data + size);
+  const std::vector<std::uint8_t> bytes(data, data + size);
   try {
-    readGameBlocks(state);
-    for (const GameBlock& block : state.gameBlocks) {
+    const GameTape game = gameTapeFromBytes(state, bytes, false);
+    for (const GameBlock& block : game.blocks) {
       if (block.offset + block.size > size) std::abort();
     }
   } catch (const RunEnded&) {
   }
-  const std::string fileName = gameTapeName(state.gameTape);
+  const std::string name = gameNameOf(bytes);
+  const std::string fileName = finishedTapeName(name);
   for (unsigned char c : fileName) {
     if (c < 32 || c == 127) std::abort();
   }
   // Ten characters at most, each up to four bytes of UTF-8.
-  if (fileName.size() > 40) std::abort();
-  if (size > static_cast<std::size_t>(tap::nameOffset)) {
-    const std::string headerName =
-        loaderNameFromGameTape(std::span(state.gameTape).subspan(tap::nameOffset));
-    if (headerName.size() != fileName.size()) std::abort();
-  }
-  isPlainFileName("out_" + fileName + ".tap");
+  if (name.size() > 40 || fileName.size() != name.size() + 8) std::abort();
+  const std::vector<std::uint8_t> loader = tap::programTape(name, bytes);
+  if (loader.size() != size + 25) std::abort();
+  isPlainFileName(fileName);
   return 0;
 }

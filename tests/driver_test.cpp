@@ -20,9 +20,7 @@ TEST(Driver, StartUpValues) {
   EXPECT_EQ(state.varAddress, 32041);
   EXPECT_EQ(state.gameTapePath, std::string("..") + platform::pathSeparator() + "game.tap");
   EXPECT_EQ(state.finishedTapeName, "out_finished.tap");
-  EXPECT_EQ(state.tapeBuffer.size(), 65537u);
-  EXPECT_EQ(state.basicBuffer.size(), 65537u);
-  EXPECT_EQ(state.basicMode + state.noCleanup + state.verbose + state.screenPresent, 0);
+  EXPECT_EQ(state.basicMode + state.noCleanup + state.verbose, 0);
 }
 
 TEST(Driver, MissingAsmFolderEndsBeforeAnyStage) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "support/contract_player.h"
@@ -145,3 +147,24 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
 }
 
 }  // namespace
+
+// The finished tape is joined from what the stages made in memory: the intermediate tapes
+// are written (for /nc and the clean-up) and never opened again for reading.
+TEST(EndToEnd, NoIntermediateTapeIsReadBack) {
+  Project project;
+  const std::string trace = project.work.file("trace.txt");
+  const CommandResult result =
+      project.run("strace -f -qq -e trace=open,openat,openat2 -o " + shellQuote(trace), "/nc");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::istringstream calls(project.work.read("trace.txt"));
+  std::map<std::string, int> writes;
+  for (std::string line; std::getline(calls, line);) {
+    for (const char* tape : {"TEVCode.tap", "screen.tap", "cadenzor.tap", "cadenzorbas.tap"}) {
+      if (line.find("/" + std::string(tape) + "\"") == std::string::npos) continue;
+      EXPECT_NE(line.find("O_WRONLY"), std::string::npos) << line;
+      ++writes[tape];
+    }
+  }
+  // Each is written: the three of the run's own, and the one pasmo makes.
+  EXPECT_EQ(writes.size(), 4u);
+}

@@ -60,20 +60,22 @@ TEST(SymbolTable, KeepPairs) {
 
 struct MemoryRun {
   explicit MemoryRun(int start, int length) {
-    j.state.titleText = "";  // a loader of 114 bytes: 23755-23868, its workspace to 24124
     j.state.songSizes = {600, 400};
-    readLoaderStatements(j.state);
     j.work.write("cadenzor.sym", exampleSymbols);
-    j.state.gameBlocks.push_back(GameBlock{3, "game", start, length, 0, 0});
+    blocks.push_back(GameBlock{3, "game", start, length, 0, 0});
   }
   std::string check() {
+    // Without a title, one block gives a loader of 114 bytes: 23755-23868, its workspace to
+    // 24124.
+    const int loaderLength = loaderProgramLength({"", false, true, blocks.size()});
     try {
-      checkGameMemory(j.state);
+      checkGameMemory(j.state, blocks, loaderLength);
     } catch (const RunEnded&) {
     }
     return j.console.transcript();
   }
   JoinState j;
+  std::vector<GameBlock> blocks;
 };
 
 TEST(GameMemory, EachProtectedRangeAndJustBesideIt) {
@@ -113,8 +115,8 @@ TEST(GameMemory, EachProtectedRangeAndJustBesideIt) {
 TEST(GameMemory, TheLoaderGrowsWithTheGameBlocks) {
   MemoryRun run(24134, 10);
   EXPECT_EQ(run.check(), "");
-  run.j.state.gameBlocks.push_back(GameBlock{5, "more", 30000, 10, 0, 0});
-  run.j.state.gameBlocks.push_back(GameBlock{7, "last", 30010, 10, 0, 0});
+  run.blocks.push_back(GameBlock{5, "more", 30000, 10, 0, 0});
+  run.blocks.push_back(GameBlock{7, "last", 30010, 10, 0, 0});
   // Two more LOAD "" CODE lines of 9 bytes each.
   EXPECT_EQ(run.check(), fatal("ERROR!! Game tape block 3 (CODE \"game\" 24134-24143) would "
                                "overwrite the BASIC loader (23755-24142)"));

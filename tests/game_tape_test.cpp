@@ -122,20 +122,20 @@ TEST(GameLoader, TheStartAfterTheFirstUsrInEachForm) {
 }
 
 struct GameTapeRun {
-  explicit GameTapeRun(const Bytes& tape, int screenPresent = 0) {
+  explicit GameTapeRun(const Bytes& tape, bool screenScr = false) : screenScr(screenScr) {
     j.work.write("game.tap", tape);
-    j.state.screenPresent = screenPresent;
   }
   // The transcript, and whether the run ended.
   std::string read() {
     try {
-      readGameTape(j.state);
+      j.game = readGameTape(j.state, screenScr);
     } catch (const RunEnded&) {
       ended = true;
     }
     return j.console.transcript();
   }
   JoinState j;
+  bool screenScr;
   bool ended = false;
 };
 
@@ -148,7 +148,7 @@ TEST(ReadGameTape, BlocksTheLoaderLoadsAndWhereTheGameStarts) {
   struct Case {
     const char* title;
     Bytes tape;
-    int screenPresent;
+    bool screenScr;
     std::string transcript;
     std::vector<int> tapeBlocks;  // of gameBlocks
     bool gameScreen;
@@ -218,13 +218,37 @@ TEST(ReadGameTape, BlocksTheLoaderLoadsAndWhereTheGameStarts) {
        false},
   };
   for (const Case& c : cases) {
-    GameTapeRun run(c.tape, c.screenPresent);
+    GameTapeRun run(c.tape, c.screenScr);
     EXPECT_EQ(run.read(), c.transcript) << c.title;
     EXPECT_FALSE(run.ended) << c.title;
     std::vector<int> tapeBlocks;
-    for (const GameBlock& block : run.j.state.gameBlocks) tapeBlocks.push_back(block.tapeBlock);
+    for (const GameBlock& block : run.j.game.blocks) tapeBlocks.push_back(block.tapeBlock);
     EXPECT_EQ(tapeBlocks, c.tapeBlocks) << c.title;
-    EXPECT_EQ(run.j.state.gameScreen.has_value(), c.gameScreen) << c.title;
+    EXPECT_EQ(run.j.game.screen.has_value(), c.gameScreen) << c.title;
+  }
+}
+
+// A block's name is read as the game's name is, as UTF-8; no control byte reaches the
+// console.
+TEST(ReadGameTape, BlockNamesAsTheReportShowsThem) {
+  struct Case {
+    std::string field;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"\xE9t\xE9", "?t?"},  // not UTF-8
+      {"A\x1B[2J\x7F", "A?[2J?"},
+      {"  lead", "lead"},
+      {std::string("GA\0ME", 5), "GA"},
+  };
+  for (const Case& c : cases) {
+    GameTapeRun run(codeBlocks(c.field, Bytes(3, 0), 32768));
+    EXPECT_EQ(run.read(),
+              "Game block 1\t\t: CODE \"" + c.shown +
+                  "\" 32768, 3 bytes\n{14}Game starts at\t\t: unknown (the game tape has no "
+                  "BASIC loader), GAMESTART is 0\n{10}")
+        << c.field;
   }
 }
 
@@ -235,8 +259,8 @@ TEST(ReadGameTape, BadChecksumIsANoticeAndTheBlockIsKept) {
   EXPECT_EQ(run.read(),
             "{14}Notice: game tape block 4 fails its checksum; it is copied as it is\n{10}"
             "Game block 1\t\t: CODE \"game\" 32000, 100 bytes\nGame starts at\t\t: 32000\n");
-  ASSERT_EQ(run.j.state.gameBlocks.size(), 1u);
-  EXPECT_EQ(run.j.state.gameBlocks[0].size, 21u + 104u);
+  ASSERT_EQ(run.j.game.blocks.size(), 1u);
+  EXPECT_EQ(run.j.game.blocks[0].size, 21u + 104u);
   EXPECT_FALSE(run.j.state.errorReported);
 }
 
@@ -302,14 +326,15 @@ TEST(ReadGameTape, WhatTheLoaderCannotLoadEndsTheRun) {
 
 TEST(ReadGameTape, AMissingTapeEndsTheRunAndBasicModeReadsNothing) {
   JoinState j;
-  EXPECT_THROW(readGameTape(j.state), RunEnded);
+  EXPECT_THROW(readGameTape(j.state, false), RunEnded);
   EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not find " + fromAsm("game.tap") + "?"));
 
   JoinState basic;
   basic.state.basicMode = 1;
-  readGameTape(basic.state);
+  const GameTape game = readGameTape(basic.state, false);
   EXPECT_EQ(basic.console.transcript(), "");
-  EXPECT_TRUE(basic.state.gameTape.empty());
+  EXPECT_TRUE(game.bytes.empty());
+  EXPECT_EQ(game.name, "");
 }
 
 // ---- the loader and gamestart.asm for what was read --------------------------------------
@@ -318,7 +343,7 @@ TEST(GameBlocksInTheLoader, OneLoadCodeLinePerBlockAndTheScreenFirst) {
   struct Case {
     const char* title;
     Bytes tape;
-    int screenPresent;
+    bool screenScr;
     std::vector<int> lines;
     int length;  // with an empty title
   };
@@ -344,19 +369,18 @@ TEST(GameBlocksInTheLoader, OneLoadCodeLinePerBlockAndTheScreenFirst) {
        123},
   };
   for (const Case& c : cases) {
-    GameTapeRun run(c.tape, c.screenPresent);
+    GameTapeRun run(c.tape, c.screenScr);
     run.read();
-    BuildState& state = run.j.state;
-    state.titleText = "";
-    readLoaderStatements(state);
+    const GameTape& game = run.j.game;
+    const LoaderShape shape{"", c.screenScr || game.screen, true, game.blocks.size()};
     std::vector<int> numbers;
-    for (const LoaderLine& line : loaderLines(state)) numbers.push_back(line.number);
+    for (const LoaderLine& line : loaderLines(shape)) numbers.push_back(line.number);
     EXPECT_EQ(numbers, c.lines) << c.title;
-    EXPECT_EQ(loaderLines(state).back().text,
+    EXPECT_EQ(loaderLines(shape).back().text,
               "\xF9\xC0\xB0\x22"
               "25509\x22\x3A")
         << c.title;
-    EXPECT_EQ(loaderProgramLength(state), c.length) << c.title;
+    EXPECT_EQ(loaderProgramLength(shape), c.length) << c.title;
   }
 }
 
@@ -370,8 +394,7 @@ TEST(GameBlocksInTheLoader, GameStartInclude) {
                         Case{1, 32000, "GAMESTART\tequ 0"}}) {
     JoinState j;
     j.state.basicMode = c.basicMode;
-    j.state.gameStart = c.gameStart;
-    writeGameStartAsm(j.state);
+    writeGameStartAsm(j.state, c.gameStart);
     EXPECT_EQ(j.work.read("asm/gamestart.asm"), ";" + j.state.titleText + "\r\n" + c.line + "\r\n");
     EXPECT_EQ(j.console.transcript(), "Generating asm \t\t: OK !! - Saved gamestart.asm\n");
   }

@@ -54,9 +54,10 @@ TEST(ScreenTape, UpToAWholeScreenIsWrappedAnythingElseEndsTheRun) {
     if (special == "link to a folder") fs::create_directory_symlink(j.work.file("asm"), j.work.file("screen.scr"));
     if (special.empty()) j.work.write("screen.scr", std::string(c.size, '\x11'));
     if (c.message.empty()) {
-      makeScreenTape(j.state);
+      const auto tape = makeScreenTape(j.state);
+      ASSERT_TRUE(tape.has_value()) << c.title;
+      EXPECT_EQ(tape->size(), c.size + 25) << c.title;
       EXPECT_EQ(j.work.read("screen.tap").size(), c.size + 25) << c.title;
-      EXPECT_EQ(j.state.screenPresent, 1) << c.title;
     } else {
       EXPECT_THROW(makeScreenTape(j.state), RunEnded) << c.title;
       EXPECT_EQ(j.console.transcript(), fatal(c.message)) << c.title;

@@ -3,7 +3,7 @@
 // writers of what we write.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +27,10 @@ TEST(TapBlocks, ShortWriteEndsTheRun) {
   WorkFolder work;
   TapState t;
   t.state.baseDir = work.path();
-  const Bytes data(6000, 0x55);
-  buildCodeHeader(t.state, "x", 6000, 0);
-  fillDataBlock(t.state, data);
+  const Bytes tape = tap::codeTape("x", Bytes(6000, 0x55), 0);
   {
     FileSizeLimit limit(1000);
-    EXPECT_THROW(writeTapeEntries(t.state, "../x.tap", t.state.tapeLength), RunEnded);
+    EXPECT_THROW(writeTapeFile(t.state, "../x.tap", tape), RunEnded);
   }
   EXPECT_EQ(t.console.transcript(), "{12}ERROR!! Could not write ../x.tap\n{7}<pause 2000>");
 }
@@ -49,13 +47,13 @@ TEST(ScreenTape, ShortWriteEndsTheRun) {
 
 TEST(JoinTapes, FailedWriteKeepsTheEarlierFinishedTape) {
   JoinState j;
-  j.writeOwnTapes();
-  j.work.write("cadenzor.tap", std::string(30000, 'c'));
+  OwnTapes own = JoinState::ownTapes();
+  own.code = Bytes(30000, 'c');
   j.readGame(programBlocks("GAME", 47) + codeBlocks("C", Bytes{1}));
   j.work.write("out_GAME.tap", "earlier");
   {
     FileSizeLimit limit(8192);
-    EXPECT_THROW(joinTapes(j.state), RunEnded);
+    EXPECT_THROW(j.join(own), RunEnded);
   }
   EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not write ../out_GAME.tap"));
   EXPECT_EQ(j.work.read("out_GAME.tap"), "earlier");
@@ -66,13 +64,8 @@ TEST(JoinTapes, FailedWriteKeepsTheEarlierFinishedTape) {
 
 TEST(TapBlocks, LoaderTapePassesAnIndependentReader) {
   WorkFolder work;
-  TapState t;
-  t.state.baseDir = work.path();
   // 10 REM, as the Spectrum stores it.
-  const Bytes program = {0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D};
-  std::copy(program.begin(), program.end(), t.state.basicBuffer.begin() + 1);
-  t.state.tapeLength = 6;
-  saveLoaderTape(t.state, "../TEVCode.tap", buildProgramHeader(t.state, "GAME", 6));
+  work.write("TEVCode.tap", tap::programTape("GAME", Bytes{0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D}));
   const CommandResult listing = runCommand("tzxlist " + shellQuote(work.file("TEVCode.tap")));
   EXPECT_NE(listing.output.find("Program: \"GAME      \" LINE 0"), std::string::npos)
       << listing.output;
@@ -90,26 +83,26 @@ const char* const line30 = "   30 POKE 23739,111\n";
 
 TEST(BasicLoader, FourVariantsAsAnIndependentReaderListsThem) {
   struct Case {
-    int screenPresent;
-    int basicMode;
+    bool screen;
+    bool loadsGame;
     std::string listedAfterLine30;
   };
   const Case cases[] = {
-      {0, 0,
+      {false, true,
        "   40 LOAD \"\"CODE \n   50 RANDOMIZE USR VAL \"25500\"\n   60 LOAD \"\"CODE \n"
        "   70 RANDOMIZE USR VAL \"25509\":\n"},
-      {1, 0,
+      {true, true,
        "   40 LOAD \"\"CODE \n   50 LOAD \"\"CODE \n   60 RANDOMIZE USR VAL \"25500\"\n"
        "   70 LOAD \"\"CODE \n   80 RANDOMIZE USR VAL \"25509\":\n"},
-      {0, 1, "   40 LOAD \"\"CODE \n   50 RANDOMIZE USR VAL \"25500\"\n"},
-      {1, 1, "   40 LOAD \"\"CODE \n   50 LOAD \"\"CODE \n   60 RANDOMIZE USR VAL \"25500\"\n"},
+      {false, false, "   40 LOAD \"\"CODE \n   50 RANDOMIZE USR VAL \"25500\"\n"},
+      {true, false, "   40 LOAD \"\"CODE \n   50 LOAD \"\"CODE \n   60 RANDOMIZE USR VAL \"25500\"\n"},
   };
   for (const Case& c : cases) {
     WorkFolder work;
     LoaderState l(work);
-    l.state.screenPresent = c.screenPresent;
-    l.state.basicMode = c.basicMode;
-    buildLoader(l.state);
+    l.shape.screen = c.screen;
+    l.shape.loadsGame = c.loadsGame;
+    l.build();
     EXPECT_EQ(runCommand("listbasic " + shellQuote(work.file("TEVCode.tap"))).output,
               std::string(line10) + line20 + line30 + c.listedAfterLine30);
     const CommandResult blocks = runCommand("tzxlist " + shellQuote(work.file("TEVCode.tap")));
@@ -135,12 +128,12 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
             0);
   j.work.write("cadenzor.bin", std::string(300, '\x77'));
   j.work.write("screen.scr", std::string(6912, '\x44'));
-  makeScreenTape(j.state);
-  readGameTape(j.state);
-  readLoaderStatements(j.state);
-  buildLoader(j.state);
-  makeCodeTape(j.state);
-  joinTapes(j.state);
+  std::optional<Bytes> screen = makeScreenTape(j.state);
+  j.game = readGameTape(j.state, screen.has_value());
+  LoaderShape shape{j.state.titleText, true, true, j.game.blocks.size()};
+  const Bytes loader = buildLoader(j.state, shape, j.game.name);
+  const Bytes code = makeCodeTape(j.state);
+  j.join({loader, screen, code});
   EXPECT_EQ(j.console.transcript(),
             "Game block 1\t\t: CODE \"game.tap\" 32768, 3 bytes\n"
             "{14}Game starts at\t\t: unknown (the game's loader starts nothing), GAMESTART is 0\n"

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,12 +10,6 @@
 #include "tape/tap_blocks.h"
 
 namespace {
-
-Bytes entries(const BuildState& state, int from, int to) {
-  Bytes out;
-  for (int i = from; i <= to; ++i) out.push_back(static_cast<std::uint8_t>(state.tapeBuffer[i]));
-  return out;
-}
 
 TEST(TapBlocks, NameFieldCutsAndFillsByCharacters) {
   struct Case {
@@ -47,24 +40,27 @@ TEST(TapBlocks, DataChecksumStartsFromTheFlag) {
   EXPECT_EQ(tap::dataChecksum(data), 0xFF ^ 0x01 ^ 0x02 ^ 0xF0);
 }
 
-TEST(TapBlocks, CodeHeaderOfAScreen) {
-  TapState t;
-  t.state.tapeBuffer[23] = 0x1234;
-  EXPECT_EQ(buildCodeHeader(t.state, "screen", 6912, 16384), 6936);
-  EXPECT_EQ(entries(t.state, 0, 22),
+TEST(TapBlocks, CodeTapeOfAScreen) {
+  const Bytes tape = tap::codeTape("screen", Bytes(6912, 0x00), 16384);
+  ASSERT_EQ(tape.size(), 6937u);
+  EXPECT_EQ(Bytes(tape.begin(), tape.begin() + 24),
             (Bytes{0x13, 0x00, 0x00, 0x03, 0x73, 0x63, 0x72, 0x65, 0x65, 0x6E, 0x20, 0x20,
-                   0x20, 0x20, 0x00, 0x1B, 0x00, 0x40, 0x00, 0x00, 0x54, 0x02, 0x1B}));
-  EXPECT_EQ(t.state.tapeBuffer[23], 0x1234);
+                   0x20, 0x20, 0x00, 0x1B, 0x00, 0x40, 0x00, 0x00, 0x54, 0x02, 0x1B, 0xFF}));
 }
 
-TEST(TapBlocks, ProgramHeaderOfAHundredBytes) {
-  TapState t;
-  t.state.tapeBuffer[21] = 0x1234;
-  EXPECT_EQ(buildProgramHeader(t.state, "GAME", 100), 122);
-  EXPECT_EQ(entries(t.state, 0, 20),
-            (Bytes{0x13, 0x00, 0x00, 0x00, 0x47, 0x41, 0x4D, 0x45, 0x20, 0x20, 0x20,
-                   0x20, 0x20, 0x20, 0x64, 0x00, 0x00, 0x00, 0x64, 0x00, 0x0E}));
-  EXPECT_EQ(t.state.tapeBuffer[21], 0x1234);
+TEST(TapBlocks, ProgramTapeOfAHundredBytes) {
+  Bytes program;
+  std::uint8_t sum = 0xFF;
+  for (int i = 1; i <= 100; ++i) {
+    program.push_back(static_cast<std::uint8_t>(i));
+    sum ^= static_cast<std::uint8_t>(i);
+  }
+  // The header says line 0 and no variables; the template's bytes 21-22 never reach the tape.
+  const Bytes expected = Bytes{0x13, 0x00, 0x00, 0x00, 0x47, 0x41, 0x4D, 0x45, 0x20, 0x20, 0x20,
+                               0x20, 0x20, 0x20, 0x64, 0x00, 0x00, 0x00, 0x64, 0x00, 0x0E, 0x66,
+                               0x00, 0xFF} +
+                         program + Bytes{sum};
+  EXPECT_EQ(tap::programTape("GAME", program), expected);
 }
 
 TEST(TapBlocks, HeaderImagesStartFromTheirTemplates) {
@@ -93,48 +89,20 @@ TEST(TapBlocks, SixteenBitFieldsWrap) {
 }
 
 TEST(TapBlocks, DataBlockRule) {
-  TapState t;
-  const Bytes data = {0x10, 0x20, 0x30};
-  buildCodeHeader(t.state, "x", 3, 0);
-  fillDataBlock(t.state, data);
-  EXPECT_EQ(t.state.tapeLength, 27);
-  EXPECT_EQ(entries(t.state, 21, 27),
+  const Bytes tape = tap::codeTape("x", Bytes{0x10, 0x20, 0x30}, 0);
+  EXPECT_EQ(Bytes(tape.begin() + 21, tape.end()),
             (Bytes{0x05, 0x00, 0xFF, 0x10, 0x20, 0x30, 0xFF ^ 0x10 ^ 0x20 ^ 0x30}));
+  // An empty block still has its flag and checksum.
+  const Bytes empty = tap::programTape("", {});
+  EXPECT_EQ(Bytes(empty.begin() + 21, empty.end()), (Bytes{0x02, 0x00, 0xFF, 0xFF}));
 }
 
-TEST(TapBlocks, LoaderTapeReplacesAnOlderLongerReadOnlyOne) {
-  WorkFolder work;
-  TapState t;
-  t.state.baseDir = work.path();
-  work.write("TEVCode.tap", std::string(500, 'x'));
-  std::filesystem::permissions(work.file("TEVCode.tap"), std::filesystem::perms::owner_read);
-  for (int i = 1; i <= 100; ++i) t.state.basicBuffer[i] = static_cast<std::uint8_t>(i);
-  t.state.tapeLength = 100;
-  saveLoaderTape(t.state, "../TEVCode.tap", buildProgramHeader(t.state, "GAME", 100));
-
-  const std::string tape = work.read("TEVCode.tap");
-  ASSERT_EQ(tape.size(), 125u);
-  std::uint8_t sum = 0xFF;
-  Bytes expected = {0x13, 0x00, 0x00, 0x00, 0x47, 0x41, 0x4D, 0x45, 0x20, 0x20, 0x20, 0x20,
-                    0x20, 0x20, 0x64, 0x00, 0x00, 0x00, 0x64, 0x00, 0x0E, 0x66, 0x00, 0xFF};
-  for (int i = 1; i <= 100; ++i) {
-    expected.push_back(static_cast<std::uint8_t>(i));
-    sum ^= static_cast<std::uint8_t>(i);
-  }
-  expected.push_back(sum);
-  EXPECT_EQ(bytesOf(tape), expected);
-  EXPECT_EQ(t.state.tapeLength, 102);
-  EXPECT_EQ(t.console.transcript(), "");
-}
-
-TEST(TapBlocks, LoaderTapeThatCannotBeCreatedEndsTheRun) {
+TEST(TapBlocks, TapeFileThatCannotBeCreatedEndsTheRun) {
   WorkFolder work;
   work.write("afile", "x");
   TapState t;
   t.state.baseDir = work.file("afile/");  // a folder whose parent is a file
-  t.state.tapeLength = 0;
-  EXPECT_THROW(saveLoaderTape(t.state, "../TEVCode.tap", buildProgramHeader(t.state, "", 0)),
-               RunEnded);
+  EXPECT_THROW(writeTapeFile(t.state, "../TEVCode.tap", tap::programTape("", {})), RunEnded);
   EXPECT_EQ(t.console.transcript(), "{12}ERROR!! Could not create ../TEVCode.tap\n{7}<pause 2000>");
   EXPECT_TRUE(t.state.errorReported);
 }

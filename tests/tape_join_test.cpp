@@ -30,15 +30,14 @@ TEST(ScreenTape, SixKilobyteScreenGivesA6937ByteTape) {
     sum ^= screen[i];
   }
   j.work.write("screen.scr", screen);
-  makeScreenTape(j.state);
+  const std::optional<Bytes> tape = makeScreenTape(j.state);
   const Bytes expected =
       Bytes{0x13, 0x00, 0x00, 0x03, 0x73, 0x63, 0x72, 0x65, 0x65, 0x6E, 0x20, 0x20,
             0x20, 0x20, 0x00, 0x1B, 0x00, 0x40, 0x00, 0x00, 0x54, 0x02, 0x1B, 0xFF} +
       screen + Bytes{sum};
+  EXPECT_EQ(tape, expected);
   EXPECT_EQ(bytesOf(j.work.read("screen.tap")), expected);
   EXPECT_EQ(expected.size(), 6937u);
-  EXPECT_EQ(j.state.screenPresent, 1);
-  EXPECT_EQ(j.state.tapeLength, 6936);
   EXPECT_EQ(j.console.transcript(), "");
 }
 
@@ -46,8 +45,7 @@ TEST(ScreenTape, MissingOrEmptyScreenIsNoScreen) {
   for (bool empty : {false, true}) {
     JoinState j;
     if (empty) j.work.write("screen.scr", "");
-    makeScreenTape(j.state);
-    EXPECT_EQ(j.state.screenPresent, 0);
+    EXPECT_FALSE(makeScreenTape(j.state).has_value());
     EXPECT_FALSE(j.work.exists("screen.tap"));
     EXPECT_EQ(j.console.transcript(), "");
   }
@@ -64,11 +62,12 @@ TEST(ScreenTape, TapeThatCannotBeWrittenEndsTheRun) {
 TEST(CodeTape, MusicCodeBecomesATapeAt25500) {
   JoinState j;
   j.work.write("cadenzor.bin", "\x01\x02\x03");
-  makeCodeTape(j.state);
+  const Bytes tape = makeCodeTape(j.state);
   EXPECT_EQ(
-      bytesOf(j.work.read("cadenzor.tap")),
+      tape,
       (Bytes{0x13, 0x00, 0x00, 0x03, 0x54, 0x65, 0x73, 0x74, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
              0x03, 0x00, 0x9C, 0x63, 0x00, 0x00, 0xC9, 0x05, 0x00, 0xFF, 0x01, 0x02, 0x03, 0xFF}));
+  EXPECT_EQ(bytesOf(j.work.read("cadenzor.tap")), tape);
   EXPECT_EQ(j.console.transcript(), "Joining tape data \t: Done\n");
 }
 
@@ -102,23 +101,28 @@ TEST(GameTape, NameFromTheFirstHeader) {
   struct Case {
     std::string bytes;
     std::string name;
+    std::string fileName;
   };
   const std::string header("\x13\x00\x00\x00", 4);
   const Case cases[] = {
-      {header + "GAME      ", "GAME"},
-      {header + "  GAME    ", "GAME"},
-      {header + "A B       ", "A B"},
-      {header + std::string("GA\0ME     ", 10), "GA"},
-      {header + "          ", ""},
-      {header + "\xC3\xA9t\xC3\xA9    ", "\xC3\xA9t\xC3\xA9"},  // UTF-8, as the loader reads it
-      {header + "\xE9t\xE9       ", "?t?"},  // not UTF-8: as the loader reads it too
-      {header + "A\x1B[2J\x01\x7F" "B  ", "A_[2J__B"},
-      {header + "AB\rCD     ", "AB"},  // a line end ends the name, as in the loader
-      {header + "ABCDEFGHIJKL", "ABCDEFGHIJ"},
-      {"xxxxGAM", "GAM"},
-      {"", ""},
+      {header + "GAME      ", "GAME", "out_GAME.tap"},
+      {header + "  GAME    ", "GAME", "out_GAME.tap"},
+      {header + "A B       ", "A B", "out_A B.tap"},
+      {header + std::string("GA\0ME     ", 10), "GA", "out_GA.tap"},
+      {header + "          ", "", "out_.tap"},
+      {header + "\xC3\xA9t\xC3\xA9    ", "\xC3\xA9t\xC3\xA9", "out_\xC3\xA9t\xC3\xA9.tap"},
+      {header + "\xE9t\xE9       ", "?t?", "out_?t?.tap"},  // not UTF-8
+      {header + "A\x1B[2J\x01\x7F" "B  ", "A\x1B[2J\x01\x7F" "B", "out_A_[2J__B.tap"},
+      {header + "AB\rCD     ", "AB", "out_AB.tap"},  // a line end ends the name
+      {header + "ABCDEFGHIJKL", "ABCDEFGHIJ", "out_ABCDEFGHIJ.tap"},
+      {"xxxxGAM", "GAM", "out_GAM.tap"},
+      {"", "", "out_.tap"},
   };
-  for (const Case& c : cases) EXPECT_EQ(gameTapeName(bytesOf(c.bytes)), c.name) << c.bytes;
+  for (const Case& c : cases) {
+    const std::string name = gameNameOf(bytesOf(c.bytes));
+    EXPECT_EQ(name, c.name) << c.bytes;
+    EXPECT_EQ(finishedTapeName(name), c.fileName) << c.bytes;
+  }
 }
 
 TEST(GameTape, PlainFileNames) {
@@ -139,8 +143,7 @@ TEST(JoinTapes, PartsInTheirOrder) {
   const Bytes codeFirst = codeBlocks("FIRST", Bytes(100, 0xBB));
   struct Case {
     const char* title;
-    int screenPresent;
-    bool screenTape;
+    bool screenScr;
     int basicMode;
     std::optional<Bytes> game;
     std::string screenPart;
@@ -148,31 +151,27 @@ TEST(JoinTapes, PartsInTheirOrder) {
     std::string finishedTapeName;
   };
   const Case cases[] = {
-      {"game with its own loader", 0, true, 0, classic, "", textOf(gameCode), "out_GAME.tap"},
-      {"with a screen", 1, true, 0, classic, "<screen>", textOf(gameCode), "out_GAME.tap"},
-      {"screen tape gone", 1, false, 0, classic, "", textOf(gameCode), "out_GAME.tap"},
-      {"longer loader", 0, true, 0, programBlocks("GAME", 53) + gameCode, "", textOf(gameCode),
+      {"game with its own loader", false, 0, classic, "", textOf(gameCode), "out_GAME.tap"},
+      {"with a screen", true, 0, classic, "<screen>", textOf(gameCode), "out_GAME.tap"},
+      {"longer loader", false, 0, programBlocks("GAME", 53) + gameCode, "", textOf(gameCode),
        "out_GAME.tap"},
-      {"two code blocks", 0, true, 0, classic + moreCode, "", textOf(gameCode + moreCode),
+      {"two code blocks", false, 0, classic + moreCode, "", textOf(gameCode + moreCode),
        "out_GAME.tap"},
-      {"no loader", 0, true, 0, codeFirst, "", textOf(codeFirst), "out_FIRST.tap"},
-      {"the game's own screen", 0, true, 0, programBlocks("GAME", 47) + gameScreen + gameCode,
+      {"no loader", false, 0, codeFirst, "", textOf(codeFirst), "out_FIRST.tap"},
+      {"the game's own screen", false, 0, programBlocks("GAME", 47) + gameScreen + gameCode,
        textOf(gameScreen), textOf(gameCode), "out_GAME.tap"},
-      {"screen.scr instead of the game's", 1, true, 0,
+      {"screen.scr instead of the game's", true, 0,
        programBlocks("GAME", 47) + gameScreen + gameCode, "<screen>", textOf(gameCode),
        "out_GAME.tap"},
-      {"game tape not read", 0, true, 0, std::nullopt, "", "", "out_finished.tap"},
-      {"basic mode", 1, true, 1, classic, "<screen>", "", "out_finished.tap"},
-      {"basic mode, no game", 0, true, 1, std::nullopt, "", "", "out_finished.tap"},
+      {"game tape not read", false, 0, std::nullopt, "", "", "out_finished.tap"},
+      {"basic mode", true, 1, classic, "<screen>", "", "out_finished.tap"},
+      {"basic mode, no game", false, 1, std::nullopt, "", "", "out_finished.tap"},
   };
   for (const Case& c : cases) {
     JoinState j;
-    j.writeOwnTapes();
-    if (!c.screenTape) fs::remove(j.work.file("screen.tap"));
-    j.state.screenPresent = c.screenPresent;
     j.state.basicMode = c.basicMode;
-    if (c.game) j.readGame(*c.game);
-    joinTapes(j.state);
+    if (c.game) j.readGame(*c.game, c.screenScr);
+    j.join(JoinState::ownTapes(c.screenScr));
     const std::string finished = "<loader>" + c.screenPart + "<music code>" + c.gamePart;
     EXPECT_EQ(j.state.finishedTapeName, c.finishedTapeName) << c.title;
     EXPECT_EQ(j.work.read(c.finishedTapeName), finished) << c.title;
@@ -189,35 +188,25 @@ TEST(JoinTapes, PartsInTheirOrder) {
 
 TEST(JoinTapes, GameTapeFromTheOptionsPath) {
   JoinState j;
-  j.writeOwnTapes();
   j.work.write("tapes/other.tap", programBlocks("OTHER", 47) + codeBlocks("X", Bytes{'!'}));
   j.state.gameTapePath = "../tapes/other.tap";
   j.work.write("game.tap", "not read: the path is the option's");
   j.readGameAt("../tapes/other.tap");
-  joinTapes(j.state);
+  j.join(JoinState::ownTapes(false));
   EXPECT_EQ(j.work.read("out_OTHER.tap"), "<loader><music code>" + textOf(codeBlocks("X", Bytes{'!'})));
 }
 
-TEST(JoinTapes, MissingOwnTapesAreErrorLines) {
+TEST(JoinTapes, AfterAnErrorLineNoTapeIsMade) {
   JoinState j;
-  j.work.write("cadenzor.tap", "<music code>");
   j.readGame(programBlocks("GAME", 47) + codeBlocks("GAME", Bytes{1}));
-  const std::string noTape = fatal("ERROR!! No finished tape was made: see the errors above");
-  EXPECT_THROW(joinTapes(j.state), RunEnded);
+  j.work.write("out_GAME.tap", "earlier");
+  errorLine(j.state, "ERROR!! Could not write asm\\musicsizes.asm");
+  EXPECT_THROW(j.join(JoinState::ownTapes()), RunEnded);
   EXPECT_EQ(j.console.transcript(),
-            "{12}ERROR!! Could not find TEVCode.tap, maybe it didnt compile?\n{7}" + noTape);
-  EXPECT_EQ(j.state.finishedTapeName, "out_finished.tap");
-  EXPECT_TRUE(j.state.errorReported);
-
-  JoinState k;
-  k.work.write("TEVCode.tap", "<loader>");
-  k.readGame(programBlocks("GAME", 47) + codeBlocks("GAME", Bytes{1}));
-  EXPECT_THROW(joinTapes(k.state), RunEnded);
-  EXPECT_EQ(k.console.transcript(),
-            "{12}!! ERROR - Could not find cadenzor.tap, maybe it didnt compile?\n{7}" + noTape);
-  // Named from the game tape all the same, but never written.
-  EXPECT_EQ(k.state.finishedTapeName, "out_GAME.tap");
-  EXPECT_EQ(k.filesInBase(), (std::set<std::string>{"TEVCode.tap", "asm", "game.tap"}));
+            "{12}ERROR!! Could not write asm\\musicsizes.asm\n{7}" +
+                fatal("ERROR!! No finished tape was made: see the errors above"));
+  EXPECT_EQ(j.work.read("out_GAME.tap"), "earlier");
+  EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"asm", "game.tap", "out_GAME.tap"}));
 }
 
 TEST(JoinTapes, FileNamesFromTheGamesName) {
@@ -235,9 +224,8 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
   const Bytes code = codeBlocks("C", Bytes{1});
   for (const Case& c : cases) {
     JoinState j;
-    j.writeOwnTapes();
     j.readGame(programBlocks(c.name, 47) + code);
-    joinTapes(j.state);
+    j.join(JoinState::ownTapes(false));
     EXPECT_EQ(j.state.finishedTapeName, c.fileName);
     EXPECT_EQ(j.work.read(c.fileName), "<loader><music code>" + textOf(code)) << c.fileName;
   }
@@ -247,15 +235,13 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
 // there the finished tape cannot be created and nothing is left behind.
 TEST(JoinTapes, DoubleQuoteInTheGamesName) {
   JoinState j;
-  j.writeOwnTapes();
   j.readGame(programBlocks("\xC3\xA9t & $'\"", 47) + codeBlocks("C", Bytes{1}));
   if (platform::usesWindowsConventions()) {
-    EXPECT_THROW(joinTapes(j.state), RunEnded);
+    EXPECT_THROW(j.join(JoinState::ownTapes(false)), RunEnded);
     EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));
-    EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"TEVCode.tap", "asm", "cadenzor.tap",
-                                                      "game.tap", "screen.tap"}));
+    EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"asm", "game.tap"}));
   } else {
-    joinTapes(j.state);
+    j.join(JoinState::ownTapes(false));
     EXPECT_EQ(j.state.finishedTapeName, "out_\xC3\xA9t & $'\".tap");
     const std::string finished = "<loader><music code>" + textOf(codeBlocks("C", Bytes{1}));
     EXPECT_EQ(j.work.read("out_\xC3\xA9t & $'\".tap"), finished);
@@ -266,13 +252,11 @@ TEST(JoinTapes, DoubleQuoteInTheGamesName) {
 TEST(JoinTapes, NameThatWouldLeaveTheWorkingFolderEndsTheRun) {
   for (const char* name : {"x/../../y", "a\\b", "c:d", "/"}) {
     JoinState j;
-    j.writeOwnTapes();
     j.work.makeFolder("out_x");
     j.readGame(programBlocks(name, 47) + codeBlocks("C", Bytes{1}));
-    EXPECT_THROW(joinTapes(j.state), RunEnded) << name;
+    EXPECT_THROW(j.join(JoinState::ownTapes(false)), RunEnded) << name;
     EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap")) << name;
-    EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"TEVCode.tap", "asm", "cadenzor.tap",
-                                                      "game.tap", "out_x", "screen.tap"}))
+    EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"asm", "game.tap", "out_x"}))
         << name;
     EXPECT_TRUE(fs::is_empty(j.work.file("out_x")));
     EXPECT_FALSE(fs::exists(fs::path(j.work.path()).parent_path().parent_path() / "y.tap"));
@@ -281,19 +265,17 @@ TEST(JoinTapes, NameThatWouldLeaveTheWorkingFolderEndsTheRun) {
 
 TEST(JoinTapes, OlderLongerFinishedTapeIsReplacedWhole) {
   JoinState j;
-  j.writeOwnTapes();
   j.readGame(programBlocks("GAME", 47) + codeBlocks("C", Bytes{1}));
   j.work.write("out_GAME.tap", std::string(1000, 'o'));
-  joinTapes(j.state);
+  j.join(JoinState::ownTapes(false));
   EXPECT_EQ(j.work.read("out_GAME.tap"), "<loader><music code>" + textOf(codeBlocks("C", Bytes{1})));
 }
 
 TEST(JoinTapes, FailedRenameEndsTheRun) {
   JoinState j;
-  j.writeOwnTapes();
   j.readGame(programBlocks("GAME", 47) + codeBlocks("C", Bytes{1}));
   j.work.write("out_GAME.tap/keep", "x");  // a folder in the way
-  EXPECT_THROW(joinTapes(j.state), RunEnded);
+  EXPECT_THROW(j.join(JoinState::ownTapes(false)), RunEnded);
   EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));
   EXPECT_EQ(j.work.read("out_GAME.tap/keep"), "x");
   EXPECT_FALSE(j.work.exists("out_GAME.tap.tmp"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "support/tape_fixtures.h"
 #include "support/work_folder.h"
 #include "tape/basic_loader.h"
+#include "tape/tap_blocks.h"
 
 namespace {
 
@@ -16,29 +18,24 @@ namespace {
 std::string headerName(const WorkFolder& work) { return work.read("TEVCode.tap").substr(4, 10); }
 
 TEST(BasicLoader, StatementTextsFromTheTable) {
-  WorkFolder work;
-  LoaderState l(work);
-  EXPECT_EQ(l.state.setupStatement, "\xE7\xB0\"0\":\xDA\xB0\"0\":\xD9\xB0\"7\":\xFD\xB0\"25499\"");
-  EXPECT_EQ(l.state.pokeStatement,
+  const LoaderStatements statements = loaderStatements();
+  EXPECT_EQ(statements.setup, "\xE7\xB0\"0\":\xDA\xB0\"0\":\xD9\xB0\"7\":\xFD\xB0\"25499\"");
+  EXPECT_EQ(statements.poke,
             "\xF4\x32\x33\x37\x33\x39\x0E\xD3\xD3\xBB\x5C\xD3,111\x0E\xD3\xD3\x6F\xD3\xD3");
-  EXPECT_EQ(l.state.loadCodeStatement, "\xEF\"\"\xAF");
-  EXPECT_EQ(l.state.startMusicStatement, "\xF9\xC0\xB0\"25500\"");
+  EXPECT_EQ(statements.loadCode, "\xEF\"\"\xAF");
+  EXPECT_EQ(statements.startMusic, "\xF9\xC0\xB0\"25500\"");
 }
 
 TEST(BasicLoader, LineTurnsEvery0xD3IntoZero) {
-  WorkFolder work;
-  LoaderState l(work);
-  EXPECT_EQ(appendBasicLine(l.state, 300, "A\xD3Z"), 8);
-  EXPECT_EQ(appendBasicLine(l.state, 1, ""), 13);
-  EXPECT_EQ(l.program(), (Bytes{0x01, 0x2C, 0x04, 0x00, 'A', 0x00, 'Z', 0x0D,  //
-                                0x00, 0x01, 0x01, 0x00, 0x0D}));
+  EXPECT_EQ(basicLine(300, "A\xD3Z"), (Bytes{0x01, 0x2C, 0x04, 0x00, 'A', 0x00, 'Z', 0x0D}));
+  EXPECT_EQ(basicLine(1, ""), (Bytes{0x00, 0x01, 0x01, 0x00, 0x0D}));
 }
 
 TEST(BasicLoader, ExampleProgramWithAnEmptyTitle) {
   WorkFolder work;
   LoaderState l(work);
-  l.state.titleText = "";
-  buildLoader(l.state);
+  l.shape.title = "";
+  l.build();
   // clang-format off
   const Bytes expected = {
       0x00, 0x0A, 0x02, 0x00, 0xEA, 0x0D,
@@ -55,12 +52,10 @@ TEST(BasicLoader, ExampleProgramWithAnEmptyTitle) {
   // clang-format on
   EXPECT_EQ(l.program(), expected);
   EXPECT_EQ(l.console.transcript(), "Creating Loader\t\t: Done\n");
-  // No game tape: the name is ten spaces.
-  const std::string tape = work.read("TEVCode.tap");
-  ASSERT_EQ(tape.size(), expected.size() + 25);
-  EXPECT_EQ(bytesOf(tape.substr(24, expected.size())), expected);
+  // No game name: the name is ten spaces. The file holds what the join is given.
+  EXPECT_EQ(bytesOf(work.read("TEVCode.tap")), l.tape);
+  ASSERT_EQ(l.tape.size(), expected.size() + 25);
   EXPECT_EQ(headerName(work), std::string(10, ' '));
-  EXPECT_EQ(l.state.tapeLength, static_cast<int>(expected.size()) + 2);
 }
 
 // The tokenised lines of a loader with an empty title.
@@ -88,45 +83,46 @@ Bytes startGameLine(std::uint8_t number) {
 
 TEST(BasicLoader, VariantBytes) {
   struct Case {
-    int screenPresent;
-    int basicMode;
+    bool screen;
+    bool loadsGame;
     Bytes program;
   };
   const Bytes common = remLine + setupLine + pokeLine + loadLine(40);
   const Case cases[] = {
-      {0, 0, common + startMusicLine(50) + loadLine(60) + startGameLine(70)},
-      {1, 0, common + loadLine(50) + startMusicLine(60) + loadLine(70) + startGameLine(80)},
-      {0, 1, common + startMusicLine(50)},
-      {1, 1, common + loadLine(50) + startMusicLine(60)},
+      {false, true, common + startMusicLine(50) + loadLine(60) + startGameLine(70)},
+      {true, true, common + loadLine(50) + startMusicLine(60) + loadLine(70) + startGameLine(80)},
+      {false, false, common + startMusicLine(50)},
+      {true, false, common + loadLine(50) + startMusicLine(60)},
   };
   for (const Case& c : cases) {
     WorkFolder work;
     LoaderState l(work);
-    l.state.titleText = "";
-    l.state.screenPresent = c.screenPresent;
-    l.state.basicMode = c.basicMode;
-    buildLoader(l.state);
-    EXPECT_EQ(l.program(), c.program) << c.screenPresent << c.basicMode;
-    EXPECT_EQ(bytesOf(work.read("TEVCode.tap").substr(24, c.program.size())), c.program);
+    l.shape = {"", c.screen, c.loadsGame};
+    EXPECT_EQ(l.build(), c.program) << c.screen << c.loadsGame;
+    EXPECT_EQ(bytesOf(work.read("TEVCode.tap")), l.tape);
   }
 }
 
 TEST(BasicLoader, FourVariantLengths) {
   struct Case {
-    int screenPresent;
-    int basicMode;
+    bool screen;
+    bool loadsGame;
     int programLength;  // with the 28 characters of the title
     std::size_t tapeSize;
   };
-  const Case cases[] = {{0, 0, 142, 167}, {1, 0, 151, 176}, {0, 1, 117, 142}, {1, 1, 126, 151}};
+  const Case cases[] = {{false, true, 142, 167},
+                        {true, true, 151, 176},
+                        {false, false, 117, 142},
+                        {true, false, 126, 151}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.screenPresent) + std::to_string(c.basicMode));
+    SCOPED_TRACE(std::to_string(c.screen) + std::to_string(c.loadsGame));
     WorkFolder work;
     LoaderState l(work);
-    l.state.screenPresent = c.screenPresent;
-    l.state.basicMode = c.basicMode;
-    buildLoader(l.state);
-    EXPECT_EQ(l.state.basicLength, c.programLength);
+    l.shape.screen = c.screen;
+    l.shape.loadsGame = c.loadsGame;
+    EXPECT_EQ(l.build().size(), static_cast<std::size_t>(c.programLength));
+    // What the memory check measures is what is built.
+    EXPECT_EQ(loaderProgramLength(l.shape), c.programLength);
     EXPECT_EQ(work.read("TEVCode.tap").size(), c.tapeSize);
   }
 }
@@ -134,9 +130,9 @@ TEST(BasicLoader, FourVariantLengths) {
 TEST(BasicLoader, TitleCharacter0xD3IsWrittenAsZero) {
   WorkFolder work;
   LoaderState l(work);
-  l.state.titleText = "A\xD3Z";
-  buildLoader(l.state);
-  EXPECT_EQ(Bytes(l.state.basicBuffer.begin() + 1, l.state.basicBuffer.begin() + 10),
+  l.shape.title = "A\xD3Z";
+  const Bytes program = l.build();
+  EXPECT_EQ(Bytes(program.begin(), program.begin() + 9),
             (Bytes{0x00, 0x0A, 0x05, 0x00, 0xEA, 'A', 0x00, 'Z', 0x0D}));
 }
 
@@ -162,10 +158,12 @@ TEST(BasicLoader, NameFromTheGameTapesFirstHeader) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(loaderNameFromGameTape(bytesOf(c.nameBytes)), c.name) << c.nameBytes;
+    EXPECT_EQ(tap::headerName(bytesOf(c.nameBytes)), c.name) << c.nameBytes;
   }
 }
 
+// The name is read from the game tape once, in basic mode too, and the loader's header
+// takes it from there.
 TEST(BasicLoader, HeaderNamedAfterTheGame) {
   struct Case {
     std::string nameField;
@@ -178,29 +176,42 @@ TEST(BasicLoader, HeaderNamedAfterTheGame) {
       {"\xC3\xA9t\xC3\xA9     ", "\xE9t\xE9       "},
   };
   for (const Case& c : cases) {
-    WorkFolder work;
-    LoaderState l(work);
-    work.write("game.tap",
-               std::string("\x13\x00\x00\x00", 4) + c.nameField + std::string(60, '\x01'));
-    buildLoader(l.state);
-    EXPECT_EQ(headerName(work), c.headerName);
+    for (int basicMode : {0, 1}) {
+      JoinState j;
+      j.state.basicMode = basicMode;
+      j.readGame(programBlocks(c.nameField, 47) + codeBlocks("C", Bytes{1}));
+      LoaderState l(j.work);
+      l.build(j.game.name);
+      EXPECT_EQ(headerName(j.work), c.headerName) << basicMode;
+    }
   }
 }
 
-TEST(BasicLoader, GameTapeFromTheOptionsPath) {
+TEST(BasicLoader, GameNameFromTheOptionsPathInBasicMode) {
+  JoinState j;
+  j.state.basicMode = 1;
+  j.work.write("game.tap", programBlocks("GAME", 47));
+  j.work.write("tapes/other.tap", std::string("\x13\x00\x00\x00OTHER     ", 14));
+  j.readGameAt("../tapes/other.tap");
+  EXPECT_EQ(j.game.name, "OTHER");
+  EXPECT_TRUE(j.game.bytes.empty());
+}
+
+TEST(BasicLoader, LoaderTapeReplacesAnOlderLongerReadOnlyOne) {
   WorkFolder work;
   LoaderState l(work);
-  work.write("tapes/other.tap", std::string("\x13\x00\x00\x00OTHER     ", 14));
-  l.state.gameTapePath = "../tapes/other.tap";
-  buildLoader(l.state);
-  EXPECT_EQ(headerName(work), "OTHER     ");
+  work.write("TEVCode.tap", std::string(500, 'x'));
+  std::filesystem::permissions(work.file("TEVCode.tap"), std::filesystem::perms::owner_read);
+  l.build("GAME");
+  EXPECT_EQ(bytesOf(work.read("TEVCode.tap")), l.tape);
+  EXPECT_EQ(l.tape, tap::programTape("GAME", l.program()));
 }
 
 TEST(BasicLoader, LoaderTapeThatCannotBeCreatedEndsTheRun) {
   WorkFolder work;
   LoaderState l(work);
   work.makeFolder("TEVCode.tap/inside");
-  EXPECT_THROW(buildLoader(l.state), RunEnded);
+  EXPECT_THROW(l.build(), RunEnded);
   EXPECT_EQ(l.console.transcript(), "Creating Loader\t\t: {12}ERROR!! Could not create .." +
                                         std::string(1, platform::pathSeparator()) +
                                         "TEVCode.tap\n{7}<pause 2000>");

@@ -41,7 +41,7 @@ void writeMusicSizesAsm(BuildState& state) {
   if (file && !file->close()) errorLine(state, "ERROR!! Could not write asm\\musicsizes.asm");
 }
 
-void writeGameStartAsm(BuildState& state) {
+void writeGameStartAsm(BuildState& state, int gameStart) {
   writeIncludeFile(state, ownFiles::gameStartAsm,
-                   {"GAMESTART\tequ " + std::to_string(state.basicMode ? 0 : state.gameStart)});
+                   {"GAMESTART\tequ " + std::to_string(state.basicMode ? 0 : gameStart)});
 }

@@ -10,7 +10,7 @@ void writeVariableAsm(BuildState& state);
 // written is an error line, and the run goes on.
 void writeMusicSizesAsm(BuildState& state);
 
-// "gamestart.asm": GAMESTART, the address the game's own loader starts it at (gameStart; 0
-// when there is none, and always in basic mode). Ends the run when the file cannot be
+// "gamestart.asm": GAMESTART, the address the game's own loader starts it at (`gameStart`;
+// 0 when there is none, and always in basic mode). Ends the run when the file cannot be
 // written.
-void writeGameStartAsm(BuildState& state);
+void writeGameStartAsm(BuildState& state, int gameStart);

@@ -8,12 +8,9 @@
 
 BuildState BuildState::startUp(Console& console) {
   BuildState state;
-  state.tapeBuffer.assign(bufferEntries, 0);
-  state.basicBuffer.assign(bufferEntries, 0);
   state.titleText = settings::titleText;
   state.basicMode = 0;
   state.varAddress = 32041;
-  state.screenPresent = 0;
   state.noCleanup = 0;
   state.verbose = 0;
   state.gameTapePath = pathFromAsm("game.tap");

@@ -1,7 +1,9 @@
 #include "driver/run.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "asmgen/input_includes.h"
 #include "asmgen/playback_includes.h"
@@ -65,24 +67,27 @@ std::unique_ptr<platform::HeldLock> lockWorkingFolder(BuildState& state) {
 }
 
 void runStages(BuildState& state) {
-  makeScreenTape(state);
+  std::optional<std::vector<std::uint8_t>> screenTape = makeScreenTape(state);
   parseOptions(state);
   writeVariableAsm(state);
   state.songCount = findSongs(state);
   writeMusicSizesAsm(state);
-  readGameTape(state);
+  const GameTape game = readGameTape(state, screenTape.has_value());
   writeMusicDepacksAsm(state, state.songCount);
   writeMusicPlaybackAsm(state, state.songCount);
   writeIrIncludeAsm(state, state.songCount);
   writeMusicAsm(state, state.songCount);
-  writeGameStartAsm(state);
+  writeGameStartAsm(state, game.start);
   compressSongs(state, state.songCount);
   assemblePlayer(state);
-  readLoaderStatements(state);
-  checkGameMemory(state);  // after the statements: it measures the loader they make
-  buildLoader(state);
-  makeCodeTape(state);
-  joinTapes(state);
+
+  const bool loadsGame = state.basicMode == 0;
+  const LoaderShape shape{state.titleText, screenTape || game.screen, loadsGame,
+                          game.blocks.size()};
+  checkGameMemory(state, game.blocks, loaderProgramLength(shape));
+  const std::vector<std::uint8_t> loader = buildLoader(state, shape, game.name);
+  const std::vector<std::uint8_t> code = makeCodeTape(state);
+  joinTapes(state, {loader, std::move(screenTape), code}, game);
   cleanUp(state);
   launchFinishedTape(state);
   signOff(state);

@@ -29,7 +29,4 @@ bool fileExecutable(const std::string& path);
 // The full path of a program found on the search path, or empty.
 std::string findOnPath(const std::string& name);
 
-// Bytes in the system's narrow code page (Latin-1 on POSIX) as UTF-8.
-std::string narrowToUtf8(const std::string& bytes);
-
 }  // namespace platform

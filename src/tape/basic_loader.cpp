@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
-#include <vector>
 
 #include "core/file_checks.h"
 #include "core/own_files.h"
-#include "platform/files.h"
 #include "tape/tap_blocks.h"
-#include "tape/utf8_text.h"
 
 namespace {
 
@@ -22,101 +19,82 @@ constexpr unsigned char zeroStandIn = 0xD3;
 // RANDOMIZE USR VAL "25509": the second entry of the music code, once the game is loaded.
 constexpr std::string_view startGameStatement = "\xF9\xC0\xB0\x22\x32\x35\x35\x30\x39\x22\x3A";
 
-constexpr int nameCharacters = 10;
-
-std::string trimSpaces(const std::u32string& text) {
-  const auto first = text.find_first_not_of(U' ');
-  if (first == std::u32string::npos) return {};
-  const auto last = text.find_last_not_of(U' ');
-  return utf8::encode(std::u32string_view(text).substr(first, last - first + 1));
-}
-
 }  // namespace
 
-void readLoaderStatements(BuildState& state) {
-  std::string* const texts[] = {&state.setupStatement, &state.pokeStatement,
-                                &state.loadCodeStatement, &state.startMusicStatement};
+LoaderStatements loaderStatements() {
+  LoaderStatements statements;
+  std::string* const texts[] = {&statements.setup, &statements.poke, &statements.loadCode,
+                                &statements.startMusic};
   std::size_t at = 0;
   for (std::string* text : texts) {
-    text->clear();
     for (; loaderStatementTable[at] != statementEnd; ++at) {
       *text += static_cast<char>(loaderStatementTable[at]);
     }
     ++at;
   }
+  return statements;
 }
 
-int appendBasicLine(BuildState& state, int lineNumber, const std::string& text) {
-  const std::string line = text + endOfLine;
-  const int n = static_cast<int>(line.size());
-  auto& buffer = state.basicBuffer;
-  const int start = state.basicLength;
-  buffer[start + 1] = static_cast<std::uint8_t>((lineNumber / 256) & 0xFF);
-  buffer[start + 2] = static_cast<std::uint8_t>(lineNumber & 0xFF);
-  for (int i = 1; i <= n; ++i) {
-    const auto code = static_cast<unsigned char>(line[i - 1]);
-    buffer[start + 4 + i] = code == zeroStandIn ? 0x00 : code;
+std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text) {
+  const std::size_t n = text.size() + 1;
+  std::vector<std::uint8_t> line = {static_cast<std::uint8_t>((lineNumber / 256) & 0xFF),
+                                    static_cast<std::uint8_t>(lineNumber & 0xFF),
+                                    static_cast<std::uint8_t>(n % 256),
+                                    static_cast<std::uint8_t>((n / 256) & 0xFF)};
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    line.push_back(code == zeroStandIn ? 0x00 : code);
   }
-  buffer[start + 3] = static_cast<std::uint8_t>(n % 256);
-  buffer[start + 4] = static_cast<std::uint8_t>((n / 256) & 0xFF);
-  state.basicLength = start + n + 4;
-  return state.basicLength;
+  line.push_back(endOfLine);
+  return line;
 }
 
-std::string loaderNameFromGameTape(std::span<const std::uint8_t> nameBytes) {
-  // Only the field's own bytes: characters of several bytes must not run on into the
-  // header's length fields.
-  const std::string_view bytes(reinterpret_cast<const char*>(nameBytes.data()),
-                               std::min<std::size_t>(nameBytes.size(), tap::nameLength));
-  return trimSpaces(utf8::decode(bytes, nameCharacters, utf8::StopAt::lineEndOrNul));
-}
-
-std::vector<LoaderLine> loaderLines(const BuildState& state) {
-  const bool screen = state.screenPresent == 1 || state.gameScreen.has_value();
-  const int musicLine = screen ? 60 : 50;
+std::vector<LoaderLine> loaderLines(const LoaderShape& shape) {
+  const LoaderStatements statements = loaderStatements();
+  const int musicLine = shape.screen ? 60 : 50;
   std::vector<LoaderLine> lines = {
-      {10, static_cast<char>(remToken) + state.titleText},
-      {20, state.setupStatement},
-      {30, state.pokeStatement},
-      {40, state.loadCodeStatement},  // the screen, or the music code without one
+      {10, static_cast<char>(remToken) + shape.title},
+      {20, statements.setup},
+      {30, statements.poke},
+      {40, statements.loadCode},  // the screen, or the music code without one
   };
-  if (screen) lines.push_back({50, state.loadCodeStatement});
-  lines.push_back({musicLine, state.startMusicStatement});
-  if (state.basicMode == 0) {
+  if (shape.screen) lines.push_back({50, statements.loadCode});
+  lines.push_back({musicLine, statements.startMusic});
+  if (shape.loadsGame) {
     // A game tape not read as blocks gets the one LOAD of earlier releases.
-    const std::size_t loads = std::max<std::size_t>(1, state.gameBlocks.size());
+    const std::size_t loads = std::max<std::size_t>(1, shape.gameBlocks);
     int number = musicLine;
-    for (std::size_t i = 0; i < loads; ++i)
-      lines.push_back({number += 10, state.loadCodeStatement});
+    for (std::size_t i = 0; i < loads; ++i) lines.push_back({number += 10, statements.loadCode});
     lines.push_back({number + 10, std::string(startGameStatement)});
   }
   return lines;
 }
 
-int loaderProgramLength(const BuildState& state) {
+std::vector<std::uint8_t> loaderProgram(const std::vector<LoaderLine>& lines) {
+  std::vector<std::uint8_t> program;
+  for (const LoaderLine& line : lines) {
+    const std::vector<std::uint8_t> bytes = basicLine(line.number, line.text);
+    program.insert(program.end(), bytes.begin(), bytes.end());
+  }
+  return program;
+}
+
+int loaderProgramLength(const LoaderShape& shape) {
   int length = 0;
   // Line number, length field and the closing 0x0D.
-  for (const LoaderLine& line : loaderLines(state))
-    length += 5 + static_cast<int>(line.text.size());
+  for (const LoaderLine& line : loaderLines(shape)) length += 5 + static_cast<int>(line.text.size());
   return length;
 }
 
-void buildLoader(BuildState& state) {
+std::vector<std::uint8_t> buildLoader(BuildState& state, const LoaderShape& shape,
+                                      const std::string& name) {
   state.console->printText("Creating Loader\t\t: ");
-  for (const LoaderLine& line : loaderLines(state)) {
-    state.tapeLength = appendBasicLine(state, line.number, line.text);
-  }
-
-  // The same bytes the finished tape's file name comes from, where the game tape was read.
-  std::string name;
-  if (state.gameTape.size() > static_cast<std::size_t>(tap::nameOffset)) {
-    name = loaderNameFromGameTape(std::span(state.gameTape).subspan(tap::nameOffset));
-  } else if (const auto nameBytes = platform::readFileBytes(
-                 state.resolveFromAsm(state.gameTapePath), tap::nameOffset, tap::nameLength)) {
-    name = loaderNameFromGameTape(*nameBytes);
-  }
-
-  const int headerResult = buildProgramHeader(state, name, state.tapeLength);
-  saveLoaderTape(state, pathFromAsm(ownFiles::loaderTape), headerResult);
+  const std::vector<std::uint8_t> tape = tap::programTape(name, loaderProgram(loaderLines(shape)));
+  const std::string path = pathFromAsm(ownFiles::loaderTape);
+  // Removed first so that a read-only loader tape of an earlier run goes too; a link is
+  // refused, not removed.
+  removeOwnFile(state, state.resolveFromAsm(path), path);
+  writeTapeFile(state, path, tape);
   state.console->printLine("Done");
+  return tape;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -24,17 +24,26 @@ inline constexpr std::uint8_t loaderStatementTable[] = {
 };
 // clang-format on
 
-// Fills the four loader statement texts from loaderStatementTable (0xD3 stays 0xD3).
-void readLoaderStatements(BuildState& state);
+// The four statement texts of loaderStatementTable (0xD3 stays 0xD3).
+struct LoaderStatements {
+  std::string setup;
+  std::string poke;
+  std::string loadCode;
+  std::string startMusic;
+};
+LoaderStatements loaderStatements();
 
-// Appends one BASIC line to basicBuffer (from entry basicLength + 1), every character 0xD3
-// written as 0x00; returns the new basicLength.
-int appendBasicLine(BuildState& state, int lineNumber, const std::string& text);
+// One tokenised BASIC line: the number (high byte first), the length, the text and 0x0D,
+// every 0xD3 of the text written as 0x00.
+std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text);
 
-// The loader's header name from the 10-byte name field of a game tape's first header (more
-// bytes are not read): UTF-8, ended early by CR, LF or NUL, without leading and trailing
-// spaces; as UTF-8.
-std::string loaderNameFromGameTape(std::span<const std::uint8_t> nameBytes);
+// What decides the loader's lines.
+struct LoaderShape {
+  std::string title;          // after the REM of line 10
+  bool screen = false;        // a loading screen loads before the music code
+  bool loadsGame = true;      // false in basic mode: the loader ends with the music's start
+  std::size_t gameBlocks = 0;  // LOAD "" CODE lines for the game; one at least
+};
 
 struct LoaderLine {
   int number = 0;
@@ -42,12 +51,17 @@ struct LoaderLine {
 };
 
 // The loader's lines: title, set-up, the screen's and the music code's LOAD "" CODE, the
-// music's start, then (unless in basic mode) one LOAD "" CODE per game block and the call
+// music's start, then (when it loads the game) one LOAD "" CODE per game block and the call
 // of 25509.
-std::vector<LoaderLine> loaderLines(const BuildState& state);
+std::vector<LoaderLine> loaderLines(const LoaderShape& shape);
+
+// The program the lines make, line after line.
+std::vector<std::uint8_t> loaderProgram(const std::vector<LoaderLine>& lines);
 
 // The bytes of the program that loaderLines make.
-int loaderProgramLength(const BuildState& state);
+int loaderProgramLength(const LoaderShape& shape);
 
-// Builds the loader program and saves it as the PROGRAM tape "../TEVCode.tap".
-void buildLoader(BuildState& state);
+// Builds the loader program as the PROGRAM tape named `name` (the game's name), saves it as
+// "../TEVCode.tap" and returns it.
+std::vector<std::uint8_t> buildLoader(BuildState& state, const LoaderShape& shape,
+                                      const std::string& name);

@@ -10,7 +10,6 @@
 #include "core/run_end.h"
 #include "core/song_numbers.h"
 #include "platform/files.h"
-#include "tape/basic_loader.h"
 #include "tape/memory_map.h"
 
 namespace {
@@ -90,11 +89,11 @@ namespace {
 
 // Every range the game must leave alone, lowest first: the loader's program and BASIC
 // workspace, the machine stack below 25500, the player's KEEP ranges and the unpacked songs.
-std::vector<ProtectedRange> protectedRanges(const BuildState& state,
+std::vector<ProtectedRange> protectedRanges(const BuildState& state, int loaderLength,
                                             const std::map<std::string, int>& symbols,
                                             std::string& problem) {
   std::vector<ProtectedRange> ranges = keepRanges(symbols, problem);
-  ranges.push_back({programStart, programStart + loaderProgramLength(state) + basicWorkspace - 1,
+  ranges.push_back({programStart, programStart + loaderLength + basicWorkspace - 1,
                     "the BASIC loader"});
   ranges.push_back({memoryMap::musicCodeStart - machineStack, memoryMap::musicCodeStart - 1,
                     "the machine stack"});
@@ -114,7 +113,7 @@ std::vector<ProtectedRange> protectedRanges(const BuildState& state,
 
 }  // namespace
 
-void checkGameMemory(BuildState& state) {
+void checkGameMemory(BuildState& state, const std::vector<GameBlock>& blocks, int loaderLength) {
   if (state.basicMode != 0) return;
   // A player that did not assemble leaves no symbol table; the fixed ranges still hold, and
   // a game over them is the likelier reason than the code tape stage's guess.
@@ -124,9 +123,9 @@ void checkGameMemory(BuildState& state) {
                   std::string_view(reinterpret_cast<const char*>(table->data()), table->size()))
             : std::map<std::string, int>{};
   std::string problem;
-  const std::vector<ProtectedRange> ranges = protectedRanges(state, symbols, problem);
+  const std::vector<ProtectedRange> ranges = protectedRanges(state, loaderLength, symbols, problem);
   if (!problem.empty()) fatalExit(state, problem);
-  for (const GameBlock& block : state.gameBlocks) {
+  for (const GameBlock& block : blocks) {
     if (block.length == 0) continue;
     const int last = block.start + block.length - 1;
     for (const ProtectedRange& kept : ranges) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/build_state.h"
+#include "tape/game_tape.h"
 
 // What no game block may load over while the loader runs, inclusive addresses.
 struct ProtectedRange {
@@ -24,7 +25,7 @@ std::vector<ProtectedRange> keepRanges(const std::map<std::string, int>& symbols
                                        std::string& problem);
 
 // Reads the player's symbol table "cadenzor.sym" (after assemblePlayer; not in basic mode)
-// and ends the run when a game block would load over a protected range. Without a symbol
-// table (the player did not assemble) only the loader, the stack and the songs at 51310
-// are protected.
-void checkGameMemory(BuildState& state);
+// and ends the run when one of `blocks` would load over a protected range: the loader's
+// program of `loaderLength` bytes and its workspace among them. Without a symbol table (the
+// player did not assemble) only the loader, the stack and the songs at 51310 are protected.
+void checkGameMemory(BuildState& state, const std::vector<GameBlock>& blocks, int loaderLength);

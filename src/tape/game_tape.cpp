@@ -8,7 +8,6 @@
 #include "core/file_checks.h"
 #include "core/run_end.h"
 #include "platform/files.h"
-#include "platform/system.h"
 #include "tape/game_loader.h"
 #include "tape/memory_map.h"
 #include "tape/tap_blocks.h"
@@ -21,15 +20,14 @@ constexpr std::size_t maxGameTapeBytes = std::size_t{1} << 20;
 
 using Tape = std::span<const std::uint8_t>;
 
-// A header's name field as a report shows it: without trailing spaces, as UTF-8.
+// A header's name as a report shows it: an escape must not reach the console.
 std::string gameBlockName(const std::string& nameField) {
-  std::string name = nameField;
+  std::string name = tap::headerName(
+      std::span(reinterpret_cast<const std::uint8_t*>(nameField.data()), nameField.size()));
   for (char& c : name) {
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
   }
-  const auto last = name.find_last_not_of(' ');
-  name.erase(last == std::string::npos ? 0 : last + 1);
-  return platform::narrowToUtf8(name);
+  return name;
 }
 
 bool isHeader(const tap::TapeBlock& block) { return block.flag == tap::headerFlag; }
@@ -50,8 +48,8 @@ std::string typeName(std::uint8_t type) {
 // Walks the game's blocks after its own loader and keeps what LOAD "" CODE loads.
 class GameTapeReader {
  public:
-  GameTapeReader(BuildState& state, const tap::TapeWalk& walk)
-      : state_(state), tape_(state.gameTape), blocks_(walk.blocks) {}
+  GameTapeReader(BuildState& state, GameTape& game, const tap::TapeWalk& walk, bool screenScr)
+      : state_(state), game_(game), tape_(game.bytes), blocks_(walk.blocks), screenScr_(screenScr) {}
 
   void read() {
     noticeFailedChecksums();
@@ -70,7 +68,7 @@ class GameTapeReader {
       fatalExit(state_, "ERROR!! Game tape " + state_.gameTapePath +
                             " holds no CODE block for the loader to load");
     }
-    state_.gameBlocks = std::move(code);
+    game_.blocks = std::move(code);
     reportStart();
   }
 
@@ -163,21 +161,21 @@ class GameTapeReader {
 
   // Loading the game's screen again after screen.scr would cost 40 s for nothing.
   void takeScreen(std::vector<GameBlock>& code) {
-    if (state_.screenPresent == 1) {
+    if (screenScr_) {
       state_.console->printLine(
           "Loading screen\t\t: screen.scr, the game's own (game block 1) "
           "is left out");
     } else {
-      state_.gameScreen = code.front();
+      game_.screen = code.front();
       state_.console->printLine("Loading screen\t\t: the game's own, game block 1");
     }
     code.erase(code.begin());
   }
 
   void reportStart() {
-    state_.gameStart = loader_.start.value_or(0);
-    if (state_.gameStart != 0) {
-      state_.console->printLine("Game starts at\t\t: " + std::to_string(state_.gameStart));
+    game_.start = loader_.start.value_or(0);
+    if (game_.start != 0) {
+      state_.console->printLine("Game starts at\t\t: " + std::to_string(game_.start));
       return;
     }
     const char* why = !startsWithLoader() ? "the game tape has no BASIC loader"
@@ -188,24 +186,42 @@ class GameTapeReader {
   }
 
   BuildState& state_;
+  GameTape& game_;
   Tape tape_;
   const std::vector<tap::TapeBlock>& blocks_;
+  bool screenScr_;
   GameLoaderFacts loader_;
   int codePairs_ = 0;
 };
 
 }  // namespace
 
-void readGameBlocks(BuildState& state) {
-  const tap::TapeWalk walk = tap::walkTape(state.gameTape);
-  if (!walk.damage.empty()) fatalExit(state, "ERROR!! Game tape is damaged: " + walk.damage);
-  GameTapeReader(state, walk).read();
+std::string gameNameOf(std::span<const std::uint8_t> tape) {
+  if (tape.size() <= static_cast<std::size_t>(tap::nameOffset)) return {};
+  return tap::headerName(tape.subspan(tap::nameOffset));
 }
 
-void readGameTape(BuildState& state) {
-  if (state.basicMode != 0) return;
-  platform::ReadResult bytes =
-      platform::readRegularFile(state.resolveFromAsm(state.gameTapePath), maxGameTapeBytes);
+GameTape gameTapeFromBytes(BuildState& state, std::vector<std::uint8_t> bytes, bool screenScr) {
+  GameTape game;
+  game.bytes = std::move(bytes);
+  game.name = gameNameOf(game.bytes);
+  const tap::TapeWalk walk = tap::walkTape(game.bytes);
+  if (!walk.damage.empty()) fatalExit(state, "ERROR!! Game tape is damaged: " + walk.damage);
+  GameTapeReader(state, game, walk, screenScr).read();
+  return game;
+}
+
+GameTape readGameTape(BuildState& state, bool screenScr) {
+  const std::string path = state.resolveFromAsm(state.gameTapePath);
+  if (state.basicMode != 0) {
+    // The game is not loaded: its name is all the loader takes from it.
+    GameTape game;
+    if (const auto nameBytes = platform::readFileBytes(path, tap::nameOffset, tap::nameLength)) {
+      game.name = tap::headerName(*nameBytes);
+    }
+    return game;
+  }
+  platform::ReadResult bytes = platform::readRegularFile(path, maxGameTapeBytes);
   // There can be no finished tape without the game.
   if (bytes.failure == platform::ReadFailure::missing) {
     fatalExit(state, "ERROR!! Could not find " + state.gameTapePath + "?");
@@ -213,6 +229,5 @@ void readGameTape(BuildState& state) {
   if (!bytes) {
     fatalExit(state, readFailureMessage(bytes.failure, state.gameTapePath, maxGameTapeBytes));
   }
-  state.gameTape = std::move(bytes.bytes);
-  readGameBlocks(state);
+  return gameTapeFromBytes(state, std::move(bytes.bytes), screenScr);
 }

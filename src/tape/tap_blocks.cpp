@@ -29,6 +29,25 @@ void putHeaderChecksum(HeaderImage& image) {
   image[headerChecksumOffset] = sum;
 }
 
+std::string trimSpaces(const std::u32string& text) {
+  const auto first = text.find_first_not_of(U' ');
+  if (first == std::u32string::npos) return {};
+  const auto last = text.find_last_not_of(U' ');
+  return utf8::encode(std::u32string_view(text).substr(first, last - first + 1));
+}
+
+// The header block of `image`, then the data block of `data`.
+Bytes twoBlocks(const HeaderImage& image, std::span<const std::uint8_t> data) {
+  Bytes tape(image.begin(), image.begin() + dataBlockLengthOffset);
+  const std::size_t length = data.size() + 2;
+  tape.push_back(static_cast<std::uint8_t>(length & 0xFF));
+  tape.push_back(static_cast<std::uint8_t>((length >> 8) & 0xFF));
+  tape.push_back(dataFlag);
+  tape.insert(tape.end(), data.begin(), data.end());
+  tape.push_back(dataChecksum(data));
+  return tape;
+}
+
 }  // namespace
 
 std::array<std::uint8_t, nameLength> nameField(std::string_view name) {
@@ -39,6 +58,14 @@ std::array<std::uint8_t, nameLength> nameField(std::string_view name) {
     field[i] = static_cast<std::uint8_t>(characters[i] & 0xFF);
   }
   return field;
+}
+
+std::string headerName(std::span<const std::uint8_t> field) {
+  // Only the field's own bytes: characters of several bytes must not run on into the
+  // header's length fields.
+  const std::string_view bytes(reinterpret_cast<const char*>(field.data()),
+                               std::min<std::size_t>(field.size(), nameLength));
+  return trimSpaces(utf8::decode(bytes, nameLength, utf8::StopAt::lineEndOrNul));
 }
 
 std::uint8_t dataChecksum(std::span<const std::uint8_t> data) {
@@ -67,51 +94,21 @@ HeaderImage codeHeaderImage(std::string_view name, int dataLength, int startAddr
   return image;
 }
 
+Bytes codeTape(std::string_view name, std::span<const std::uint8_t> data, int startAddress) {
+  return twoBlocks(codeHeaderImage(name, static_cast<int>(data.size()), startAddress), data);
+}
+
+Bytes programTape(std::string_view name, std::span<const std::uint8_t> program) {
+  return twoBlocks(programHeaderImage(name, static_cast<int>(program.size())), program);
+}
+
 }  // namespace tap
 
-int buildProgramHeader(BuildState& state, const std::string& name, int programLength) {
-  const tap::HeaderImage image = tap::programHeaderImage(name, programLength);
-  std::copy(image.begin(), image.begin() + tap::dataBlockLengthOffset, state.tapeBuffer.begin());
-  return programLength + 22;
-}
-
-int buildCodeHeader(BuildState& state, const std::string& name, int dataLength, int startAddress) {
-  const tap::HeaderImage image = tap::codeHeaderImage(name, dataLength, startAddress);
-  std::copy(image.begin(), image.end(), state.tapeBuffer.begin());
-  return dataLength + 24;
-}
-
-void fillDataBlock(BuildState& state, std::span<const std::uint8_t> data) {
-  const int n = static_cast<int>(data.size());
-  state.tapeBuffer[tap::dataFlagOffset] = tap::dataFlag;
-  std::copy(data.begin(), data.end(), state.tapeBuffer.begin() + tap::dataOffset);
-  state.tapeBuffer[tap::dataOffset + n] = tap::dataChecksum(data);
-  state.tapeLength = n + tap::dataOffset;
-}
-
-void writeTapeEntries(BuildState& state, const std::string& path, int lastOffset) {
-  std::vector<std::uint8_t> bytes(state.tapeBuffer.begin(),
-                                  state.tapeBuffer.begin() + lastOffset + 1);
+void writeTapeFile(BuildState& state, const std::string& path, std::span<const std::uint8_t> tape) {
   auto file = createOwnFile(state, state.resolveFromAsm(path), path);
   if (!file) fatalExit(state, "ERROR!! Could not create " + path);
-  const bool written = file->write(bytes.data(), bytes.size());
-  if (!file->close() || !written || file->bytesWritten() != bytes.size()) {
+  const bool written = file->write(tape.data(), tape.size());
+  if (!file->close() || !written || file->bytesWritten() != tape.size()) {
     fatalExit(state, "ERROR!! Could not write " + path);
   }
-}
-
-void saveLoaderTape(BuildState& state, const std::string& path, int headerResult) {
-  const int programLength = state.tapeLength;
-  state.tapeLength += 2;
-  state.tapeBuffer[tap::dataBlockLengthOffset] = state.tapeLength & 0xFF;
-  state.tapeBuffer[tap::dataBlockLengthOffset + 1] = (state.tapeLength >> 8) & 0xFF;
-  state.tapeBuffer[tap::dataFlagOffset] = tap::dataFlag;
-  const std::span<const std::uint8_t> program(state.basicBuffer.data() + 1,
-                                              static_cast<std::size_t>(programLength));
-  std::copy(program.begin(), program.end(), state.tapeBuffer.begin() + tap::dataOffset);
-  state.tapeBuffer[headerResult + 2] = tap::dataChecksum(program);
-  // Removed first so that a read-only loader tape of an earlier run goes too; a link is
-  // refused, not removed.
-  removeOwnFile(state, state.resolveFromAsm(path), path);
-  writeTapeEntries(state, path, headerResult + 2);
 }

@@ -5,11 +5,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/build_state.h"
 
 // A tape this tool makes itself: one 19-byte header block and one data block. Offsets are
-// file offsets and tapeBuffer indices alike; 16-bit fields are little-endian.
+// file offsets; 16-bit fields are little-endian.
 namespace tap {
 inline constexpr int headerLengthOffset = 0;
 inline constexpr int headerFlagOffset = 2;
@@ -30,14 +31,21 @@ inline constexpr std::uint8_t dataFlag = 0xFF;
 inline constexpr std::uint8_t programType = 0;
 inline constexpr std::uint8_t bytesType = 3;
 
-// The last offset of a tape, 24 + N, must stay within tapeBuffer.
+// The most a CODE tape of this tool carries, as earlier releases allowed and their message
+// says.
 inline constexpr int maxDataBytes = 65512;
 
+using Bytes = std::vector<std::uint8_t>;
 using HeaderImage = std::array<std::uint8_t, 23>;
 
 // The name cut to its first 10 characters (it is UTF-8), filled up with spaces, each
 // character stored as the low 8 bits of its code.
 std::array<std::uint8_t, nameLength> nameField(std::string_view name);
+
+// The name a header's 10-byte name field holds (more bytes are not read), as every part of
+// the tool shows it: UTF-8, ended early by CR, LF or NUL, without leading and trailing
+// spaces. A byte sequence that is no character reads as "?".
+std::string headerName(std::span<const std::uint8_t> field);
 
 // 0xFF (the data flag) XOR every data byte.
 std::uint8_t dataChecksum(std::span<const std::uint8_t> data);
@@ -46,6 +54,12 @@ std::uint8_t dataChecksum(std::span<const std::uint8_t> data);
 // template's and never reach a tape.
 HeaderImage programHeaderImage(std::string_view name, int programLength);
 HeaderImage codeHeaderImage(std::string_view name, int dataLength, int startAddress);
+
+// A whole tape: the header block, then the data block (length, flag, the bytes, checksum).
+// Lengths of 65,536 or more wrap, as the Spectrum's fields do.
+Bytes codeTape(std::string_view name, std::span<const std::uint8_t> data, int startAddress);
+// A PROGRAM that starts at line 0, with no variables after it.
+Bytes programTape(std::string_view name, std::span<const std::uint8_t> program);
 }  // namespace tap
 
 inline constexpr tap::HeaderImage programHeaderTemplate = {
@@ -55,23 +69,8 @@ inline constexpr tap::HeaderImage codeHeaderTemplate = {
     0x13, 0x00, 0x00, 0x03, 0x6D, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
     0x20, 0x20, 0xFC, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x47, 0x20};
 
-// Sets tapeBuffer entries 0 to 20 to a PROGRAM header; returns programLength + 22.
-int buildProgramHeader(BuildState& state, const std::string& name, int programLength);
-
-// Sets tapeBuffer entries 0 to 22 to a CODE header and the data block's length; returns
-// dataLength + 24, the tape's last offset.
-int buildCodeHeader(BuildState& state, const std::string& name, int dataLength, int startAddress);
-
-// The data block of a CODE tape, right after buildCodeHeader: flag, the bytes, checksum;
-// tapeLength becomes the last offset. `data` holds at most maxDataBytes.
-void fillDataBlock(BuildState& state, std::span<const std::uint8_t> data);
-
-// Writes tapeBuffer entries 0 to lastOffset, one byte each, to `path` (relative to the asm
-// folder), created or emptied. Ends the run with "ERROR!! Could not create " or
-// "ERROR!! Could not write " and the path when the file does not get every byte.
-void writeTapeEntries(BuildState& state, const std::string& path, int lastOffset);
-
-// Completes the loader tape after buildProgramHeader (tapeLength holds the program length,
-// basicBuffer the program) and saves it to `path`, relative to the asm folder, replacing
-// any older file whole.
-void saveLoaderTape(BuildState& state, const std::string& path, int headerResult);
+// Writes a tape this run made to `path` (relative to the asm folder), created or emptied;
+// the finished tape is joined from the bytes, never from this file. Ends the run with
+// "ERROR!! Could not create " or "ERROR!! Could not write " and the path when the file does
+// not get every byte.
+void writeTapeFile(BuildState& state, const std::string& path, std::span<const std::uint8_t> tape);

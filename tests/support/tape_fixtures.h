@@ -4,6 +4,7 @@
 // tap_bytes.h.
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "support/work_folder.h"
 #include "tape/basic_loader.h"
 #include "tape/game_tape.h"
+#include "tape/tape_join.h"
 
 // A build state of its own, for the block and loader cases that need no folder.
 struct TapState {
@@ -22,20 +24,22 @@ struct TapState {
   BuildState state = BuildState::startUp(console);
 };
 
-// A build state in `work` with the loader's statements read, as the run has them before
-// it builds the loader.
+// A build state in `work` and the shape of the loader the run would build there.
 struct LoaderState {
-  explicit LoaderState(const WorkFolder& work) {
-    state.baseDir = work.path();
-    readLoaderStatements(state);
-  }
+  explicit LoaderState(const WorkFolder& work) { state.baseDir = work.path(); }
   RecordingConsole console;
   BuildState state = BuildState::startUp(console);
+  LoaderShape shape{state.titleText};
+  Bytes tape;  // the last one built
 
-  // The BASIC program as it stands in the buffer, without the buffer's first byte.
-  Bytes program() const {
-    return Bytes(state.basicBuffer.begin() + 1, state.basicBuffer.begin() + 1 + state.basicLength);
+  // Builds the loader as the run does and returns its program.
+  Bytes build(const std::string& name = "") {
+    tape = buildLoader(state, shape, name);
+    return program();
   }
+  // The BASIC program on the loader tape: after the header block, the data block's length
+  // and flag, before its checksum.
+  Bytes program() const { return Bytes(tape.begin() + 24, tape.end() - 1); }
 };
 
 struct JoinState {
@@ -43,26 +47,28 @@ struct JoinState {
   WorkFolder work;
   RecordingConsole console;
   BuildState state = BuildState::startUp(console);
+  GameTape game;
 
   // Stand-ins for the three tapes the run makes before the join.
-  void writeOwnTapes() const {
-    work.write("TEVCode.tap", "<loader>");
-    work.write("screen.tap", "<screen>");
-    work.write("cadenzor.tap", "<music code>");
+  static OwnTapes ownTapes(bool screen = true) {
+    OwnTapes own{bytesOf("<loader>"), std::nullopt, bytesOf("<music code>")};
+    if (screen) own.screen = bytesOf("<screen>");
+    return own;
   }
   // Writes the game tape and reads it as the run does, its report lines kept out of the
   // transcript.
-  void readGame(const Bytes& tape) {
+  void readGame(const Bytes& tape, bool screenScr = false) {
     work.write("game.tap", tape);
-    readGameAt(state.gameTapePath);
+    readGameAt(state.gameTapePath, screenScr);
   }
-  void readGameAt(const std::string& path) {
+  void readGameAt(const std::string& path, bool screenScr = false) {
     state.gameTapePath = path;
     RecordingConsole quiet;
     state.console = &quiet;
-    readGameTape(state);
+    game = readGameTape(state, screenScr);
     state.console = &console;
   }
+  void join(const OwnTapes& own) { joinTapes(state, own, game); }
   std::set<std::string> filesInBase() const {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(work.path())) {

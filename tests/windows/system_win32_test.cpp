@@ -40,7 +40,7 @@ TEST(WindowsSystem, ExecutableDirectoryEndsInBackslash) {
   EXPECT_EQ(folder, testProgramFolder());
 }
 
-TEST(WindowsSystem, GameNameBytesAreReadInTheAnsiCodePage) {
+TEST(WindowsSystem, ToolOutputIsReadInTheAnsiCodePage) {
   // The tests run with the Western European code page (LANG=en_US.UTF-8 under wine).
   ASSERT_EQ(::GetACP(), 1252u);
   const std::pair<std::string, std::string> cases[] = {
@@ -49,7 +49,7 @@ TEST(WindowsSystem, GameNameBytesAreReadInTheAnsiCodePage) {
       {"\x80", "\xE2\x82\xAC"},  // 0x80 is the euro sign in code page 1252
       {"", ""},
   };
-  for (const auto& [bytes, utf8] : cases) EXPECT_EQ(platform::narrowToUtf8(bytes), utf8) << bytes;
+  for (const auto& [bytes, utf8] : cases) EXPECT_EQ(platform::win32::codePageToUtf8(bytes, CP_ACP), utf8) << bytes;
 }
 
 }  // namespace

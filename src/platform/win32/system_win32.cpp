@@ -162,6 +162,4 @@ std::string findOnPath(const std::string& name) {
   }
 }
 
-std::string narrowToUtf8(const std::string& bytes) { return win32::codePageToUtf8(bytes, CP_ACP); }
-
 }  // namespace platform

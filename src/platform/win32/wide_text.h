@@ -11,7 +11,7 @@ namespace platform::win32 {
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view wide);
 
-// Bytes in the code page `codePage` (CP_ACP for tool output and the game name) as UTF-8.
+// Bytes in the code page `codePage` (CP_ACP for tool output) as UTF-8.
 std::string codePageToUtf8(std::string_view bytes, unsigned codePage);
 
 }  // namespace platform::win32
