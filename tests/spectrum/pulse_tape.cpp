@@ -4,13 +4,15 @@
 
 namespace spectrum {
 
-PulseTape::PulseTape(const std::vector<TapBlock>& blocks) {
+PulseTape::PulseTape(const std::vector<TapBlock>& blocks, PlayOptions options)
+    : options_(options), random_(options.seed) {
   for (const TapBlock& block : blocks) {
     starts_.push_back(time_);
     const int pilots = block.flag() < 0x80 ? headerPilotPulses : dataPilotPulses;
     for (int i = 0; i < pilots; ++i) pulse(pilotPulse);
     pulse(firstSyncPulse);
     pulse(secondSyncPulse);
+    dataStarts_.push_back(time_);
     for (uint8_t byte : block.bytes)
       for (int bit = 7; bit >= 0; --bit) {
         const int length = (byte >> bit) & 1 ? oneBitPulse : zeroBitPulse;
@@ -26,7 +28,10 @@ PulseTape::PulseTape(const std::vector<TapBlock>& blocks) {
 
 void PulseTape::pulse(int length) {
   edges_.push_back(time_);
-  time_ += length;
+  double played = length / options_.speed;
+  if (options_.jitter > 0)
+    played *= std::uniform_real_distribution<double>(1 - options_.jitter, 1 + options_.jitter)(random_);
+  time_ += static_cast<uint64_t>(played + 0.5);
 }
 
 bool PulseTape::level(uint64_t time) const {

@@ -73,9 +73,9 @@ void Spectrum::insertTape(std::vector<TapBlock> blocks) {
   tapeRanOut_ = false;
 }
 
-void Spectrum::playTape(std::vector<TapBlock> blocks, uint64_t startTstate) {
+void Spectrum::playTape(std::vector<TapBlock> blocks, uint64_t startTstate, PlayOptions options) {
   insertTape(std::move(blocks));
-  pulses_.emplace(tape_);
+  pulses_.emplace(tape_, options);
   tapeStart_ = startTstate;
 }
 

@@ -92,7 +92,7 @@ class Spectrum {
 
   // Each replaces the tape; tapeLoads() keeps every load since power-on.
   void insertTape(std::vector<TapBlock> blocks);
-  void playTape(std::vector<TapBlock> blocks, uint64_t startTstate);
+  void playTape(std::vector<TapBlock> blocks, uint64_t startTstate, PlayOptions options = {});
   const std::vector<TapBlock>& tape() const { return tape_; }
   // Blocks not handed over (trap) or not finished playing (pulses) yet.
   size_t blocksLeft() const;
