@@ -19,7 +19,6 @@ TEST(Driver, StartUpValues) {
   EXPECT_EQ(state.titleText, "Cadenzor Quillmere 2017 v1.8");
   EXPECT_EQ(state.varAddress, 32041);
   EXPECT_EQ(state.gameTapePath, std::string("..") + platform::pathSeparator() + "game.tap");
-  EXPECT_EQ(state.finishedTapeName, "out_finished.tap");
   EXPECT_EQ(state.basicMode + state.noCleanup + state.verbose, 0);
 }
 

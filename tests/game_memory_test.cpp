@@ -60,7 +60,6 @@ TEST(SymbolTable, KeepPairs) {
 
 struct MemoryRun {
   explicit MemoryRun(int start, int length) {
-    j.state.songSizes = {600, 400};
     j.work.write("cadenzor.sym", exampleSymbols);
     blocks.push_back(GameBlock{3, "game", start, length, 0, 0});
   }
@@ -69,7 +68,7 @@ struct MemoryRun {
     // 24124.
     const int loaderLength = loaderProgramLength({"", false, true, blocks.size()});
     try {
-      checkGameMemory(j.state, blocks, loaderLength);
+      checkGameMemory(j.state, blocks, loaderLength, 600 + 400);
     } catch (const RunEnded&) {
     }
     return j.console.transcript();

@@ -78,8 +78,7 @@ TEST(Launch, FinishedTapeGoesToTheOpenerAsOneArgument) {
   FakeOpener opener;
   EnvironmentVariable display("DISPLAY", ":99");
   EnvironmentVariable wayland("WAYLAND_DISPLAY", std::nullopt);
-  f.state.finishedTapeName = "out_A B&'\"$HOME;x.tap";
-  launchFinishedTape(f.state);
+  launchFinishedTape(f.state, "out_A B&'\"$HOME;x.tap");
   EXPECT_EQ(f.console.transcript(), "{11}\nTrying to launch...\n");
   const std::string folder = f.work.path().substr(0, f.work.path().size() - 1);
   EXPECT_EQ(opener.record(), folder + "\n1\n[" + f.work.path() + "out_A B&'\"$HOME;x.tap]\n");
@@ -90,7 +89,7 @@ TEST(Launch, NoDesktopOpensNothing) {
   FakeOpener opener;
   EnvironmentVariable display("DISPLAY", std::nullopt);
   EnvironmentVariable wayland("WAYLAND_DISPLAY", std::nullopt);
-  launchFinishedTape(f.state);
+  launchFinishedTape(f.state, "out_finished.tap");
   EXPECT_EQ(f.console.transcript(), "{11}\nTrying to launch...\n");
   EXPECT_FALSE(opener.called());
 }
@@ -100,7 +99,7 @@ TEST(Launch, WaylandAloneIsADesktopToo) {
   FakeOpener opener;
   EnvironmentVariable display("DISPLAY", std::nullopt);
   EnvironmentVariable wayland("WAYLAND_DISPLAY", "wayland-0");
-  launchFinishedTape(f.state);
+  launchFinishedTape(f.state, "out_finished.tap");
   EXPECT_EQ(opener.record(), f.work.path().substr(0, f.work.path().size() - 1) + "\n1\n[" +
                                       f.work.path() + "out_finished.tap]\n");
 }

@@ -133,14 +133,14 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
   LoaderShape shape{j.state.titleText, true, true, j.game.blocks.size()};
   const Bytes loader = buildLoader(j.state, shape, j.game.name);
   const Bytes code = makeCodeTape(j.state);
-  j.join({loader, screen, code});
+  const std::string finishedTape = j.join({loader, screen, code});
   EXPECT_EQ(j.console.transcript(),
             "Game block 1\t\t: CODE \"game.tap\" 32768, 3 bytes\n"
             "{14}Game starts at\t\t: unknown (the game's loader starts nothing), GAMESTART is 0\n"
             "{10}Creating Loader\t\t: Done\n"
             "Joining tape data \t: Done\n" +
                 tapeLengthLine(j.work.read("out_loader.tap").size(), "1:13"));
-  ASSERT_EQ(j.state.finishedTapeName, "out_loader.tap");
+  ASSERT_EQ(finishedTape, "out_loader.tap");
 
   const std::string finished = j.work.read("out_loader.tap");
   const std::string ownPart =

@@ -15,14 +15,15 @@ const std::string heading = "Looking for PT3 files\t: \n\n{14}";
 struct SongRun {
   RecordingConsole console;
   BuildState state = BuildState::startUp(console);
-  int result = 0;
+  std::size_t result = 0;  // songs found
   bool ended = false;
 
   explicit SongRun(const WorkFolder& work) {
     state.baseDir = work.path();
     try {
-      result = findSongs(state);
-      writeMusicSizesAsm(state);
+      const std::vector<std::int64_t> sizes = findSongs(state);
+      result = sizes.size();
+      writeMusicSizesAsm(state, sizes);
     } catch (const RunEnded&) {
       ended = true;
     }
@@ -38,7 +39,7 @@ TEST(Songs, TwoSongsAreListedSummedAndWritten) {
   work.write("bin/readme.txt", "not a song");
   SongRun run(work);
   ASSERT_FALSE(run.ended);
-  EXPECT_EQ(run.result, 2);
+  EXPECT_EQ(run.result, 2u);
   EXPECT_EQ(run.console.transcript(), heading +
                                           "1 > \t[PT3] music01.pt3 (Size: 2000 Bytes )\n"
                                           "2 > \t[PT3] music02.pt3 (Size: 3000 Bytes )\n"
@@ -97,7 +98,7 @@ TEST(Songs, FolderNamedLikeASongIsListedButNotCounted) {
   work.makeFolder("bin/music01x.pt3");
   work.write("bin/music02.pt3", songFile(0));
   SongRun run(work);
-  EXPECT_EQ(run.result, 2);
+  EXPECT_EQ(run.result, 2u);
   const std::string listing = heading +
                               "1 > \t[PT3] music01.pt3 (Size: 10 Bytes )\n"
                               "1 > \t[Directory] music01x.pt3\n"
@@ -115,7 +116,7 @@ TEST(Songs, NamesAreMatchedAsThePlatformMatchesThem) {
   SongRun run(work);
   if (platform::usesWindowsConventions()) {
     ASSERT_FALSE(run.ended);
-    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.result, 1u);
     EXPECT_TRUE(run.console.transcript().starts_with(
         heading + "1 > \t[PT3] MUSIC01.PT3 (Size: 10 Bytes )\n\n{10}Total songs found\t: 1\n"))
         << run.console.transcript();
@@ -153,7 +154,7 @@ TEST(Songs, SizesFileThatCannotBeCreatedPrintsErrorAndGoesOn) {
   work.write("bin/music01.pt3", songFile(5));
   SongRun run(work);
   EXPECT_FALSE(run.ended);
-  EXPECT_EQ(run.result, 1);
+  EXPECT_EQ(run.result, 1u);
   EXPECT_TRUE(run.console.transcript().ends_with("Mem area\t\t: 51310 - 51315\nError!\n"));
   EXPECT_TRUE(run.state.errorReported);
 }

@@ -171,9 +171,9 @@ TEST(JoinTapes, PartsInTheirOrder) {
     JoinState j;
     j.state.basicMode = c.basicMode;
     if (c.game) j.readGame(*c.game, c.screenScr);
-    j.join(JoinState::ownTapes(c.screenScr));
+    const std::string name = j.join(JoinState::ownTapes(c.screenScr));
     const std::string finished = "<loader>" + c.screenPart + "<music code>" + c.gamePart;
-    EXPECT_EQ(j.state.finishedTapeName, c.finishedTapeName) << c.title;
+    EXPECT_EQ(name, c.finishedTapeName) << c.title;
     EXPECT_EQ(j.work.read(c.finishedTapeName), finished) << c.title;
     // The stand-ins are no tape blocks, so only the game's blocks take time.
     EXPECT_EQ(j.console.transcript().rfind("Tape length\t\t: " + std::to_string(finished.size()) +
@@ -225,8 +225,7 @@ TEST(JoinTapes, FileNamesFromTheGamesName) {
   for (const Case& c : cases) {
     JoinState j;
     j.readGame(programBlocks(c.name, 47) + code);
-    j.join(JoinState::ownTapes(false));
-    EXPECT_EQ(j.state.finishedTapeName, c.fileName);
+    EXPECT_EQ(j.join(JoinState::ownTapes(false)), c.fileName);
     EXPECT_EQ(j.work.read(c.fileName), "<loader><music code>" + textOf(code)) << c.fileName;
   }
 }
@@ -241,8 +240,7 @@ TEST(JoinTapes, DoubleQuoteInTheGamesName) {
     EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));
     EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"asm", "game.tap"}));
   } else {
-    j.join(JoinState::ownTapes(false));
-    EXPECT_EQ(j.state.finishedTapeName, "out_\xC3\xA9t & $'\".tap");
+    EXPECT_EQ(j.join(JoinState::ownTapes(false)), "out_\xC3\xA9t & $'\".tap");
     const std::string finished = "<loader><music code>" + textOf(codeBlocks("C", Bytes{1}));
     EXPECT_EQ(j.work.read("out_\xC3\xA9t & $'\".tap"), finished);
     EXPECT_EQ(j.console.transcript().rfind("Tape length", 0), 0u);

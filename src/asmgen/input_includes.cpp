@@ -16,11 +16,10 @@ void writeVariableAsm(BuildState& state) {
                            static_cast<char>('a' + (state.varAddress - BuildState::variableA)));
 }
 
-void writeMusicSizesAsm(BuildState& state) {
+void writeMusicSizesAsm(BuildState& state, const std::vector<std::int64_t>& songSizes) {
   std::string equates;
-  for (std::size_t n = 0; n < state.songSizes.size(); ++n) {
-    equates +=
-        "MUSLEN" + std::to_string(n + 1) + "\tequ " + std::to_string(state.songSizes[n]) + "\n";
+  for (std::size_t n = 0; n < songSizes.size(); ++n) {
+    equates += "MUSLEN" + std::to_string(n + 1) + "\tequ " + std::to_string(songSizes[n]) + "\n";
   }
   // This one file has LF line ends after its CR LF header line: earlier releases wrote it
   // so, and users' own tools may read it.

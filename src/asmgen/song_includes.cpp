@@ -2,7 +2,7 @@
 
 #include "asmgen/include_writer.h"
 #include "core/own_files.h"
-#include "core/song_numbers.h"
+#include "inputs/song_budget.h"
 #include "platform/files.h"
 
 std::string songDestination(int songNumber) {

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "core/file_checks.h"
 #include "core/settings.h"
 #include "platform/files.h"
 
@@ -14,18 +13,17 @@ BuildState BuildState::startUp(Console& console) {
   state.noCleanup = 0;
   state.verbose = 0;
   state.gameTapePath = pathFromAsm("game.tap");
-  state.finishedTapeName = "out_finished.tap";
   state.console = &console;
   return state;
 }
 
-std::string BuildState::inBase(const std::string& name) const { return baseDir + name; }
+std::string RunSettings::inBase(const std::string& name) const { return baseDir + name; }
 
-std::string BuildState::inAsm(const std::string& name) const {
+std::string RunSettings::inAsm(const std::string& name) const {
   return baseDir + "asm" + platform::pathSeparator() + name;
 }
 
-std::string BuildState::resolveFromAsm(const std::string& path) const {
+std::string RunSettings::resolveFromAsm(const std::string& path) const {
   // Through u8string: a narrow std::filesystem path is in the ANSI code page on Windows, and
   // our texts are UTF-8.
   const auto utf8 = [](const std::string& text) {
@@ -35,4 +33,8 @@ std::string BuildState::resolveFromAsm(const std::string& path) const {
   if (given.is_absolute() || path.empty()) return path;
   const std::u8string resolved = (utf8(baseDir) / "asm" / given).lexically_normal().u8string();
   return std::string(resolved.begin(), resolved.end());
+}
+
+std::string pathFromAsm(const std::string& name) {
+  return std::string("..") + platform::pathSeparator() + name;
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/console.h"
 
-// The one record of shared state for a run. Stages read and write its fields directly.
-struct BuildState {
+// The run's settings: what this release, the working folder and the command line decide
+// before the stages. The driver and parseOptions set them; the stages read them. What a
+// stage makes it returns, and the driver hands it on to the stages after it.
+struct RunSettings {
   // The game variables /var can name: a is 32029, each next letter one byte on, up to u.
   static constexpr int variableA = 32029;
 
@@ -19,21 +19,9 @@ struct BuildState {
   int verbose = 0;
   int varAddress = 0;
   std::string gameTapePath;
-  std::string finishedTapeName;
-  int songCount = 0;
-  std::vector<std::int64_t> songSizes;  // in bytes, song 1 first; filled by findSongs
 
   // The command-line parameters (after the program name) that parseOptions reads.
   std::vector<std::string> parameters;
-
-  // Set by every error line and by fatalExit: the run then ends with exit code 1.
-  bool errorReported = false;
-
-  // Where every stage reports. Owned by the driver (or a test).
-  Console* console = nullptr;
-
-  // Start-up values: every field as a new run has it before the banner.
-  static BuildState startUp(Console& console);
 
   // The path of a file in baseDir, and of one in baseDir's asm folder.
   std::string inBase(const std::string& name) const;
@@ -42,3 +30,19 @@ struct BuildState {
   // absolute path built from baseDir without following a symlinked asm folder.
   std::string resolveFromAsm(const std::string& path) const;
 };
+
+// What every stage is given: the run's settings, and where and how the run reports.
+struct BuildState : RunSettings {
+  // Set by every error line and by fatalExit: the run then ends with exit code 1.
+  bool errorReported = false;
+
+  // Where every stage reports. Owned by the driver (or a test).
+  Console* console = nullptr;
+
+  // The settings of a run before its options are read, reporting to `console`.
+  static BuildState startUp(Console& console);
+};
+
+// The path of a file in baseDir as the asm folder sees it ("../screen.tap"): the form
+// messages show.
+std::string pathFromAsm(const std::string& name);

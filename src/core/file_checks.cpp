@@ -2,10 +2,6 @@
 
 #include "core/run_end.h"
 
-std::string pathFromAsm(const std::string& name) {
-  return std::string("..") + platform::pathSeparator() + name;
-}
-
 std::string linkMessage(const std::string& shownAs) {
   return "ERROR!! " + shownAs + " is a link, and cadenzor never writes through one";
 }

@@ -10,10 +10,6 @@
 // through a link that stands where one goes. `shownAs` is the name messages give the file
 // ("../screen.tap").
 
-// The path of a file in baseDir as the asm folder sees it ("../screen.tap"): the form
-// messages show.
-std::string pathFromAsm(const std::string& name);
-
 // "ERROR!! <shownAs> is a link, and cadenzor never writes through one".
 std::string linkMessage(const std::string& shownAs);
 

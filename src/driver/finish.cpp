@@ -19,11 +19,11 @@ void cleanUp(BuildState& state) {
   state.console->printLine("...done!");
 }
 
-void launchFinishedTape(BuildState& state) {
+void launchFinishedTape(BuildState& state, const std::string& name) {
   state.console->setColour(colour::lightCyan);
   state.console->printLine("");
   state.console->printLine("Trying to launch...");
-  platform::openWithAssociatedProgram(state.baseDir + state.finishedTapeName, state.baseDir);
+  platform::openWithAssociatedProgram(state.baseDir + name, state.baseDir);
 }
 
 void signOff(BuildState& state) {

@@ -14,9 +14,9 @@ std::vector<std::string> cleanUpList(const BuildState& state);
 // file is passed over in silence.
 void cleanUp(BuildState& state);
 
-// Opens the finished tape with the program associated with it, in baseDir, and waits for
-// it. Where nothing can open it, only the launch line is printed.
-void launchFinishedTape(BuildState& state);
+// Opens the finished tape (`name`, in baseDir) with the program associated with it, in
+// baseDir, and waits for it. Where nothing can open it, only the launch line is printed.
+void launchFinishedTape(BuildState& state, const std::string& name);
 
 // The farewell lines and the closing pause; the console is left grey.
 void signOff(BuildState& state);

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,30 +67,38 @@ std::unique_ptr<platform::HeldLock> lockWorkingFolder(BuildState& state) {
   fatalExit(state, "ERROR!! Could not lock " + shownAs);
 }
 
+using Bytes = std::vector<std::uint8_t>;
+
+// The loader's lines follow from the title, the screen and the game's blocks.
+LoaderShape loaderShape(const BuildState& state, bool screenScr, const GameTape& game) {
+  return {state.titleText, screenScr || game.screen.has_value(), state.basicMode == 0,
+          game.blocks.size()};
+}
+
+// The stages in their order: each takes what the ones before it made.
 void runStages(BuildState& state) {
-  std::optional<std::vector<std::uint8_t>> screenTape = makeScreenTape(state);
+  std::optional<Bytes> screenTape = makeScreenTape(state);
   parseOptions(state);
   writeVariableAsm(state);
-  state.songCount = findSongs(state);
-  writeMusicSizesAsm(state);
+  const std::vector<std::int64_t> songSizes = findSongs(state);
+  const int songCount = static_cast<int>(songSizes.size());
+  writeMusicSizesAsm(state, songSizes);
   const GameTape game = readGameTape(state, screenTape.has_value());
-  writeMusicDepacksAsm(state, state.songCount);
-  writeMusicPlaybackAsm(state, state.songCount);
-  writeIrIncludeAsm(state, state.songCount);
-  writeMusicAsm(state, state.songCount);
+  writeMusicDepacksAsm(state, songCount);
+  writeMusicPlaybackAsm(state, songCount);
+  writeIrIncludeAsm(state, songCount);
+  writeMusicAsm(state, songCount);
   writeGameStartAsm(state, game.start);
-  compressSongs(state, state.songCount);
+  compressSongs(state, songCount);
   assemblePlayer(state);
-
-  const bool loadsGame = state.basicMode == 0;
-  const LoaderShape shape{state.titleText, screenTape || game.screen, loadsGame,
-                          game.blocks.size()};
-  checkGameMemory(state, game.blocks, loaderProgramLength(shape));
-  const std::vector<std::uint8_t> loader = buildLoader(state, shape, game.name);
-  const std::vector<std::uint8_t> code = makeCodeTape(state);
-  joinTapes(state, {loader, std::move(screenTape), code}, game);
+  const LoaderShape shape = loaderShape(state, screenTape.has_value(), game);
+  checkGameMemory(state, game.blocks, loaderProgramLength(shape),
+                  std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0}));
+  const Bytes loader = buildLoader(state, shape, game.name);
+  const Bytes code = makeCodeTape(state);
+  const std::string finishedTape = joinTapes(state, {loader, std::move(screenTape), code}, game);
   cleanUp(state);
-  launchFinishedTape(state);
+  launchFinishedTape(state, finishedTape);
   signOff(state);
 }
 

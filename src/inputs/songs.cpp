@@ -22,7 +22,7 @@ void reportBudget(Console& console, int count, std::int32_t total) {
 
 }  // namespace
 
-int findSongs(BuildState& state) {
+std::vector<std::int64_t> findSongs(BuildState& state) {
   Console& console = *state.console;
   console.printLine("Looking for PT3 files\t: ");
   console.printLine("");
@@ -31,14 +31,14 @@ int findSongs(BuildState& state) {
   const auto entries = platform::listDirectory(state.inBase("bin"), ".pt3");
   int count = 0;
   std::int64_t total64 = 0;
-  state.songSizes.clear();
+  std::vector<std::int64_t> sizes;
   for (const auto& entry : entries) {
     if (entry.isDirectory) {
       console.printLine(std::to_string(count) + " > \t[Directory] " + entry.name);
       continue;
     }
     ++count;
-    state.songSizes.push_back(static_cast<std::int64_t>(entry.size));
+    sizes.push_back(static_cast<std::int64_t>(entry.size));
     total64 += static_cast<std::int64_t>(entry.size);
     console.printLine(std::to_string(count) + " > \t[PT3] " + entry.name +
                       " (Size: " + std::to_string(entry.size) + " Bytes )");
@@ -62,5 +62,5 @@ int findSongs(BuildState& state) {
                                  4000});
   }
 
-  return count;
+  return sizes;
 }

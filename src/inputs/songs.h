@@ -1,8 +1,11 @@
 #pragma once
 
-#include "core/build_state.h"
-#include "core/song_numbers.h"
+#include <cstdint>
+#include <vector>
 
-// Lists the songs in baseDir's bin folder, keeps their sizes in songSizes and checks the
-// memory budget. Returns the number of songs (at least 1); otherwise ends the run.
-int findSongs(BuildState& state);
+#include "core/build_state.h"
+#include "inputs/song_budget.h"
+
+// Lists the songs in baseDir's bin folder and checks the song budget. Returns their sizes in
+// bytes, song 1 first (one song at least); otherwise ends the run.
+std::vector<std::int64_t> findSongs(BuildState& state);

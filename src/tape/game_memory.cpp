@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <numeric>
 #include <optional>
 #include <sstream>
 
 #include "core/own_files.h"
 #include "core/run_end.h"
-#include "core/song_numbers.h"
+#include "inputs/song_budget.h"
 #include "platform/files.h"
 #include "tape/memory_map.h"
 
@@ -89,7 +88,7 @@ namespace {
 
 // Every range the game must leave alone, lowest first: the loader's program and BASIC
 // workspace, the machine stack below 25500, the player's KEEP ranges and the unpacked songs.
-std::vector<ProtectedRange> protectedRanges(const BuildState& state, int loaderLength,
+std::vector<ProtectedRange> protectedRanges(int loaderLength, std::int64_t songBytes,
                                             const std::map<std::string, int>& symbols,
                                             std::string& problem) {
   std::vector<ProtectedRange> ranges = keepRanges(symbols, problem);
@@ -97,8 +96,6 @@ std::vector<ProtectedRange> protectedRanges(const BuildState& state, int loaderL
                     "the BASIC loader"});
   ranges.push_back({memoryMap::musicCodeStart - machineStack, memoryMap::musicCodeStart - 1,
                     "the machine stack"});
-  const std::int64_t songBytes =
-      std::accumulate(state.songSizes.begin(), state.songSizes.end(), std::int64_t{0});
   if (songBytes > 0) {
     const auto start = symbols.find("MUSICSTART");
     // Without MUSICSTART the songs are taken to unpack where the song budget puts them.
@@ -113,7 +110,8 @@ std::vector<ProtectedRange> protectedRanges(const BuildState& state, int loaderL
 
 }  // namespace
 
-void checkGameMemory(BuildState& state, const std::vector<GameBlock>& blocks, int loaderLength) {
+void checkGameMemory(BuildState& state, const std::vector<GameBlock>& blocks, int loaderLength,
+                     std::int64_t songBytes) {
   if (state.basicMode != 0) return;
   // A player that did not assemble leaves no symbol table; the fixed ranges still hold, and
   // a game over them is the likelier reason than the code tape stage's guess.
@@ -123,7 +121,7 @@ void checkGameMemory(BuildState& state, const std::vector<GameBlock>& blocks, in
                   std::string_view(reinterpret_cast<const char*>(table->data()), table->size()))
             : std::map<std::string, int>{};
   std::string problem;
-  const std::vector<ProtectedRange> ranges = protectedRanges(state, loaderLength, symbols, problem);
+  const std::vector<ProtectedRange> ranges = protectedRanges(loaderLength, songBytes, symbols, problem);
   if (!problem.empty()) fatalExit(state, problem);
   for (const GameBlock& block : blocks) {
     if (block.length == 0) continue;

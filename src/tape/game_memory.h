@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ std::vector<ProtectedRange> keepRanges(const std::map<std::string, int>& symbols
 
 // Reads the player's symbol table "cadenzor.sym" (after assemblePlayer; not in basic mode)
 // and ends the run when one of `blocks` would load over a protected range: the loader's
-// program of `loaderLength` bytes and its workspace among them. Without a symbol table (the
-// player did not assemble) only the loader, the stack and the songs at 51310 are protected.
-void checkGameMemory(BuildState& state, const std::vector<GameBlock>& blocks, int loaderLength);
+// program of `loaderLength` bytes and its workspace, and the `songBytes` of the unpacked
+// songs among them. Without a symbol table (the player did not assemble) only the loader,
+// the stack and the songs at 51310 are protected.
+void checkGameMemory(BuildState& state, const std::vector<GameBlock>& blocks, int loaderLength,
+                     std::int64_t songBytes);

@@ -36,24 +36,24 @@ void append(Bytes& to, std::span<const std::uint8_t> part) {
 
 // Written beside the finished tape and renamed over it, so that a failed run leaves no
 // truncated tape and keeps the one of an earlier run.
-void writeFinishedTape(BuildState& state, const Bytes& joined) {
+void writeFinishedTape(BuildState& state, const std::string& name, const Bytes& joined) {
   // "Finished.tap" whatever the tape's name: earlier releases printed it so, and users'
   // scripts may match the text.
   const std::string cannotCreate = "ERROR!! Could not create Finished.tap";
-  if (!isPlainFileName(state.finishedTapeName)) fatalExit(state, cannotCreate);
-  const std::string finished = state.inBase(state.finishedTapeName);
+  if (!isPlainFileName(name)) fatalExit(state, cannotCreate);
+  const std::string finished = state.inBase(name);
   // Renamed over, a link would go; it stays, as at every other name the run writes.
-  refuseLink(state, finished, pathFromAsm(state.finishedTapeName));
+  refuseLink(state, finished, pathFromAsm(name));
   const std::string temporary = finished + ".tmp";
   // A run stopped from here on takes the temporary tape with it.
   platform::setRemovedOnTermination(temporary);
-  auto file = createOwnFile(state, temporary, pathFromAsm(state.finishedTapeName + ".tmp"));
+  auto file = createOwnFile(state, temporary, pathFromAsm(name + ".tmp"));
   if (!file) fatalExit(state, cannotCreate);
   const bool written = file->write(joined.data(), joined.size());
   const bool closed = file->close();
   if (!written || !closed || file->bytesWritten() != joined.size()) {
     platform::removeFile(temporary);
-    fatalExit(state, "ERROR!! Could not write " + pathFromAsm(state.finishedTapeName));
+    fatalExit(state, "ERROR!! Could not write " + pathFromAsm(name));
   }
   if (!platform::renameReplacing(temporary, finished)) {
     platform::removeFile(temporary);
@@ -110,14 +110,14 @@ Bytes makeCodeTape(BuildState& state) {
   return tape;
 }
 
-void joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game) {
+std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game) {
   // A tape with a part of an earlier run, or without one of this run's, must not replace a
   // good one.
   if (state.errorReported) {
     fatalExit(state, "ERROR!! No finished tape was made: see the errors above");
   }
   const bool withGame = state.basicMode == 0 && !game.bytes.empty();
-  if (withGame) state.finishedTapeName = finishedTapeName(game.name);
+  const std::string name = withGame ? finishedTapeName(game.name) : defaultFinishedTapeName;
   Bytes joined = own.loader;
   if (own.screen) {
     append(joined, *own.screen);
@@ -128,9 +128,10 @@ void joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game) {
   if (withGame) {
     for (const GameBlock& block : game.blocks) append(joined, game.blockBytes(block));
   }
-  writeFinishedTape(state, joined);
+  writeFinishedTape(state, name, joined);
   state.console->printLine("Tape length\t\t: " + std::to_string(joined.size()) + " bytes, " +
                            loadingTimeText(tap::loadingTStates(joined)) + " to load");
+  return name;
 }
 
 std::string loadingTimeText(std::uint64_t tStates) {

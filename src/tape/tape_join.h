@@ -28,12 +28,16 @@ struct OwnTapes {
 // "out_<name>.tap" for the game's name, every byte below 32 and 127 made "_".
 std::string finishedTapeName(const std::string& gameName);
 
+// The finished tape's name when the game gives none (in basic mode, without a game tape).
+inline constexpr const char* defaultFinishedTapeName = "out_finished.tap";
+
 // Joins loader, screen (screen.scr's tape or the game's own screen block), music code and
-// the game's blocks into the finished tape, named after the game (unless in basic mode or
-// without a game tape), and reports its length and loading time. After an error the run
-// reported before, the run ends without a finished tape; a finished tape that cannot be put
-// in place ends the run too. Either way an earlier one stays as it was.
-void joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game);
+// the game's blocks into the finished tape in baseDir, named after the game (unless in
+// basic mode or without a game tape), reports its length and loading time and returns its
+// file name. After an error the run reported before, the run ends without a finished tape;
+// a finished tape that cannot be put in place ends the run too. Either way an earlier one
+// stays as it was.
+std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game);
 
 // "m:ss", rounded to the nearest second.
 std::string loadingTimeText(std::uint64_t tStates);

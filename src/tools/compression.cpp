@@ -5,7 +5,7 @@
 
 #include "core/file_checks.h"
 #include "core/run_end.h"
-#include "core/song_numbers.h"
+#include "inputs/song_budget.h"
 #include "platform/files.h"
 #include "tools/tool_runner.h"
 

@@ -68,7 +68,7 @@ struct JoinState {
     game = readGameTape(state, screenScr);
     state.console = &console;
   }
-  void join(const OwnTapes& own) { joinTapes(state, own, game); }
+  std::string join(const OwnTapes& own) { return joinTapes(state, own, game); }
   std::set<std::string> filesInBase() const {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(work.path())) {

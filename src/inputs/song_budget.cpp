@@ -1,4 +1,4 @@
-#include "core/song_numbers.h"
+#include "inputs/song_budget.h"
 
 std::string twoDigit(int songNumber) {
   std::string number = std::to_string(songNumber);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-// The memory budget: the songs, unpacked one after the other from musicAreaStart, must end
+// The song budget: the songs, unpacked one after the other from musicAreaStart, must end
 // by memoryTop, so no song can be larger than maxSongBytes.
 inline constexpr int musicAreaStart = 51310;
 inline constexpr int memoryTop = 65535;
