@@ -11,6 +11,9 @@
 
 namespace {
 
+// The game tape's path when no option names one.
+const std::string defaultTape = "<default>";
+
 struct OptionCase {
   std::string name;
   std::vector<std::string> parameters;
@@ -20,6 +23,7 @@ struct OptionCase {
   int basicMode;
   int noCleanup;
   int verbose;
+  OptionConventions conventions = OptionConventions::posix;
 };
 
 void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
@@ -33,10 +37,11 @@ TEST_P(OptionsTest, SetsTheFields) {
   BuildState state = BuildState::startUp(console);
   state.baseDir = work.path();
   state.parameters = c.parameters;
-  parseOptions(state);
+  parseOptions(state, c.conventions);
   writeVariableAsm(state);
   EXPECT_EQ(state.varAddress, c.varAddress);
-  EXPECT_EQ(state.gameTapePath, c.gameTapePath);
+  EXPECT_EQ(state.gameTapePath,
+            c.gameTapePath == defaultTape ? pathFromAsm("game.tap") : c.gameTapePath);
   EXPECT_EQ(state.basicMode, c.basicMode);
   EXPECT_EQ(state.noCleanup, c.noCleanup);
   EXPECT_EQ(state.verbose, c.verbose);
@@ -51,20 +56,20 @@ TEST_P(OptionsTest, SetsTheFields) {
 // only at the start of a parameter.
 std::vector<OptionCase> posixCases() {
   return {
-      OptionCase{"NoParameters", {}, 32041, 'm', "../game.tap", 0, 0, 0},
-      OptionCase{"UpperCaseVariableLetter", {"/VAR:A"}, 32029, 'a', "../game.tap", 0, 0, 0},
-      OptionCase{"VarAloneTakesItsOwnLastLetter", {"/var"}, 32046, 'r', "../game.tap", 0, 0, 0},
-      OptionCase{"LetterAfterUIsIgnored", {"/var:z"}, 32041, 'm', "../game.tap", 0, 0, 0},
-      OptionCase{"LetterVJustAfterUIsIgnored", {"/var:v"}, 32041, 'm', "../game.tap", 0, 0, 0},
+      OptionCase{"NoParameters", {}, 32041, 'm', defaultTape, 0, 0, 0},
+      OptionCase{"UpperCaseVariableLetter", {"/VAR:A"}, 32029, 'a', defaultTape, 0, 0, 0},
+      OptionCase{"VarAloneTakesItsOwnLastLetter", {"/var"}, 32046, 'r', defaultTape, 0, 0, 0},
+      OptionCase{"LetterAfterUIsIgnored", {"/var:z"}, 32041, 'm', defaultTape, 0, 0, 0},
+      OptionCase{"LetterVJustAfterUIsIgnored", {"/var:v"}, 32041, 'm', defaultTape, 0, 0, 0},
       OptionCase{"FirstVariableKeptWhenTheSecondIsIgnored",
                  {"/var:a", "/var:z"},
                  32029,
                  'a',
-                 "../game.tap",
+                 defaultTape,
                  0,
                  0,
                  0},
-      OptionCase{"LastLetterUAfterAnEqualsSign", {"/var=u"}, 32049, 'u', "../game.tap", 0, 0, 0},
+      OptionCase{"LastLetterUAfterAnEqualsSign", {"/var=u"}, 32049, 'u', defaultTape, 0, 0, 0},
       OptionCase{
           "TapeWithBackslashes", {"/tap:..\\other.tap"}, 32041, 'm', "../other.tap", 0, 0, 0},
       OptionCase{"TapeKeepsItsCase", {"/TAP:../Other.TAP"}, 32041, 'm', "../Other.TAP", 0, 0, 0},
@@ -81,14 +86,14 @@ std::vector<OptionCase> posixCases() {
                  0},
       OptionCase{
           "PathStartingWithTapIsATape", {"/tapes/x.tap"}, 32041, 'm', "/tapes/x.tap", 0, 0, 0},
-      OptionCase{"BasicModeInEitherCase", {"/b", "/B"}, 32041, 'm', "../game.tap", 1, 0, 0},
-      OptionCase{"NoCleanupAndVerbose", {"/NC", "/v"}, 32041, 'm', "../game.tap", 0, 1, 1},
-      OptionCase{"VariableAndVerbose", {"/var:b", "/V"}, 32030, 'b', "../game.tap", 0, 0, 1},
+      OptionCase{"BasicModeInEitherCase", {"/b", "/B"}, 32041, 'm', defaultTape, 1, 0, 0},
+      OptionCase{"NoCleanupAndVerbose", {"/NC", "/v"}, 32041, 'm', defaultTape, 0, 1, 1},
+      OptionCase{"VariableAndVerbose", {"/var:b", "/V"}, 32030, 'b', defaultTape, 0, 0, 1},
       OptionCase{"LongerWordsAreNoOptions",
                  {"/vx", "/b2", "/variable"},
                  32041,
                  'm',
-                 "../game.tap",
+                 defaultTape,
                  0,
                  0,
                  0},
@@ -100,20 +105,20 @@ std::vector<OptionCase> posixCases() {
 // and "/tap" and "/var" count anywhere in a parameter.
 std::vector<OptionCase> windowsCases() {
   return {
-      OptionCase{"NoParameters", {}, 32041, 'm', "..\\game.tap", 0, 0, 0},
-      OptionCase{"VariableLetter", {"/var:a"}, 32029, 'a', "..\\game.tap", 0, 0, 0},
-      OptionCase{"VarAloneTakesItsOwnLastLetter", {"/var"}, 32046, 'r', "..\\game.tap", 0, 0, 0},
-      OptionCase{"LetterAfterUIsIgnored", {"/var:z"}, 32041, 'm', "..\\game.tap", 0, 0, 0},
-      OptionCase{"LetterVJustAfterUIsIgnored", {"/var:v"}, 32041, 'm', "..\\game.tap", 0, 0, 0},
+      OptionCase{"NoParameters", {}, 32041, 'm', defaultTape, 0, 0, 0},
+      OptionCase{"VariableLetter", {"/var:a"}, 32029, 'a', defaultTape, 0, 0, 0},
+      OptionCase{"VarAloneTakesItsOwnLastLetter", {"/var"}, 32046, 'r', defaultTape, 0, 0, 0},
+      OptionCase{"LetterAfterUIsIgnored", {"/var:z"}, 32041, 'm', defaultTape, 0, 0, 0},
+      OptionCase{"LetterVJustAfterUIsIgnored", {"/var:v"}, 32041, 'm', defaultTape, 0, 0, 0},
       OptionCase{"FirstVariableKeptWhenTheSecondIsIgnored",
                  {"/var:a", "/var:z"},
                  32029,
                  'a',
-                 "..\\game.tap",
+                 defaultTape,
                  0,
                  0,
                  0},
-      OptionCase{"LastLetterUAfterAnEqualsSign", {"/var=u"}, 32049, 'u', "..\\game.tap", 0, 0, 0},
+      OptionCase{"LastLetterUAfterAnEqualsSign", {"/var=u"}, 32049, 'u', defaultTape, 0, 0, 0},
       OptionCase{
           "TapeWithBackslashes", {"/tap:..\\other.tap"}, 32041, 'm', "..\\other.tap", 0, 0, 0},
       OptionCase{"TapeWithSlashes", {"/tap:../other.tap"}, 32041, 'm', "../other.tap", 0, 0, 0},
@@ -139,14 +144,14 @@ std::vector<OptionCase> windowsCases() {
                  0},
       OptionCase{"TapInsideAPathCutsIt", {"/tapes/x.tap"}, 32041, 'm', "s/x.tap", 0, 0, 0},
       OptionCase{"TapInsideAParameter", {"x/tap:y"}, 32041, 'm', ":y", 0, 0, 0},
-      OptionCase{"BasicModeTwice", {"/b", "/b"}, 32041, 'm', "..\\game.tap", 1, 0, 0},
-      OptionCase{"NoCleanupAndVerbose", {"/nc", "/v"}, 32041, 'm', "..\\game.tap", 0, 1, 1},
-      OptionCase{"VariableAndVerbose", {"/var:b", "/v"}, 32030, 'b', "..\\game.tap", 0, 0, 1},
+      OptionCase{"BasicModeTwice", {"/b", "/b"}, 32041, 'm', defaultTape, 1, 0, 0},
+      OptionCase{"NoCleanupAndVerbose", {"/nc", "/v"}, 32041, 'm', defaultTape, 0, 1, 1},
+      OptionCase{"VariableAndVerbose", {"/var:b", "/v"}, 32030, 'b', defaultTape, 0, 0, 1},
       OptionCase{"LongerWordsThatHoldVar",
                  {"/vx", "/b2", "/variable"},
                  32033,
                  'e',
-                 "..\\game.tap",
+                 defaultTape,
                  0,
                  0,
                  0},
@@ -154,10 +159,25 @@ std::vector<OptionCase> windowsCases() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(Parameters, OptionsTest,
-                         ::testing::ValuesIn(platform::usesWindowsConventions() ? windowsCases()
-                                                                                : posixCases()),
+std::vector<OptionCase> withConventions(std::vector<OptionCase> cases,
+                                        OptionConventions conventions) {
+  for (OptionCase& c : cases) c.conventions = conventions;
+  return cases;
+}
+
+// Both platforms' rules, whichever this program runs on.
+INSTANTIATE_TEST_SUITE_P(Posix, OptionsTest, ::testing::ValuesIn(posixCases()),
                          [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Windows, OptionsTest,
+                         ::testing::ValuesIn(withConventions(windowsCases(),
+                                                             OptionConventions::windows)),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Options, TheSystemsOwnConventions) {
+  EXPECT_EQ(platformConventions(), platform::usesWindowsConventions()
+                                       ? OptionConventions::windows
+                                       : OptionConventions::posix);
+}
 
 TEST(Options, BasicModeNoticeForEveryB) {
   WorkFolder work;

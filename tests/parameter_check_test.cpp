@@ -6,7 +6,6 @@
 
 #include "inputs/options.h"
 #include "inputs/usage.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -15,6 +14,7 @@ struct CheckCase {
   std::vector<std::string> parameters;
   Request request;
   std::string parameter;  // the one that decided; empty for a build
+  OptionConventions conventions = OptionConventions::posix;
 };
 
 void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
@@ -23,7 +23,7 @@ class ParameterCheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(ParameterCheckTest, DecidesBeforeAnythingRuns) {
   const CheckCase& c = GetParam();
-  const ParameterCheck check = checkParameters(c.parameters);
+  const ParameterCheck check = checkParameters(c.parameters, c.conventions);
   EXPECT_EQ(check.request, c.request);
   EXPECT_EQ(check.parameter, c.parameter);
 }
@@ -78,26 +78,48 @@ std::vector<CheckCase> windowsCases() {
   };
 }
 
-std::vector<CheckCase> platformCases() {
+// The common cases and a platform's own, under that platform's conventions.
+std::vector<CheckCase> casesFor(OptionConventions conventions) {
   std::vector<CheckCase> cases = commonCases();
   const std::vector<CheckCase> own =
-      platform::usesWindowsConventions() ? windowsCases() : posixCases();
+      conventions == OptionConventions::windows ? windowsCases() : posixCases();
   cases.insert(cases.end(), own.begin(), own.end());
+  for (CheckCase& c : cases) c.conventions = conventions;
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Parameters, ParameterCheckTest, ::testing::ValuesIn(platformCases()),
+// Both platforms' rules, whichever this program runs on.
+INSTANTIATE_TEST_SUITE_P(Posix, ParameterCheckTest,
+                         ::testing::ValuesIn(casesFor(OptionConventions::posix)),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Windows, ParameterCheckTest,
+                         ::testing::ValuesIn(casesFor(OptionConventions::windows)),
                          [](const auto& info) { return info.param.name; });
 
-// The usage text names every option the tool takes and both exit codes.
+// The usage text names every option the tool takes and both exit codes, with each
+// platform's paths and tools.
 TEST(Usage, NamesEveryOptionAndTheExitCodes) {
-  std::string text;
-  for (const std::string& line : usageText()) text += line + "\n";
-  for (const char* word : {"/b ", "/nc ", "/v ", "/tap:PATH", "PATH.tap", "/var:L", "--help",
-                           "-h", "/?", "/h", "--version", "game.tap", "screen.scr",
-                           "music01.pt3", "cadenzor.asm", "Exit codes: 0", "; 1 "}) {
-    EXPECT_NE(text.find(word), std::string::npos) << word;
+  struct Case {
+    OptionConventions conventions;
+    std::vector<const char*> own;
+  };
+  const Case cases[] = {
+      {OptionConventions::posix, {"../game.tap", "bin/music01.pt3", "tools/pasmo", "signal"}},
+      {OptionConventions::windows, {"..\\game.tap", "bin\\music01.pt3", "tools\\pasmo.exe"}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (const std::string& line : usageText(c.conventions)) text += line + "\n";
+    std::vector<const char*> words = {"/b ",    "/nc ",      "/v ",         "/tap:PATH",
+                                      "PATH.tap", "/var:L",  "--help",      "-h",
+                                      "/?",     "/h",        "--version",   "screen.scr",
+                                      "cadenzor.asm", "Exit codes: 0", "; 1 "};
+    words.insert(words.end(), c.own.begin(), c.own.end());
+    for (const char* word : words) EXPECT_NE(text.find(word), std::string::npos) << word;
   }
+  std::string posix;
+  for (const std::string& line : usageText(OptionConventions::posix)) posix += line;
+  EXPECT_EQ(posix.find("pasmo.exe"), std::string::npos);
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "inputs/usage.h"
 
-#include "platform/system.h"
-
-std::vector<std::string> usageText() {
-  const bool windows = platform::usesWindowsConventions();
+std::vector<std::string> usageText(OptionConventions conventions) {
+  const bool windows = conventions == OptionConventions::windows;
   const std::string gameTape = windows ? "..\\game.tap" : "../game.tap";
   std::vector<std::string> lines = {
       "usage: cadenzor [/b] [/nc] [/v] [/tap:PATH | PATH.tap] [/var:L]",

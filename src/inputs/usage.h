@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "inputs/options.h"
+
 // The text --help prints, line by line: the options, what the working folder holds and the
-// exit codes, with the paths and tools of the platform in use.
-std::vector<std::string> usageText();
+// exit codes, with the paths and tools of the platform whose conventions are given.
+std::vector<std::string> usageText(OptionConventions conventions = platformConventions());
