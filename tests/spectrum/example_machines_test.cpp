@@ -4,6 +4,8 @@
 // as real pulses, over a sweep of the phase between the tape and the interrupt.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <sstream>
 
@@ -130,6 +132,41 @@ TEST_P(OnEveryMachine, TheGamesKeysOneToThreeSwitchSongs) {
   const uint64_t first = session.spectrum.frame();
   session.spectrum.runFrames(20);
   EXPECT_TRUE(session.everyFrameWritesTheAy(first, session.spectrum.frame()));
+}
+
+// MUSICFRAME, from its entry to the handler's next instruction, the handler's CALL added:
+// every frame within 10,000 T-states and the frames that switch songs within 12,000.
+TEST_P(OnEveryMachine, NoFrameOfTheMusicCostsTheGameMoreThanItsBudget) {
+  constexpr uint16_t musicFrame = 25517;
+  constexpr uint16_t handlerJump = 0xBFC0;  // the jp's operand at BFBFh
+  constexpr uint64_t callTstates = 17;
+  const Example& e = made("3-songs");
+  if (!e.run.problem.empty()) return;
+  ExampleSession session(e, GetParam().model, GetParam().path);
+  ASSERT_TRUE(session.runToTheGame(framesToReachTheGame));
+  Spectrum& spectrum = session.spectrum;
+  spectrum.runFrames(1);  // to the start of a frame, before its interrupt routine runs
+  const uint16_t handlerNext = spectrum.peekWord(handlerJump) + 3;
+  uint64_t enteredAt = 0;
+  std::vector<uint64_t> costs;
+  spectrum.onInstruction = [&, previous = spectrum.onInstruction](uint16_t pc) {
+    previous(pc);
+    if (pc == musicFrame) enteredAt = spectrum.cpu().tstates();
+    if (pc == handlerNext && enteredAt != 0) {
+      costs.push_back(spectrum.cpu().tstates() - enteredAt + callTstates);
+      enteredAt = 0;
+    }
+  };
+  spectrum.runFrames(50);
+  const uint64_t playing = *std::max_element(costs.begin(), costs.end());
+  for (Key key : {keys::two, keys::three, keys::one}) session.holdKey(key);
+  const uint64_t switching = *std::max_element(costs.begin(), costs.end());
+  std::printf("%s: MUSICFRAME at most %llu T-states playing, %llu with the song switches\n",
+              routeName(GetParam()).c_str(), static_cast<unsigned long long>(playing),
+              static_cast<unsigned long long>(switching));
+  EXPECT_EQ(costs.size(), 80u) << "once a frame";
+  EXPECT_LE(playing, 10'000u);
+  EXPECT_LE(switching, 12'000u);
 }
 
 TEST_P(OnEveryMachine, FiftySmallSongsAllPlayAndTheLastStartsWhenAskedFor) {

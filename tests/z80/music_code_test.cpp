@@ -4,12 +4,11 @@
 // would load, the vector table, the ROM's clock and the paging around the player.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 #include "music_code_build.h"
+#include "music_machine.h"
 #include "pt3_z80_run.h"
 #include "z80_machine.h"
 
@@ -17,123 +16,6 @@ namespace z80test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uint16_t kRomInterrupt = 0x0038;
-constexpr uint16_t kTable = 0xBE00;
-constexpr uint16_t kVectorTarget = 0xBFBF;
-constexpr int kFrameTstates = 69888;
-constexpr int kInterruptLength = 32;
-
-// BASIC waiting for the tape: ei, halt, until the byte at 29999 says the game is in, then
-// the loader's call of 25509.
-constexpr uint16_t kBasicLoop = 30000;
-constexpr uint16_t kGameLoaded = 29999;
-constexpr std::array<uint8_t, 11> kBasic = {0xFB, 0x76, 0x3A, 0x2F, 0x75, 0xB7,
-                                            0x28, 0xF8, 0xC3, 0xA5, 0x63};
-// A game that pages bank 1 in as the 128K ROMs expect (BANKM first), then waits for
-// interrupts at kGameLoop.
-constexpr uint16_t kGame = 32768;
-constexpr uint16_t kGameLoop = kGame + 16;
-constexpr std::array<uint8_t, 20> kGameCode = {0xF3, 0x3A, 0x5C, 0x5B, 0xE6, 0xF8, 0xF6,
-                                               0x01, 0x32, 0x5C, 0x5B, 0x01, 0xFD, 0x7F,
-                                               0xED, 0x79, 0xFB, 0x76, 0x18, 0xFC};
-
-enum class Model { spectrum48, spectrum128, spectrum128Locked };
-
-// The flat 64 KiB of the test Z80 with the 128K's paging on top: port 7FFDh swaps the
-// bank seen at C000h.
-class MusicMachine {
- public:
-  MusicMachine(Model model, const std::vector<uint8_t>& code) : model_(model) {
-    cpu.load(layout::musicCode, code);
-    cpu.load(kBasicLoop, kBasic);
-    cpu.load(kGame, kGameCode);
-    cpu.memory()[kRomInterrupt] = 0xFB;      // ei
-    cpu.memory()[kRomInterrupt + 1] = 0xC9;  // ret
-    cpu.memory()[sysvar::bankm] = 0x10;      // 48 BASIC's ROM, bank 0, as at a USR call
-    banks_[1][0] = 0x5A;
-    locked_ = model == Model::spectrum128Locked;
-    cpu.onOut = [this](uint16_t port, uint8_t value) { out(port, value); };
-    cpu.beforeInstruction = [this](uint16_t pc) {
-      if (pc == kRomInterrupt) ++romInterrupts;
-      if (pc == kVectorTarget) {
-        ++interrupts;
-        if (cpu.reg(Reg::I) < 0x80) ++interruptsWithLowI;
-      }
-      if (pc == kGameLoop && bank_ != 1 && model_ == Model::spectrum128) ++gameSawOtherBank;
-      if (onInstruction) onInstruction(pc);
-    };
-  }
-
-  void start() {
-    cpu.setReg(Reg::SP, 25490);
-    cpu.setReg(Reg::IY, sysvar::romIy);
-    cpu.call(layout::musicCode, 5'000'000);
-    cpu.setReg(Reg::PC, kBasicLoop);
-  }
-
-  void runFrames(int count) {
-    for (int n = 0; n < count; ++n) {
-      ++frame;
-      const uint64_t begin = cpu.tstates();
-      bool taken = false;
-      while (cpu.tstates() - begin < kFrameTstates) {
-        if (!taken && cpu.tstates() - begin < kInterruptLength) taken = cpu.acceptInterrupt() > 0;
-        cpu.step();
-      }
-    }
-  }
-
-  uint32_t frames() {
-    const auto& m = cpu.memory();
-    return m[sysvar::frames] | (m[sysvar::frames + 1] << 8) | (m[sysvar::frames + 2] << 16);
-  }
-  // What bank n holds at C000h + offset, paged in or not.
-  uint8_t bankByte(int n, uint16_t offset) {
-    return n == bank_ ? cpu.memory()[0xC000 + offset] : banks_[n][offset];
-  }
-  uint16_t registersWritten(uint64_t f) const { return f < written_.size() ? written_[f] : 0; }
-
-  Machine cpu;
-  uint64_t frame = 0;
-  int romInterrupts = 0;
-  int interrupts = 0;
-  int interruptsWithLowI = 0;
-  int gameSawOtherBank = 0;
-  int pagingOuts = 0;
-  int loudWrites = 0;
-  std::function<void(uint16_t pc)> onInstruction;
-
- private:
-  void out(uint16_t port, uint8_t value) {
-    if ((port & 0x8002) == 0) {
-      ++pagingOuts;
-      if (model_ != Model::spectrum48 && !locked_) page(value & 7);
-      if (model_ != Model::spectrum48) locked_ = locked_ || (value & 0x20);
-    }
-    if ((port & 0xC002) == 0xC000) selected_ = value & 0x0F;
-    if ((port & 0xC002) == 0x8000) {
-      if (written_.size() <= frame) written_.resize(frame + 1, 0);
-      written_[frame] |= static_cast<uint16_t>(1 << selected_);
-      if (selected_ >= 8 && selected_ <= 10 && (value & 0x1F)) ++loudWrites;
-    }
-  }
-
-  void page(int bank) {
-    if (bank == bank_) return;
-    auto& memory = cpu.memory();
-    std::copy(memory.begin() + 0xC000, memory.end(), banks_[bank_].begin());
-    std::copy(banks_[bank].begin(), banks_[bank].end(), memory.begin() + 0xC000);
-    bank_ = bank;
-  }
-
-  Model model_;
-  bool locked_ = false;
-  int bank_ = 0;
-  std::array<std::array<uint8_t, 0x4000>, 8> banks_{};
-  uint8_t selected_ = 0;
-  std::vector<uint16_t> written_;
-};
 
 const MusicCodeBuild& exampleBuild(bool basicMode) {
   static const MusicCodeBuild game =

@@ -1,6 +1,6 @@
-// Reports the Z80 PT3 player's size and its slowest frame over every module at hand:
-// the sample songs and, when built with the song generator, its test modules and the
-// example's songs; then the size of the example's music code block on its finished tape.
+// Reports the Z80 PT3 player's size and its slowest frame over every module at hand (the
+// sample songs, the song generator's test modules and the example's songs), then the size
+// of the example's music code block on its finished tape.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,34 +11,7 @@
 
 #include "example_music_block.h"
 #include "pt3_z80_run.h"
-#include "realworld_songs.h"
-
-#ifdef PT3_MEASURE_GENERATED
-#include "example_songs.h"
-#include "pt3_module.h"
-#include "test_modules.h"
-#endif
-
-namespace {
-
-struct Named {
-  std::string name;
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<Named> modulesAtHand() {
-  std::vector<Named> modules;
-  for (auto& song : z80test::loadRealSongs()) modules.push_back({song.name, song.module});
-#ifdef PT3_MEASURE_GENERATED
-  for (auto& module : pt3gen::testModules()) modules.push_back({module.name, module.bytes});
-  int number = 1;
-  for (const auto& song : pt3gen::exampleSongs())
-    modules.push_back({"music0" + std::to_string(number++), pt3gen::serialize(song)});
-#endif
-  return modules;
-}
-
-}  // namespace
+#include "songs_at_hand.h"
 
 int main(int argc, char** argv) {
   try {
@@ -51,9 +24,9 @@ int main(int argc, char** argv) {
     uint64_t worst = 0;
     uint64_t worstInit = 0;
     std::string worstName;
-    auto modules = modulesAtHand();
+    auto modules = z80test::songsAtHand();
     for (const auto& module : modules) {
-      auto run = z80test::runPt3OnZ80(module.bytes, frames);
+      auto run = z80test::runPt3OnZ80(module.module, frames);
       uint64_t slowest = *std::max_element(run.frameTstates.begin(), run.frameTstates.end());
       uint64_t total = 0;
       for (uint64_t t : run.frameTstates) total += t;

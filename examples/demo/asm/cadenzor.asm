@@ -5,6 +5,8 @@
 ;          (in basic mode the music plays from here on)
 ;   25509  starts the music and jumps to the game (after the loader has loaded
 ;          the game's code)
+;   25517  MUSICFRAME: one frame of the music, for a game's own interrupt
+;          handler to call once a frame (keeps every register)
 ; The AY stays silent in between: the ROM's loader switches interrupts off
 ; while a block loads, and a chip left with a frame of the song would sound
 ; it for the whole load. README.md has the memory map.
@@ -14,6 +16,7 @@
         include "gamesettings.asm"      ; GAMEENTRY
 
 MUSICSTART      equ     51310           ; the songs unpack from here up to 65535
+MUSICBANK       equ     0               ; on a 128K: the RAM bank the player and the songs live in
 PLAYERINIT      equ     49152           ; ld hl,module: the song address is the word at 49153
 PLAYERFRAME     equ     49157
 PLAYERMUTE      equ     49160
@@ -48,49 +51,78 @@ musicon:
         ld      (musicon),a
         jp      GAMEENTRY
 
-; Called before a song starts: the old song's notes must not hang on. The
-; player's silence keeps A, as irinclude.asm needs (it tests A again after
-; each song routine).
-msetup          equ     PLAYERMUTE
-
-im2handler:
+; MUSICFRAME, at 25517: one frame of the music. The example's own interrupt
+; handler calls it, and so may a game's own handler, once a frame, with
+; interrupts off. It plays a frame of the current song, or starts the song
+; the game asks for in VARM instead; it plays nothing until 25509 has run.
+; It keeps every register (the player leaves IY and the alternate set alone)
+; and pages the player's bank in and the game's (BANKM) back on a 128K.
+MUSICFRAME:
         push    af
-        push    bc
-        push    de
-        push    hl
-        ex      af,af'
-        push    af
-        exx
         push    bc
         push    de
         push    hl
         push    ix
-        push    iy
-
         ld      a,(musicon)
         or      a
-        jr      z,im2clock
-        ld      a,(BANKM)               ; the player and the songs live in bank 0
+        jr      z,musicframedone
+        ld      a,(BANKM)
         and     0F8h
+        or      MUSICBANK
         call    pagebank
-        call    PLAYERFRAME
 
-        ; VARM holds the song the game asks for; 0 asks for nothing.
+        ; VARM holds the song the game asks for; 0 asks for nothing. A frame
+        ; that starts a song plays none: the start is as long as a frame.
         ld      a,(VARM)
         or      a
-        jr      z,im2played
+        jr      z,musicframeplay
         ld      hl,playing
         cp      (hl)
-        jr      z,im2played
+        jr      z,musicframeplay
         ld      (hl),a
+        ld      hl,songstarted
+        ld      (hl),0
         call    songswitch
-im2played:
+        ld      a,(songstarted)
+        or      a
+        jr      nz,musicframeback
+musicframeplay:
+        call    PLAYERFRAME
+musicframeback:
         ld      a,(BANKM)               ; the game's own bank back
         call    pagebank
+musicframedone:
+        pop     ix
+        pop     hl
+        pop     de
+        pop     bc
+        pop     af
+        ret
+
+; The worst frame of MUSICFRAME, in T-states, the caller's CALL included: 9,932
+; on a 128K (9,880 on a 48K) over the test songs, the example's and the real
+; songs (tests/z80), declared at the 10,000 the player must stay within. A
+; frame that starts a song stays within 12,000.
+MUSICFRAMET     equ     10000
+
+; Called before a song starts: the old song's notes must not hang on, and
+; MUSICFRAME learns that a song started. The player's silence keeps A, as
+; irinclude.asm needs (it tests A again after each song routine).
+msetup:
+        ld      hl,songstarted
+        ld      (hl),h
+        jp      PLAYERMUTE
+songstarted:
+        db      0                       ; not 0: msetup ran since MUSICFRAME cleared it
+
+im2handler:
+        call    MUSICFRAME
+        push    af
+        push    de
+        push    hl
 
         ; The ROM's routine counts FRAMES and scans the keyboard, but writes
         ; through IY; with IY elsewhere FRAMES is at least counted here.
-im2clock:
         push    iy
         pop     hl
         ld      de,-ROMIY
@@ -111,18 +143,8 @@ im2counted:
         ld      hl,im2return
 im2exitset:
         ld      (im2exit+1),hl
-
-        pop     iy
-        pop     ix
         pop     hl
         pop     de
-        pop     bc
-        exx
-        pop     af
-        ex      af,af'
-        pop     hl
-        pop     de
-        pop     bc
         pop     af
 im2exit:
         jp      ROMINTERRUPT            ; or im2return, as set above
@@ -146,6 +168,10 @@ songswitch:
         include "musicplayback.asm"     ; mus1.. (generated)
 
 RESIDENTEND     equ     $               ; the game's area starts here
+
+        if      MUSICFRAME NE 25517
+        .error  "MUSICFRAME must stay at 25517, where games call it"
+        endif
 
         if      RESIDENTEND > VARMLOWEST
         .error  "too many songs: the resident music code would reach 32029, where VARM may lie"

@@ -2,7 +2,10 @@
 ;
 ; Entry points, fixed by the loader:
 ;   49152  ld hl,module : store the module address at 49153 and call 49152 to start it.
-;          Keeps A (the song switch code tests A again after each call).
+;          Keeps A (the song switch code tests A again after each call). Takes no
+;          longer than a frame: a note table built for an earlier song is kept, and
+;          a new one is built in the next two calls of 49157, which send silence.
+;          The first start builds it at once (about 20,000 T-states).
 ;   49157  plays one frame: call it 50 times a second. Writes R0-R12 every frame and
 ;          R13 only in frames where a channel set an envelope shape (restarting it).
 ;          Uses AF, BC, DE, HL and IX; leaves IY and the alternate set alone, so the
@@ -49,14 +52,250 @@ pt3module equ pt3start+1        ; the module address, the operand of the first l
 
 pt3start:
         ld hl,0
-        jr pt3init
-        jp pt3play              ; 49157: a jp, so that 49160 follows
+        jr pt3setup
+pt3frameop:
+        jp pt3play              ; 49157: a jp, so that 49160 follows; pt3prepare while a
+                                ; start is being prepared
 
 pt3mute:
         jp pt3mutebody
 
-pt3init:
-        jp pt3setup
+; ---------------------------------------------------------------------------
+; Initialisation
+
+pt3setup:
+        push af
+        ld de,pt3vars+1
+        ld hl,pt3vars
+        ld bc,pt3varsend-pt3vars-1
+        ld (hl),0
+        ldir
+
+        ld hl,(pt3module)
+        ld de,13
+        add hl,de
+        ld a,(hl)               ; version digit; anything else counts as 6
+        sub '0'
+        cp 10
+        jr c,pt3setup1
+        ld a,6
+pt3setup1:
+        ld (pt3version),a
+        ld e,99-13              ; D is still 0
+        add hl,de
+        cp 4                    ; carry when old (3.3x-3.4r tables)
+        ld a,(hl)
+        rla
+        xor 1
+        and 7                   ; the note table: its number (0-3) * 2 + new
+        ld (pt3ntkeyop+1),a
+        inc hl
+        ld a,(hl)
+        ld (pt3delayop+1),a
+        ld a,1
+        ld (pt3delycnt),a
+
+        ld e,0C8h-100           ; one before the position list: the first row moves on
+        add hl,de
+        ld (pt3curposop+1),hl
+
+        ld hl,(pt3module)
+        ld b,h
+        ld c,l
+        ld e,67h
+        add hl,de
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
+        ex de,hl
+        add hl,bc
+        ld (pt3pattabop+1),hl
+        ex de,hl                ; the address of each sample and ornament, so that
+        ld de,pt3smpptrs        ; a command only picks an entry
+pt3setup4:
+        ld a,(hl)
+        inc hl
+        add a,c
+        ld (de),a
+        inc e
+        ld a,(hl)
+        inc hl
+        adc a,b
+        ld (de),a
+        inc e
+        jr nz,pt3setup4         ; up to the page end: 32 samples, then 16 ornaments
+
+        ld hl,pt3chana+PT3_ADDR
+        ld b,3
+pt3setup2:
+        ld (hl),low pt3empty    ; channel A starts on a zero byte: a pattern end
+        inc hl
+        ld (hl),high pt3empty
+        inc hl
+        ld (hl),low pt3ptrempty ; the empty sample and ornament
+        inc hl
+        ld (hl),low pt3ptrempty
+        inc hl
+        ld (hl),1               ; row countdown
+        inc hl
+        inc hl
+        ld (hl),low pt3steps + 30 ; volume 15
+        ld de,PT3_SIZE-PT3_VOLUME+PT3_ADDR
+        add hl,de
+        djnz pt3setup2
+
+; Amplitude = high byte of a*step + rounding. 3.3x-3.4x: step 10h*(v+1), truncated;
+; 3.5x on: step 11h*v, one more from v=8, rounded half up.
+        ld a,(pt3version)
+        cp 5
+        ld hl,16
+        ld d,h
+        ld e,l
+        ld b,h
+        jr c,pt3mks1
+        ld b,16                 ; 80h after the three doublings
+        ld l,h
+        inc e
+pt3mks1:
+        ld a,b
+        ld (pt3roundop+1),a
+        ld ix,pt3steps
+        ld b,16
+pt3mks2:
+        ld (ix+0),l
+        ld (ix+1),h
+        inc ix
+        inc ix
+        ld a,l
+        cp 77h                  ; 11h*7: from here on one more
+        jr nz,pt3mks3
+        inc hl
+pt3mks3:
+        add hl,de
+        djnz pt3mks2
+        call pt3mknotes
+        pop af
+        ret
+
+; The note table for the module's table number and version. One built for an earlier
+; song is kept. A new one is built in two halves, in the next two calls of 49157,
+; which send silence meanwhile: a song switch then costs no more than a frame. At the
+; first start nothing plays yet, and both halves are built at once.
+pt3mknotes:
+        ld a,(pt3ntkeyop+1)
+        ld hl,pt3ntkey
+        ld e,(hl)
+        cp e
+        ret z
+        ld (hl),0FEh            ; a table half built belongs to no song
+        ld l,a
+        add a,a
+        add a,l
+        add a,low pt3ntdesc
+        ld l,a
+        ld h,high pt3ntdesc
+        ld (pt3ntdescop+1),hl
+        xor a
+        ld (pt3ntdestop+1),a
+        inc e                   ; FFh: the first start
+        jr nz,pt3mknotes1
+        call pt3notes
+        jr pt3notes
+pt3mknotes1:
+        ld hl,pt3prepare
+        ld (pt3frameop+1),hl
+        ret
+
+; Six of the twelve notes in all eight octaves (each octave halves the base octave,
+; rounded or truncated); after the second six, single entries are corrected.
+pt3notes:
+pt3ntdescop:
+        ld hl,0                 ; the table's entry in pt3ntdesc
+        ld c,(hl)
+        inc hl
+        ld b,(hl)
+        inc hl
+        ld a,(hl)
+        rlca
+        and 1
+        push bc
+        pop ix
+pt3ntdestop:
+        ld de,pt3nt             ; E: the first note's entry, which is also its offset
+        add ix,de               ; in the base octave
+        ld c,a                  ; 1: rounded
+        ld a,6
+pt3notes1:
+        push af
+        ld l,(ix+0)
+        ld h,(ix+1)
+        inc ix
+        inc ix
+        add hl,hl               ; the first halving gives the base itself
+        push de
+        ld b,8
+pt3notes2:
+        srl h
+        rr l                    ; carry: the half bit
+        sbc a,a
+        and c
+        add a,l
+        ld (de),a
+        inc e
+        ld a,h
+        adc a,0
+        ld (de),a
+        ld a,e
+        add a,23                ; the same note an octave up
+        ld e,a
+        djnz pt3notes2
+        pop de
+        inc e
+        inc e
+        pop af
+        dec a
+        jr nz,pt3notes1
+        ld a,e
+        ld (pt3ntdestop+1),a
+        cp low pt3nt + 24
+        ret nz
+        ld hl,(pt3ntdescop+1)
+        inc hl
+        inc hl
+        ld a,(hl)
+        and 7Fh
+        add a,low pt3ntcorr
+        ld e,a
+        ld d,high pt3ntcorr
+pt3notes4:
+        ld a,(de)
+        inc de
+        inc a
+        jr z,pt3notes6
+        dec a
+        add a,a                 ; carry: +1, else -1
+        ld l,a
+        ld h,high pt3nt
+        ld c,(hl)
+        inc l
+        ld b,(hl)
+        dec bc
+        jr nc,pt3notes5
+        inc bc
+        inc bc
+pt3notes5:
+        ld (hl),b
+        dec l
+        ld (hl),c
+        jr pt3notes4
+pt3notes6:
+pt3ntkeyop:
+        ld a,0
+        ld (pt3ntkey),a
+        ld hl,pt3play
+        ld (pt3frameop+1),hl
+        ret
 
 ; ---------------------------------------------------------------------------
 ; One frame
@@ -732,236 +971,12 @@ pt3choff:
         rrc (hl)
         jr pt3chonoff
 
-; ---------------------------------------------------------------------------
-; Initialisation
-
-pt3setup:
-        push af
-        ld de,pt3vars+1
-        ld hl,pt3vars
-        ld bc,pt3varsend-pt3vars-1
-        ld (hl),0
-        ldir
-
-        ld hl,(pt3module)
-        ld de,13
-        add hl,de
-        ld a,(hl)               ; version digit; anything else counts as 6
-        sub '0'
-        cp 10
-        jr c,pt3setup1
-        ld a,6
-pt3setup1:
-        ld (pt3version),a
-
-        ld e,100-13             ; D is still 0
-        add hl,de
-        ld a,(hl)
-        ld (pt3delayop+1),a
-        ld a,1
-        ld (pt3delycnt),a
-
-        ld e,0C8h-100           ; one before the position list: the first row moves on
-        add hl,de
-        ld (pt3curposop+1),hl
-
-        ld hl,(pt3module)
-        ld e,67h
-        add hl,de
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        ld hl,(pt3module)
-        add hl,de
-        ld (pt3pattabop+1),hl
-        ld hl,(pt3module)       ; the address of each sample and ornament, so that
-        ld b,h                  ; a command only picks an entry
-        ld c,l
-        ld de,69h
-        add hl,de
-        ld de,pt3smpptrs
-pt3setup4:
-        ld a,(hl)
-        inc hl
-        push hl
-        ld h,(hl)
-        ld l,a
-        add hl,bc
-        ex de,hl
-        ld (hl),e
-        inc l
-        ld (hl),d
-        inc l
-        ex de,hl
-        pop hl
-        inc hl
-        jr nz,pt3setup4         ; up to the page end: 32 samples, then 16 ornaments
-
-        ld hl,pt3chana+PT3_ADDR
-        ld b,3
-pt3setup2:
-        ld (hl),low pt3empty    ; channel A starts on a zero byte: a pattern end
-        inc hl
-        ld (hl),high pt3empty
-        inc hl
-        ld (hl),low pt3ptrempty ; the empty sample and ornament
-        inc hl
-        ld (hl),low pt3ptrempty
-        inc hl
-        ld (hl),1               ; row countdown
-        inc hl
-        inc hl
-        ld (hl),low pt3steps + 30 ; volume 15
-        ld de,PT3_SIZE-PT3_VOLUME+PT3_ADDR
-        add hl,de
-        djnz pt3setup2
-
-        call pt3mknotes
-        call pt3mksteps
-        pop af
-        ret
-
-; Amplitude = high byte of a*step + rounding. 3.3x-3.4x: step 10h*(v+1), truncated;
-; 3.5x on: step 11h*v, one more from v=8, rounded half up.
-pt3mksteps:
-        ld a,(pt3version)
-        cp 5
-        ld hl,16
-        ld d,h
-        ld e,l
-        ld b,h
-        jr c,pt3mks1
-        ld b,16                 ; 80h after the three doublings
-        ld l,h
-        inc e
-pt3mks1:
-        ld a,b
-        ld (pt3roundop+1),a
-        ld ix,pt3steps
-        ld b,16
-pt3mks2:
-        ld (ix+0),l
-        ld (ix+1),h
-        inc ix
-        inc ix
-        ld a,l
-        cp 77h                  ; 11h*7: from here on one more
-        jr nz,pt3mks3
-        inc hl
-pt3mks3:
-        add hl,de
-        djnz pt3mks2
-        ret
-
-; Note table for the module's table number and version: each octave halves the base
-; octave (rounded or truncated), then single entries are corrected.
-pt3mknotes:
-        ld hl,(pt3module)
-        ld de,99
-        add hl,de
-        ld a,(hl)
-        add a,a
-        ld c,a
-        ld a,(pt3version)
-        cp 4                    ; carry when old (3.3x-3.4r tables)
-        ccf
-        ld a,c
-        adc a,0
-        ld c,a
-        add a,a
-        add a,c
-        ld e,a
-        ld d,0
-        ld hl,pt3ntdesc
-        add hl,de
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        inc hl
-        ld a,(hl)
-        push af
-        and 80h
-        ld c,a                  ; bit 7: round; bits 0-2: octave
-        ex de,hl
-        ld de,pt3nt
-pt3mkn1:
-        push hl
-        ld b,12
-pt3mkn2:
-        push bc
-        ld a,(hl)
-        inc hl
-        push hl
-        ld h,(hl)
-        ld l,a
-        add hl,hl
-        ld a,c
-        and 7
-        inc a
-        ld b,a
-pt3mkn3:
-        srl h
-        rr l
-        djnz pt3mkn3
-        jr nc,pt3mkn4           ; carry is the half bit
-        bit 7,c
-        jr z,pt3mkn4
-        inc hl
-pt3mkn4:
-        ex de,hl
-        ld (hl),e
-        inc hl
-        ld (hl),d
-        inc hl
-        ex de,hl
-        pop hl
-        inc hl
-        pop bc
-        djnz pt3mkn2
-        pop hl
-        inc c
-        ld a,c
-        and 7
-        jr nz,pt3mkn1
-
-        pop af
-        and 7Fh
-        ld e,a
-        ld d,0
-        ld hl,pt3ntcorr
-        add hl,de
-pt3mkn5:
-        ld a,(hl)
-        inc hl
-        inc a
-        ret z
-        dec a
-        ld c,a                  ; bit 7: +1, else -1
-        push hl
-        add a,a
-        ld l,a
-        ld h,high pt3nt
-        ld e,(hl)
-        inc l
-        ld d,(hl)
-        dec de
-        bit 7,c
-        jr z,pt3mkn6
-        inc de
-        inc de
-pt3mkn6:
-        ld (hl),d
-        dec l
-        ld (hl),e
-        pop hl
-        jr pt3mkn5
 
 ; ---------------------------------------------------------------------------
 ; Constant data
 
-; Base octaves, C-1 to B-1.
-pt3ntptold:
-        defw 0C21h,0B73h,0ACEh,0A33h,09A0h,0916h,0893h,0818h,07A4h,0736h,06CEh,066Dh
+; Base octaves, C-1 to B-1. The old PT table is the new one's base, truncated, with
+; corrections of its own.
 pt3ntst:
         defw 0EF8h,0E10h,0D60h,0C80h,0BD8h,0B28h,0A88h,09F0h,0960h,08E0h,0858h,07E0h
 pt3ntasmold:
@@ -988,27 +1003,34 @@ pt3ccasmnew:
 pt3ccrealnew:
         defb 43
 pt3ccrealold:
-        defb 15,17,18,20,22,23,25,95
-pt3ccnone:
-        defb 0FFh
+        defb 15,17,18,20,22,23,25,95,0FFh
+pt3ccptold:
+        defb 0,2,4,5,6,7,9,10,12,18,30,0FFh
 
-; Per table number and old/new variant: base octave, corrections + 80h if rounded.
+; Per table number and old/new variant: base octave (less pt3nt, which the first entry
+; adds), corrections + 80h if rounded.
+        if (pt3ntcorr SHR 8) NE ($ SHR 8)
+        .error "the corrections cross a page"
+        endif
 pt3ntdesc:
-        defw pt3ntptold
-        defb pt3ccnone-pt3ntcorr
-        defw pt3ntptnew
+        if (pt3ntdesc SHR 8) NE ((pt3ntdesc+23) SHR 8)
+        .error "the note table descriptions cross a page"
+        endif
+        defw pt3ntptnew-pt3nt
+        defb pt3ccptold-pt3ntcorr
+        defw pt3ntptnew-pt3nt
         defb pt3ccptnew-pt3ntcorr+80h
-        defw pt3ntst
+        defw pt3ntst-pt3nt
         defb pt3ccst-pt3ntcorr
-        defw pt3ntst
+        defw pt3ntst-pt3nt
         defb pt3ccst-pt3ntcorr
-        defw pt3ntasmold
+        defw pt3ntasmold-pt3nt
         defb pt3ccasmold-pt3ntcorr+80h
-        defw pt3ntasmnew
+        defw pt3ntasmnew-pt3nt
         defb pt3ccasmnew-pt3ntcorr+80h
-        defw pt3ntreal
+        defw pt3ntreal-pt3nt
         defb pt3ccrealold-pt3ntcorr+80h
-        defw pt3ntreal
+        defw pt3ntreal-pt3nt
         defb pt3ccrealnew-pt3ntcorr+80h
 
 ; ---------------------------------------------------------------------------
@@ -1067,6 +1089,13 @@ pt3mutebody:
         call pt3play4
         pop af
         ret
+
+; 49157 while the note table is built: half of it, and silence.
+pt3prepare:
+        call pt3notes
+        jr pt3mutebody
+
+pt3ntkey:   defb 0FFh       ; which note table pt3nt holds: FFh none yet, FEh half built
 
 pt3end:
         if $ > 51310
