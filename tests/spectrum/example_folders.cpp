@@ -18,13 +18,23 @@ namespace fs = std::filesystem;
 constexpr const char* problemFile = "problem.txt";
 
 std::vector<std::vector<uint8_t>> songsWithALongFirstOne() {
-  // Random bytes after the end of a module are never played, and they do not compress,
-  // so the compressed songs reach well past VARM in the loaded block.
+  // Bytes after the end of a module are never played. Random ones do not compress, so the
+  // compressed songs reach well past VARM in the loaded block. None of them is 0, and every
+  // eighth and ninth repeat two bytes of before: zx7 packs them as a short match, whose bits
+  // keep every byte of the stream's bit groups from being 0. So whatever lies in front of
+  // the songs, the block holds a stray byte other than 0 at VARM.
   std::vector<std::vector<uint8_t>> songs = generatedSongs(2);
+  std::vector<uint8_t>& song = songs[0];
+  const size_t end = song.size();
   uint32_t noise = 12345;
-  for (int i = 0; i < 8000; ++i) {
+  for (size_t i = 0; i < 8000; ++i) {
+    if (i % 9 >= 7 && i >= 10) {
+      song.push_back(song[end + i - 10]);
+      continue;
+    }
     noise = noise * 1103515245 + 12345;
-    songs[0].push_back(static_cast<uint8_t>(noise >> 16));
+    const uint8_t byte = static_cast<uint8_t>(noise >> 16);
+    song.push_back(byte != 0 ? byte : 1);
   }
   return songs;
 }
