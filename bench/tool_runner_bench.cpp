@@ -38,11 +38,11 @@ int actAsTool() {
 // Counts what a verbose run would show, without the cost of a terminal.
 class CountingConsole final : public Console {
  public:
-  void printLine(std::string_view text) override {
+  void writeLine(std::string_view text) override {
     ++lines;
     bytes += text.size() + 1;
   }
-  void printText(std::string_view text) override { bytes += text.size(); }
+  void writeText(std::string_view text) override { bytes += text.size(); }
   void setColour(int) override {}
   void pauseFor(int) override {}
   int lines = 0;

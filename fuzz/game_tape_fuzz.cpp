@@ -17,8 +17,8 @@ namespace {
 
 class SilentConsole final : public Console {
  public:
-  void printLine(std::string_view) override {}
-  void printText(std::string_view) override {}
+  void writeLine(std::string_view) override {}
+  void writeText(std::string_view) override {}
   void setColour(int) override {}
   void pauseFor(int) override {}
 };

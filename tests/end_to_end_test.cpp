@@ -87,6 +87,7 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
                 " bytes, 2:47 to load\n"
             "Cleaning up.......done!\n"
             "\nTrying to launch...\n"
+            "Finished tape\t\t: out_loader.tap\n"
             "\nKTHNXBAI!\n17/09/17 03:09am vrell\n");
 
   for (const char* name : intermediateFiles) EXPECT_FALSE(project.work.exists(name)) << name;
@@ -132,7 +133,8 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
   EXPECT_EQ(result.output.find("Cleaning up"), std::string::npos) << result.output;
   const std::string tail =
       "Joining tape data \t: Done\n" + tapeLengthLine(project.work.read("out_loader.tap").size(), "2:47") +
-      "\nTrying to launch...\n\nKTHNXBAI!\n17/09/17 03:09am vrell\n";
+      "\nTrying to launch...\nFinished tape\t\t: out_loader.tap\n\nKTHNXBAI!\n17/09/17 03:09am "
+      "vrell\n";
   ASSERT_GE(result.output.size(), tail.size());
   EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
 

@@ -104,7 +104,7 @@ struct FailureCase {
   std::string zx7;        // body of a fake tools/zx7, or empty for ours
   std::string pasmo;      // body of a fake tools/pasmo, or empty for Debian's
   std::string arguments;  // for cadenzor
-  std::vector<std::string> messages;  // each stands in the output
+  std::vector<std::string> messages;  // each stands in the output; "<folder>": the folder
 };
 
 std::string linkError(const std::string& shownAs) {
@@ -113,7 +113,7 @@ std::string linkError(const std::string& shownAs) {
 
 TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
   const FailureCase cases[] = {
-      {"game tape missing", "rm game.tap", "", "", "", {"ERROR!! Could not find ../game.tap?"}},
+      {"game tape missing", "rm game.tap", "", "", "", {"ERROR!! Could not find ../game.tap? Tried <folder>game.tap"}},
       {"game tape too short", "head -c 50 game.tap > short && mv short game.tap", "", "", "",
        {"ERROR!! Game tape is damaged: block 2 says 55 bytes, but only 27 are left in the file"}},
       {"game tape is a folder", "rm game.tap && mkdir game.tap", "", "", "",
@@ -158,7 +158,11 @@ TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
       {"player source missing", "rm asm/cadenzor.asm", "", "", "",
        {"cadenzor.asm' not found\nERROR!! pasmo failed with exit code 1"}},
       {"song missing from the numbering", "mv bin/music02.pt3 bin/music03.pt3", "", "", "",
-       {"ERROR!! Could not find ../bin/music02.pt3"}},
+       {"ERROR!! bin/music02.pt3 is missing: the songs are music01.pt3, music02.pt3 and so on, "
+        "numbered without gaps"}},
+      {"song not named by its number", "mv bin/music02.pt3 bin/theme.pt3", "", "", "",
+       {"ERROR!! bin/theme.pt3 is not named musicNN.pt3: the songs are music01.pt3, music02.pt3 "
+        "and so on, numbered without gaps"}},
       {"song is a FIFO", "rm bin/music01.pt3 && mkfifo bin/music01.pt3", "", "", "",
        {"ERROR!! ../bin/music01.pt3 is not a regular file"}},
       {"screen larger than a screen", "printf x >> screen.scr", "", "", "",
@@ -195,7 +199,10 @@ TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
     const Setting& setting = *settings[i];
     const CommandResult result = runs[i].get();
     EXPECT_EQ(result.exitCode, 1) << c.title << "\n" << result.output;
-    for (const std::string& message : c.messages) {
+    for (std::string message : c.messages) {
+      if (const std::size_t at = message.find("<folder>"); at != std::string::npos) {
+        message.replace(at, 8, setting.folder());
+      }
       EXPECT_NE(result.output.find(message + "\n"), std::string::npos)
           << c.title << ": no [" << message << "] in\n" << result.output;
     }

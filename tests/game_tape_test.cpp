@@ -7,6 +7,7 @@
 
 #include "asmgen/input_includes.h"
 #include "core/run_end.h"
+#include "platform/files.h"
 #include "support/tape_fixtures.h"
 #include "tape/basic_loader.h"
 #include "tape/game_loader.h"
@@ -327,7 +328,9 @@ TEST(ReadGameTape, WhatTheLoaderCannotLoadEndsTheRun) {
 TEST(ReadGameTape, AMissingTapeEndsTheRunAndBasicModeReadsNothing) {
   JoinState j;
   EXPECT_THROW(readGameTape(j.state, false), RunEnded);
-  EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not find " + fromAsm("game.tap") + "?"));
+  // The default names a file in baseDir and is looked for there alone.
+  EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not find " + fromAsm("game.tap") +
+                                          "? Tried " + j.work.file("game.tap")));
 
   JoinState basic;
   basic.state.basicMode = 1;
@@ -335,6 +338,45 @@ TEST(ReadGameTape, AMissingTapeEndsTheRunAndBasicModeReadsNothing) {
   EXPECT_EQ(basic.console.transcript(), "");
   EXPECT_TRUE(game.bytes.empty());
   EXPECT_EQ(game.name, "");
+}
+
+// A relative path given on the command line that names nothing from the asm folder is taken
+// from the working folder.
+TEST(ReadGameTape, AGivenPathIsTriedFromTheAsmFolderThenFromTheWorkingFolder) {
+  const Bytes inBase = codeBlocks("BASE", Bytes(3, 0x11));
+  const Bytes inAsm = codeBlocks("ASM", Bytes(3, 0x22));
+  struct Case {
+    const char* title;
+    std::vector<std::string> files;  // each gets the tape of its folder
+    std::string path;
+    std::string headerName;  // of the tape read; empty: none is found
+  };
+  const std::string sub = std::string("games") + platform::pathSeparator() + "my.tap";
+  const Case cases[] = {
+      {"only in the working folder", {"my.tap"}, "my.tap", "BASE"},
+      {"in both: the asm folder's", {"my.tap", "asm/my.tap"}, "my.tap", "ASM"},
+      {"in a subfolder of the working folder", {"games/my.tap"}, sub, "BASE"},
+      {"in neither", {}, "my.tap", ""},
+  };
+  for (const Case& c : cases) {
+    JoinState j;
+    for (const std::string& file : c.files) {
+      j.work.write(file, file.starts_with("asm/") ? inAsm : inBase);
+    }
+    j.state.gameTapePath = c.path;
+    j.state.gameTapeGiven = true;
+    if (c.headerName.empty()) {
+      EXPECT_THROW(readGameTape(j.state, false), RunEnded) << c.title;
+      EXPECT_EQ(j.console.transcript(),
+                fatal("ERROR!! Could not find " + c.path + "? Tried " +
+                      j.work.file("asm" + std::string(1, platform::pathSeparator()) + c.path) + " and " + j.work.file(c.path)))
+          << c.title;
+      continue;
+    }
+    const GameTape game = readGameTape(j.state, false);
+    ASSERT_EQ(game.blocks.size(), 1u) << c.title;
+    EXPECT_EQ(game.blocks[0].name, c.headerName) << c.title;
+  }
 }
 
 // ---- the loader and gamestart.asm for what was read --------------------------------------

@@ -42,20 +42,25 @@ void fillWorkingFolder(const WorkFolder& work) {
 }
 
 const char* const posixUsage =
-    "usage: cadenzor [/b] [/nc] [/v] [/tap:PATH | PATH.tap] [/var:L]\n"
+    "usage: cadenzor [OPTION]... [PATH.tap]\n"
     "       cadenzor --help | --version\n"
-    "Builds out_NAME.tap in the current folder (the working folder): one tape that loads\n"
-    "the loading screen, the music and the game (NAME is the game tape's name).\n"
+    "Builds out_NAME.tap in the working folder (the current folder): one tape that\n"
+    "loads the loading screen, the music and the game (NAME is the game tape's name).\n"
     "\n"
-    "  /b          basic mode: the game is not loaded; the music keeps running in BASIC\n"
-    "  /nc         no clean-up: keep the include files and intermediate tapes\n"
-    "  /v          verbose: show each tool's command line and output\n"
-    "  /tap:PATH   the game tape (default ../game.tap, taken from the asm folder)\n"
-    "  PATH.tap    the same, given as a bare path ending in .tap\n"
-    "  /var:L      the game variable the player watches, a letter a to u\n"
-    "              (addresses 32029 to 32049; default m, 32041)\n"
-    "  --help      this text (also -h, /? and /h)\n"
-    "  --version   the version\n"
+    "  /b, --basic             basic mode: the game is not loaded; the music keeps\n"
+    "                          running in BASIC\n"
+    "  /nc, --no-cleanup       keep the include files and intermediate tapes\n"
+    "  /v, -v, --verbose       show each tool's command line and output\n"
+    "  /tap:PATH, --tap=PATH   the game tape (default game.tap); a relative PATH is\n"
+    "                          taken from the asm folder, or else the working folder\n"
+    "  PATH.tap                the same, given as a bare path ending in .tap\n"
+    "  /var:L, --var=L         the game variable the player watches, a letter a to u\n"
+    "                          (addresses 32029 to 32049; default m, 32041)\n"
+    "  -o PATH, --output=PATH  the finished tape (default out_NAME.tap), from the\n"
+    "                          working folder; its folder must exist\n"
+    "  --no-launch             do not open the finished tape\n"
+    "  --help, -h, /?, /h      this text\n"
+    "  --version               the version\n"
     "\n"
     "The working folder holds:\n"
     "  game.tap          the finished game\n"
@@ -101,11 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"UpperCaseSlashH", {"/b", "/H"}, 0, posixUsage},
         AnswerCase{"Version", {"--version"}, 0, "cadenzor 1.8\n"},
         AnswerCase{"UnknownSlashOption", {"/nc", "/x"}, 1,
-                   "ERROR!! Unknown option /x (see cadenzor --help)\n"},
-        AnswerCase{"UnknownDashOption", {"--verbose", "/h"}, 1,
-                   "ERROR!! Unknown option --verbose (see cadenzor --help)\n"},
+                   "ERROR!! Unknown parameter /x (see cadenzor --help)\n"},
+        AnswerCase{"UnknownDashOption", {"--verbos", "/h"}, 1,
+                   "ERROR!! Unknown parameter --verbos (see cadenzor --help)\n"},
+        AnswerCase{"StrayWord", {"build"}, 1,
+                   "ERROR!! Unknown parameter build (see cadenzor --help)\n"},
         AnswerCase{"AbsolutePathThatIsNoTape", {"/tmp/notes"}, 1,
-                   "ERROR!! Unknown option /tmp/notes (see cadenzor --help)\n"}),
+                   "ERROR!! Unknown parameter /tmp/notes (see cadenzor --help)\n"},
+        AnswerCase{"VariableOutsideAToU", {"--verbose", "/var:z"}, 1,
+                   "ERROR!! /var:z: the game variable is one letter a to u (see cadenzor "
+                   "--help)\n"},
+        AnswerCase{"VariableWithoutALetter", {"/var"}, 1,
+                   "ERROR!! /var: the game variable is one letter a to u (see cadenzor --help)\n"},
+        AnswerCase{"OutputWithoutAPath", {"-o"}, 1,
+                   "ERROR!! -o: a path must follow (see cadenzor --help)\n"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

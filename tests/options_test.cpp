@@ -52,110 +52,32 @@ TEST_P(OptionsTest, SetsTheFields) {
   EXPECT_TRUE(console.transcript().ends_with(report)) << console.transcript();
 }
 
-// POSIX: parameters keep their case, "\" in a path is read as "/", and "/tap" and "/var" count
-// only at the start of a parameter.
+// What parseOptions makes of a command line; the command line itself, with every bad case, is
+// read by the table of the parameter tests.
 std::vector<OptionCase> posixCases() {
   return {
       OptionCase{"NoParameters", {}, 32041, 'm', defaultTape, 0, 0, 0},
       OptionCase{"UpperCaseVariableLetter", {"/VAR:A"}, 32029, 'a', defaultTape, 0, 0, 0},
-      OptionCase{"VarAloneTakesItsOwnLastLetter", {"/var"}, 32046, 'r', defaultTape, 0, 0, 0},
-      OptionCase{"LetterAfterUIsIgnored", {"/var:z"}, 32041, 'm', defaultTape, 0, 0, 0},
-      OptionCase{"LetterVJustAfterUIsIgnored", {"/var:v"}, 32041, 'm', defaultTape, 0, 0, 0},
-      OptionCase{"FirstVariableKeptWhenTheSecondIsIgnored",
-                 {"/var:a", "/var:z"},
-                 32029,
-                 'a',
-                 defaultTape,
-                 0,
-                 0,
-                 0},
       OptionCase{"LastLetterUAfterAnEqualsSign", {"/var=u"}, 32049, 'u', defaultTape, 0, 0, 0},
       OptionCase{
           "TapeWithBackslashes", {"/tap:..\\other.tap"}, 32041, 'm', "../other.tap", 0, 0, 0},
-      OptionCase{"TapeKeepsItsCase", {"/TAP:../Other.TAP"}, 32041, 'm', "../Other.TAP", 0, 0, 0},
-      OptionCase{"TapeWithNoPath", {"/tap"}, 32041, 'm', "", 0, 0, 0},
-      OptionCase{
-          "BareTapeNameWithBackslash", {"..\\My Game.TAP"}, 32041, 'm', "../My Game.TAP", 0, 0, 0},
-      OptionCase{"PathStartingWithVarIsATape",
-                 {"/var/games/x.tap"},
-                 32041,
-                 'm',
-                 "/var/games/x.tap",
-                 0,
-                 0,
-                 0},
-      OptionCase{
-          "PathStartingWithTapIsATape", {"/tapes/x.tap"}, 32041, 'm', "/tapes/x.tap", 0, 0, 0},
       OptionCase{"BasicModeInEitherCase", {"/b", "/B"}, 32041, 'm', defaultTape, 1, 0, 0},
-      OptionCase{"NoCleanupAndVerbose", {"/NC", "/v"}, 32041, 'm', defaultTape, 0, 1, 1},
-      OptionCase{"VariableAndVerbose", {"/var:b", "/V"}, 32030, 'b', defaultTape, 0, 0, 1},
-      OptionCase{"LongerWordsAreNoOptions",
-                 {"/vx", "/b2", "/variable"},
-                 32041,
-                 'm',
-                 defaultTape,
-                 0,
-                 0,
-                 0},
-      OptionCase{"LaterTapeWins", {"a.tap", "/tap=b.tap"}, 32041, 'm', "b.tap", 0, 0, 0},
+      OptionCase{"NoCleanupAndVerbose", {"/NC", "-v"}, 32041, 'm', defaultTape, 0, 1, 1},
+      OptionCase{"LongForms", {"--var=b", "--verbose", "--basic", "--no-cleanup", "--tap=x.tap"},
+                 32030, 'b', "x.tap", 1, 1, 1},
   };
 }
 
-// Windows: the parameters arrive lower-cased from the command line, paths are taken as given,
-// and "/tap" and "/var" count anywhere in a parameter.
 std::vector<OptionCase> windowsCases() {
   return {
       OptionCase{"NoParameters", {}, 32041, 'm', defaultTape, 0, 0, 0},
       OptionCase{"VariableLetter", {"/var:a"}, 32029, 'a', defaultTape, 0, 0, 0},
-      OptionCase{"VarAloneTakesItsOwnLastLetter", {"/var"}, 32046, 'r', defaultTape, 0, 0, 0},
-      OptionCase{"LetterAfterUIsIgnored", {"/var:z"}, 32041, 'm', defaultTape, 0, 0, 0},
-      OptionCase{"LetterVJustAfterUIsIgnored", {"/var:v"}, 32041, 'm', defaultTape, 0, 0, 0},
-      OptionCase{"FirstVariableKeptWhenTheSecondIsIgnored",
-                 {"/var:a", "/var:z"},
-                 32029,
-                 'a',
-                 defaultTape,
-                 0,
-                 0,
-                 0},
-      OptionCase{"LastLetterUAfterAnEqualsSign", {"/var=u"}, 32049, 'u', defaultTape, 0, 0, 0},
       OptionCase{
           "TapeWithBackslashes", {"/tap:..\\other.tap"}, 32041, 'm', "..\\other.tap", 0, 0, 0},
-      OptionCase{"TapeWithSlashes", {"/tap:../other.tap"}, 32041, 'm', "../other.tap", 0, 0, 0},
-      OptionCase{"TapeWithNoPath", {"/tap"}, 32041, 'm', "", 0, 0, 0},
-      OptionCase{"BareTapeName", {"..\\my game.tap"}, 32041, 'm', "..\\my game.tap", 0, 0, 0},
-      OptionCase{"VarInsideAPathSetsTheVariable",
-                 {"/var/games/x.tap"},
-                 32044,
-                 'p',
-                 "/var/games/x.tap",
-                 0,
-                 0,
-                 0},
-      OptionCase{
-          "VarFolderWithBackslashes", {"..\\var\\x.tap"}, 32041, 'm', "..\\var\\x.tap", 0, 0, 0},
-      OptionCase{"VarFolderWithSlashesSetsTheVariable",
-                 {"../var/x.tap"},
-                 32044,
-                 'p',
-                 "../var/x.tap",
-                 0,
-                 0,
-                 0},
-      OptionCase{"TapInsideAPathCutsIt", {"/tapes/x.tap"}, 32041, 'm', "s/x.tap", 0, 0, 0},
-      OptionCase{"TapInsideAParameter", {"x/tap:y"}, 32041, 'm', ":y", 0, 0, 0},
       OptionCase{"BasicModeTwice", {"/b", "/b"}, 32041, 'm', defaultTape, 1, 0, 0},
       OptionCase{"NoCleanupAndVerbose", {"/nc", "/v"}, 32041, 'm', defaultTape, 0, 1, 1},
-      OptionCase{"VariableAndVerbose", {"/var:b", "/v"}, 32030, 'b', defaultTape, 0, 0, 1},
-      OptionCase{"LongerWordsThatHoldVar",
-                 {"/vx", "/b2", "/variable"},
-                 32033,
-                 'e',
-                 defaultTape,
-                 0,
-                 0,
-                 0},
-      OptionCase{"LaterTapeWins", {"a.tap", "/tap=b.tap"}, 32041, 'm', "b.tap", 0, 0, 0},
+      OptionCase{"LongForms", {"--var=b", "--verbose", "--basic", "--no-cleanup", "--tap=x.tap"},
+                 32030, 'b', "x.tap", 1, 1, 1},
   };
 }
 

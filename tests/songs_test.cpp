@@ -4,6 +4,7 @@
 
 #include "asmgen/input_includes.h"
 #include "core/run_end.h"
+#include "platform/files.h"
 #include "platform/system.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
@@ -140,13 +141,53 @@ TEST(Songs, EmptyOrMissingBinFolderEndsTheRun) {
   }
 }
 
-TEST(Songs, MoreThanNinetyNineSongsEndTheRun) {
+// The later stages read song n from bin/musicNN.pt3, so the listing stops at the first song
+// that is not there under its name.
+TEST(Songs, ASongNotNamedByItsNumberEndsTheRunWhereItIsListed) {
+  const std::string bin = std::string("bin") + platform::pathSeparator();
+  const std::string rule =
+      ": the songs are music01.pt3, music02.pt3 and so on, numbered without gaps";
+  struct Case {
+    const char* title;
+    std::vector<std::string> songs;
+    std::string listedBefore;  // the listing lines before the error
+    std::string message;
+  };
+  const std::string first = "1 > \t[PT3] music01.pt3 (Size: 1 Bytes )\n";
+  const Case cases[] = {
+      {"another name", {"music01.pt3", "song.pt3"}, first, bin + "song.pt3 is not named musicNN.pt3"},
+      {"a gap", {"music01.pt3", "music03.pt3"}, first, bin + "music02.pt3 is missing"},
+      {"no first song", {"music02.pt3"}, "", bin + "music01.pt3 is missing"},
+      {"one digit", {"music1.pt3"}, "", bin + "music1.pt3 is not named musicNN.pt3"},
+      {"number 00", {"music00.pt3", "music01.pt3"}, "", bin + "music00.pt3 is not named musicNN.pt3"},
+      {"a name before the songs", {"intro.pt3", "music01.pt3"}, "",
+       bin + "intro.pt3 is not named musicNN.pt3"},
+  };
+  for (const Case& c : cases) {
+    WorkFolder work;
+    for (const std::string& song : c.songs) work.write("bin/" + song, "x");
+    SongRun run(work);
+    EXPECT_TRUE(run.ended) << c.title;
+    EXPECT_EQ(run.console.transcript(),
+              heading + c.listedBefore + "{12}ERROR!! " + c.message + rule + "\n{7}<pause 2000>")
+        << c.title;
+    EXPECT_FALSE(work.exists("asm/musicsizes.asm")) << c.title;
+  }
+}
+
+TEST(Songs, AHundredthSongEndsTheRun) {
   WorkFolder work;
-  for (int n = 1; n <= 100; ++n) work.write("bin/song" + std::to_string(1000 + n) + ".pt3", "x");
+  for (int n = 1; n <= 99; ++n) work.write("bin/music" + twoDigit(n) + ".pt3", "x");
+  work.write("bin/music100.pt3", "x");
   SongRun run(work);
   EXPECT_TRUE(run.ended);
+  // Listed by name, it comes right after music10.pt3.
   EXPECT_TRUE(run.console.transcript().ends_with(
-      "\n\n{12}ERROR!! Too many pt3 files in bin folder (max 99)!\n{7}<pause 2000>"));
+      "10 > \t[PT3] music10.pt3 (Size: 1 Bytes )\n{12}ERROR!! " + std::string("bin") +
+      platform::pathSeparator() +
+      "music100.pt3 is not named musicNN.pt3: the songs are music01.pt3, music02.pt3 and so "
+      "on, numbered without gaps\n{7}<pause 2000>"))
+      << run.console.transcript();
 }
 
 TEST(Songs, SizesFileThatCannotBeCreatedPrintsErrorAndGoesOn) {

@@ -91,7 +91,7 @@ TEST(CodeTape, FailuresEndTheRun) {
     if (c.code) j.work.write("cadenzor.bin", *c.code);
     if (c.tapeIsFolder) j.work.makeFolder("cadenzor.tap/inside");
     EXPECT_THROW(makeCodeTape(j.state), RunEnded) << c.title;
-    EXPECT_EQ(j.console.transcript(), "Joining tape data \t: " + fatal(c.message)) << c.title;
+    EXPECT_EQ(j.console.transcript(), "Joining tape data \t: \n" + fatal(c.message)) << c.title;
   }
 }
 

@@ -212,7 +212,7 @@ TEST(BasicLoader, LoaderTapeThatCannotBeCreatedEndsTheRun) {
   LoaderState l(work);
   work.makeFolder("TEVCode.tap/inside");
   EXPECT_THROW(l.build(), RunEnded);
-  EXPECT_EQ(l.console.transcript(), "Creating Loader\t\t: {12}ERROR!! Could not create .." +
+  EXPECT_EQ(l.console.transcript(), "Creating Loader\t\t: \n{12}ERROR!! Could not create .." +
                                         std::string(1, platform::pathSeparator()) +
                                         "TEVCode.tap\n{7}<pause 2000>");
 }

@@ -55,9 +55,9 @@ TEST(Assembly, VerboseEchoesBothRunsWithMinusVInTheSecondOnly) {
   const std::string base = work.path();
   const std::string source = "\"" + base + "asm/cadenzor.asm\" ";
   EXPECT_EQ(assembleIn(base, 1), "Assembling code\t\t: \n" + tool + " --err --tapbas " + source +
-                                     "\"" + base + "cadenzorbas.tap\"made cadenzorbas.tap\n\n" +
+                                     "\"" + base + "cadenzorbas.tap\"\nmade cadenzorbas.tap\n\n" +
                                      tool + " --err -v " + source + "\"" + base +
-                                     "cadenzor.bin\" \"" + base + "cadenzor.sym\"made cadenzor.bin\nDone\n");
+                                     "cadenzor.bin\" \"" + base + "cadenzor.sym\"\nmade cadenzor.bin\nDone\n");
   EXPECT_EQ(work.read("pasmo.log"), "[--err][--tapbas][" + base + "asm/cadenzor.asm][" + base +
                                         "cadenzorbas.tap]\n[--err][-v][" + base +
                                         "asm/cadenzor.asm][" + base + "cadenzor.bin][" + base + "cadenzor.sym]\n");
@@ -69,9 +69,9 @@ TEST(Assembly, VerboseSilentAssemblerPutsDoneAfterTheSecondEcho) {
   const std::string base = work.path();
   const std::string source = "\"" + base + "asm/cadenzor.asm\" ";
   EXPECT_EQ(assembleIn(base, 1), "Assembling code\t\t: \n" + tool + " --err --tapbas " + source +
-                                     "\"" + base + "cadenzorbas.tap\"\n" + tool + " --err -v " +
+                                     "\"" + base + "cadenzorbas.tap\"\n\n" + tool + " --err -v " +
                                      source + "\"" + base + "cadenzor.bin\" \"" + base +
-                                     "cadenzor.sym\"Done\n");
+                                     "cadenzor.sym\"\nDone\n");
 }
 
 // Pasmo prints its errors on standard output: they are shown without "/v" too, and the

@@ -79,21 +79,21 @@ TEST(Compression, TranscriptOfEachRun) {
        {{"bin/music01.pt3", "song"}},
        1,
        1,
-       "Compressing \t\t: music01.pt3\n<zx7> \"<bin>music01.pt3\"packed\n"
+       "Compressing \t\t: music01.pt3\n<zx7> \"<bin>music01.pt3\"\npacked\n"
        "\tCompressed Size     \t: 3 bytes (~ 0kb)\nTotal compressed size   : 3 bytes\n"},
       {"verbose with a silent compressor puts the size after the echo",
        "printf 'xyz' > \"$1.zx7\"\n",
        {{"bin/music01.pt3", "song"}},
        1,
        1,
-       "Compressing \t\t: music01.pt3\n<zx7> \"<bin>music01.pt3\""
+       "Compressing \t\t: music01.pt3\n<zx7> \"<bin>music01.pt3\"\n"
        "\tCompressed Size     \t: 3 bytes (~ 0kb)\nTotal compressed size   : 3 bytes\n"},
       {"a failing run after the old compressed file is gone",
        "exit 1\n",
        {{"bin/music01.pt3", "song"}, {"bin/music01.pt3.zx7", "old data"}},
        1,
        0,
-       "Compressing \t\t: music01.pt3{12}ERROR!! zx7 failed with exit code 1\n"
+       "Compressing \t\t: music01.pt3\n{12}ERROR!! zx7 failed with exit code 1\n"
        "{7}<pause 2000><ended>"},
   };
   for (const Case& c : cases) {
@@ -117,27 +117,27 @@ TEST(Compression, FaultsEndTheRunAtTheSongTheyHit) {
   const std::string song = "../bin/music01.pt3";
   const Case cases[] = {
       {"song missing", copyingCompressor, "rm bin/music01.pt3",
-       ended("ERROR!! Could not find " + song)},
+       "\n" + ended("ERROR!! Could not find " + song)},
       {"song larger than the budget", copyingCompressor, "head -c 14226 /dev/zero > bin/music01.pt3",
-       ended("ERROR!! " + song + " is larger than 14225 bytes")},
+       "\n" + ended("ERROR!! " + song + " is larger than 14225 bytes")},
       {"largest song", copyingCompressor, "head -c 14225 /dev/zero > bin/music01.pt3",
        "\tCompressed Size     \t: 14225 bytes (~ 13kb)\nCompressing \t\t: music02.pt3"
        "\tCompressed Size     \t: 4 bytes (~ 0kb)\nTotal compressed size   : 14229 bytes\n"},
       {"song is a FIFO", copyingCompressor, "rm bin/music01.pt3 && mkfifo bin/music01.pt3",
-       ended("ERROR!! " + song + " is not a regular file")},
+       "\n" + ended("ERROR!! " + song + " is not a regular file")},
       {"song is a folder", copyingCompressor, "rm bin/music01.pt3 && mkdir bin/music01.pt3",
-       ended("ERROR!! " + song + " is not a regular file")},
+       "\n" + ended("ERROR!! " + song + " is not a regular file")},
       {"compressor fails after writing junk", "echo junk > \"$1.zx7\"\necho 'bad input'\nexit 3\n",
        "", "\nbad input\n" + ended("ERROR!! zx7 failed with exit code 3")},
-      {"compressor killed", "kill -9 $$\n", "", ended("ERROR!! zx7 was killed by signal 9")},
+      {"compressor killed", "kill -9 $$\n", "", "\n" + ended("ERROR!! zx7 was killed by signal 9")},
       {"compressor writes nothing", "exit 0\n", "",
-       ended("ERROR!! Could not read the size of " + song + ".zx7")},
+       "\n" + ended("ERROR!! Could not read the size of " + song + ".zx7")},
       {"old compressed file cannot be removed", copyingCompressor,
        "rm -f bin/music01.pt3.zx7 && mkdir -p bin/music01.pt3.zx7/inside",
-       ended("ERROR!! Could not remove " + song + ".zx7")},
+       "\n" + ended("ERROR!! Could not remove " + song + ".zx7")},
       {"link where the compressed file goes", copyingCompressor,
        "rm bin/music01.pt3.zx7 && ln -s ../../precious bin/music01.pt3.zx7",
-       ended("ERROR!! " + song + ".zx7 is a link, and cadenzor never writes through one")},
+       "\n" + ended("ERROR!! " + song + ".zx7 is a link, and cadenzor never writes through one")},
   };
   for (const Case& c : cases) {
     WorkFolder work;

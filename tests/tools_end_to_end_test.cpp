@@ -45,10 +45,10 @@ TEST(ToolsEndToEnd, VerboseRunInAnAwkwardFolder) {
   const std::string source = "\"" + base + "asm/cadenzor.asm\" ";
   EXPECT_TRUE(holds(result.output,
                     "Compressing \t\t: music01.pt3\n" + base + "tools/zx7 \"" + base +
-                        "bin/music01.pt3\"packed\n\tCompressed Size     \t: 5 bytes (~ 0kb)\n"
+                        "bin/music01.pt3\"\npacked\n\tCompressed Size     \t: 5 bytes (~ 0kb)\n"
                         "Total compressed size   : 5 bytes\nAssembling code\t\t: \n" +
                         base + "tools/pasmo --err --tapbas " + source + "\"" + base +
-                        "cadenzorbas.tap\"assembled\nERROR!! pasmo failed with exit code 1\n"))
+                        "cadenzorbas.tap\"\nassembled\nERROR!! pasmo failed with exit code 1\n"))
       << result.output;
   // The failed assembly ends the run, and the code of the earlier run is gone.
   EXPECT_EQ(result.exitCode, 1);

@@ -27,18 +27,18 @@ TEST(ToolRunner, VerboseEchoesTheCommandAndEveryLineNormalModeShowsOnlyAFailure)
   const std::string startFailure = "{12}ERROR!! Could not start zx7: %\n{7}<pause 2000><ended>";
   const std::string failed = "{12}ERROR!! zx7 failed with exit code 2\n{7}<pause 2000><ended>";
   const TranscriptCase cases[] = {
-      {"verbose lines", "one\r\ntwo\nthr\ree", 0, 1, "Label: \n@one\ntwo\nthree\nafter\n"},
-      {"verbose silent tool keeps the echo line open", "", 0, 1, "Label: \n@after\n"},
-      {"verbose one byte", "A", 0, 1, "Label: \n@A\nafter\n"},
-      {"verbose one LF", "\n", 0, 1, "Label: \n@\nafter\n"},
-      {"verbose long line in pieces", longLine + "\n", 0, 1, "Label: \n@" + longLine + "\nafter\n"},
+      {"verbose lines", "one\r\ntwo\nthr\ree", 0, 1, "Label: \n@\none\ntwo\nthree\nafter\n"},
+      {"verbose silent tool: what follows starts a line", "", 0, 1, "Label: \n@\nafter\n"},
+      {"verbose one byte", "A", 0, 1, "Label: \n@\nA\nafter\n"},
+      {"verbose one LF", "\n", 0, 1, "Label: \n@\n\nafter\n"},
+      {"verbose long line in pieces", longLine + "\n", 0, 1, "Label: \n@\n" + longLine + "\nafter\n"},
       {"verbose missing tool", "<missing>", 0, 1, "Label: \n@\n" + startFailure},
-      {"verbose failure", "one\ntwo\n", 2, 1, "Label: \n@one\ntwo\n" + failed},
+      {"verbose failure", "one\ntwo\n", 2, 1, "Label: \n@\none\ntwo\n" + failed},
       {"verbose silent failure", "", 2, 1, "Label: \n@\n" + failed},
       {"normal lines", "one\r\ntwo\n", 0, 0, "Label: after\n"},
-      {"normal missing tool", "<missing>", 0, 0, "Label: " + startFailure},
+      {"normal missing tool", "<missing>", 0, 0, "Label: \n" + startFailure},
       {"normal failure shows the lines", "one\r\ntwo", 2, 0, "Label: \none\ntwo\n" + failed},
-      {"normal silent failure", "", 2, 0, "Label: " + failed},
+      {"normal silent failure", "", 2, 0, "Label: \n" + failed},
   };
   for (const auto& c : cases) {
     WorkFolder work;
@@ -77,7 +77,7 @@ TEST(ToolRunner, AKilledToolAndWhatAFailedToolPrintsBeyondAThousandLines) {
   EXPECT_THROW(runTool(state, tool, {}), RunEnded);
   std::string lines;
   for (int n = 1; n <= 1000; ++n) lines += std::to_string(n) + "\n";
-  EXPECT_EQ(console.transcript(), "\n" + lines +
+  EXPECT_EQ(console.transcript(), lines +
                                       "(3 more lines not shown)\n"
                                       "{12}ERROR!! pasmo was killed by signal 9\n{7}<pause 2000>");
 }
@@ -90,7 +90,7 @@ TEST(ToolRunner, EchoIsForDisplayOnlyTheToolGetsTheVector) {
   state.verbose = 1;
   runTool(state, tool, {"-v", "$x; rm -rf y", "two words"});
   EXPECT_EQ(console.transcript(),
-            "\n" + tool + " -v \"$x; rm -rf y\" \"two words\"[-v][$x; rm -rf y][two words]\n");
+            "\n" + tool + " -v \"$x; rm -rf y\" \"two words\"\n[-v][$x; rm -rf y][two words]\n");
 }
 
 // A console whose flush writes what has been said so far to a file, as a terminal would show
@@ -98,11 +98,11 @@ TEST(ToolRunner, EchoIsForDisplayOnlyTheToolGetsTheVector) {
 class FlushMarkingConsole final : public Console {
  public:
   explicit FlushMarkingConsole(std::string markerPath) : markerPath_(std::move(markerPath)) {}
-  void printLine(std::string_view text) override {
+  void writeLine(std::string_view text) override {
     said_.append(text);
     said_ += '\n';
   }
-  void printText(std::string_view text) override { said_.append(text); }
+  void writeText(std::string_view text) override { said_.append(text); }
   void setColour(int) override {}
   void pauseFor(int) override {}
   void flush() override { std::ofstream(markerPath_, std::ios::binary) << said_; }
@@ -125,7 +125,7 @@ TEST(ToolRunner, TheReportSoFarIsFlushedBeforeTheToolStarts) {
     state.verbose = verbose;
     console.printText("Label: ");
     runTool(state, tool, {"song"});
-    EXPECT_EQ(work.read("seen.txt"), verbose ? "Label: \n" + tool + " \"song\"" : "Label: ");
+    EXPECT_EQ(work.read("seen.txt"), verbose ? "Label: \n" + tool + " \"song\"\n" : "Label: ");
   }
 }
 

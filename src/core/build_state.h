@@ -11,6 +11,7 @@
 struct RunSettings {
   // The game variables /var can name: a is 32029, each next letter one byte on, up to u.
   static constexpr int variableA = 32029;
+  static constexpr int defaultVariable = 32041;  // m
 
   std::string titleText;
   std::string baseDir;  // absolute, always ends in the path separator
@@ -19,6 +20,9 @@ struct RunSettings {
   int verbose = 0;
   int varAddress = 0;
   std::string gameTapePath;
+  bool gameTapeGiven = false;  // on the command line: then also tried from baseDir
+  std::string outputPath;      // the finished tape from baseDir, as given; empty: out_NAME.tap
+  bool noLaunch = false;
 
   // The command-line parameters (after the program name) that parseOptions reads.
   std::vector<std::string> parameters;
@@ -29,6 +33,12 @@ struct RunSettings {
   // A path as the user wrote it, relative to the asm folder (such as "../game.tap"), as an
   // absolute path built from baseDir without following a symlinked asm folder.
   std::string resolveFromAsm(const std::string& path) const;
+  // The same for a path relative to baseDir ("mygame.tap").
+  std::string resolveFromBase(const std::string& path) const;
+
+  // Where the game tape is looked for, in this order: gameTapePath from the asm folder, and,
+  // for a relative path given on the command line, from baseDir too (once, when both are one).
+  std::vector<std::string> gameTapeCandidates() const;
 };
 
 // What every stage is given: the run's settings, and where and how the run reports.

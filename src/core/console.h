@@ -19,12 +19,21 @@ class Console {
  public:
   virtual ~Console() = default;
   // The text and a line end, then a flush.
-  virtual void printLine(std::string_view text) = 0;
-  // The text alone, no line end, no flush.
-  virtual void printText(std::string_view text) = 0;
+  void printLine(std::string_view text);
+  // The text alone, no line end, no flush: a label that a later printLine completes.
+  void printText(std::string_view text);
+  // Ends the line a label left open, so that what follows starts a line of its own.
+  void endLine();
   // A colour of 16 or more is ignored.
   virtual void setColour(int colour) = 0;
   virtual void pauseFor(int milliseconds) = 0;
   // Sends what printText has held back, before another program writes to the terminal.
   virtual void flush() {}
+
+ protected:
+  virtual void writeLine(std::string_view text) = 0;
+  virtual void writeText(std::string_view text) = 0;
+
+ private:
+  bool lineOpen_ = false;
 };

@@ -19,6 +19,8 @@ inline constexpr const char* symbolTable = "cadenzor.sym";
 inline constexpr const char* screenTape = "screen.tap";
 inline constexpr const char* loaderTape = "TEVCode.tap";
 inline constexpr const char* assembledTape = "cadenzorbas.tap";
+// The run's lock, in baseDir; it stays.
+inline constexpr const char* lockFile = "cadenzor.lock";
 
 // In the order the clean-up removes them.
 inline constexpr const char* includeFiles[] = {musicAsm,         irIncludeAsm,  musicDepacksAsm,

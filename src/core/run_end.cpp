@@ -2,6 +2,7 @@
 
 void errorLine(BuildState& state, const std::string& message, ErrorColour colour) {
   state.errorReported = true;
+  state.console->endLine();
   if (colour == ErrorColour::lightRed) state.console->setColour(colour::lightRed);
   state.console->printLine(message);
   if (colour == ErrorColour::lightRed) state.console->setColour(colour::grey);
@@ -9,6 +10,7 @@ void errorLine(BuildState& state, const std::string& message, ErrorColour colour
 
 void fatalExit(BuildState& state, const FatalReport& report) {
   state.errorReported = true;
+  state.console->endLine();
   if (report.colour == ErrorColour::lightRed) state.console->setColour(colour::lightRed);
   for (const std::string& line : report.lines) state.console->printLine(line);
   if (report.pauseBeforeEnd > 0) state.console->pauseFor(report.pauseBeforeEnd);

@@ -24,11 +24,12 @@ struct FatalReport {
   int pauseBeforeEnd = 0;  // milliseconds, before the common 2000 ms pause
 };
 
-// One error line; the run goes on but ends with exit code 1.
+// One error line, on a line of its own (a label left open is ended first); the run goes on but
+// ends with exit code 1.
 void errorLine(BuildState& state, const std::string& message,
                ErrorColour colour = ErrorColour::lightRed);
 
-// Prints the report's lines, turns grey, pauses 2000 ms and ends the run (exit code 1).
+// Ends a label left open, prints the report's lines, turns grey, pauses 2000 ms and ends the run (exit code 1).
 [[noreturn]] void fatalExit(BuildState& state, const FatalReport& report);
 
 // The common case: one light red line.

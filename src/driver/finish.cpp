@@ -19,11 +19,17 @@ void cleanUp(BuildState& state) {
   state.console->printLine("...done!");
 }
 
-void launchFinishedTape(BuildState& state, const std::string& name) {
+void launchFinishedTape(BuildState& state, const std::string& path) {
+  if (state.noLaunch) return;
   state.console->setColour(colour::lightCyan);
   state.console->printLine("");
   state.console->printLine("Trying to launch...");
-  platform::openWithAssociatedProgram(state.baseDir + name, state.baseDir);
+  platform::openWithAssociatedProgram(state.resolveFromBase(path), state.baseDir);
+}
+
+void reportFinishedTape(BuildState& state, const std::string& path) {
+  state.console->setColour(colour::lightGreen);
+  state.console->printLine("Finished tape\t\t: " + path);
 }
 
 void signOff(BuildState& state) {

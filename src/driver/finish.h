@@ -14,9 +14,14 @@ std::vector<std::string> cleanUpList(const BuildState& state);
 // file is passed over in silence.
 void cleanUp(BuildState& state);
 
-// Opens the finished tape (`name`, in baseDir) with the program associated with it, in
+// Opens the finished tape (`path`, from baseDir) with the program associated with it, in
 // baseDir, and waits for it. Where nothing can open it, only the launch line is printed.
-void launchFinishedTape(BuildState& state, const std::string& name);
+// With noLaunch, nothing.
+void launchFinishedTape(BuildState& state, const std::string& path);
+
+// "Finished tape\t\t: " and the finished tape's path from baseDir (as -o gave it, or its
+// name): the last report line before the sign-off, for scripts to read.
+void reportFinishedTape(BuildState& state, const std::string& path);
 
 // The farewell lines and the closing pause; the console is left grey.
 void signOff(BuildState& state);

@@ -2,22 +2,24 @@
 
 RealConsole::RealConsole() : device_(platform::openStandardOutput()) {}
 
-void RealConsole::printLine(std::string_view text) {
+void RealConsole::writeLine(std::string_view text) {
   device_->write(text);
   device_->write("\n");
   device_->flush();
 }
 
-void RealConsole::printText(std::string_view text) { device_->write(text); }
+void RealConsole::writeText(std::string_view text) { device_->write(text); }
 
 void RealConsole::setColour(int colour) {
   if (colour < 0 || colour >= 16) return;
   device_->setAttribute(colour);
 }
 
+// A pause lets someone read the console before it closes; in a pipe, a file, make or CI no
+// one does, and it would only slow the run.
 void RealConsole::pauseFor(int milliseconds) {
   device_->flush();
-  platform::sleepMilliseconds(milliseconds);
+  if (device_->isTerminal()) platform::sleepMilliseconds(milliseconds);
 }
 
 void RealConsole::flush() { device_->flush(); }

@@ -9,8 +9,8 @@
 class RealConsole final : public Console {
  public:
   RealConsole();
-  void printLine(std::string_view text) override;
-  void printText(std::string_view text) override;
+  void writeLine(std::string_view text) override;
+  void writeText(std::string_view text) override;
   void setColour(int colour) override;
   void pauseFor(int milliseconds) override;
   void flush() override;

@@ -10,6 +10,7 @@
 #include "asmgen/playback_includes.h"
 #include "asmgen/song_includes.h"
 #include "core/file_checks.h"
+#include "core/own_files.h"
 #include "core/run_end.h"
 #include "core/settings.h"
 #include "driver/finish.h"
@@ -25,8 +26,6 @@
 #include "tools/compression.h"
 
 namespace {
-
-constexpr const char* lockFileName = "cadenzor.lock";
 
 void printBanner(BuildState& state) {
   Console& console = *state.console;
@@ -52,8 +51,8 @@ void enterWorkingFolder(BuildState& state) {
 // One run at a time in a working folder: two would write the same files. The system drops the
 // lock when the process ends, however it ends.
 std::unique_ptr<platform::HeldLock> lockWorkingFolder(BuildState& state) {
-  const std::string shownAs = pathFromAsm(lockFileName);
-  platform::LockResult result = platform::lockFile(state.inBase(lockFileName));
+  const std::string shownAs = pathFromAsm(ownFiles::lockFile);
+  platform::LockResult result = platform::lockFile(state.inBase(ownFiles::lockFile));
   switch (result.outcome) {
     case platform::LockOutcome::taken:
       return std::move(result.lock);
@@ -99,24 +98,25 @@ void runStages(BuildState& state) {
   const std::string finishedTape = joinTapes(state, {loader, std::move(screenTape), code}, game);
   cleanUp(state);
   launchFinishedTape(state, finishedTape);
+  reportFinishedTape(state, finishedTape);
   signOff(state);
 }
 
-// The usage text, the version or an unknown option end the run before the banner, with
+// The usage text, the version or a wrong parameter end the run before the banner, with
 // nothing written. Returns the exit code, or nothing when the build is to go ahead.
 std::optional<int> answerWithoutBuilding(BuildState& state) {
-  const ParameterCheck check = checkParameters(state.parameters);
-  switch (check.request) {
+  const CommandLine line = readCommandLine(state.parameters, platformConventions());
+  switch (line.request) {
     case Request::build:
       return std::nullopt;
     case Request::usage:
-      for (const std::string& line : usageText()) state.console->printLine(line);
+      for (const std::string& text : usageText()) state.console->printLine(text);
       return 0;
     case Request::version:
       state.console->printLine(settings::versionText);
       return 0;
-    case Request::unknownOption:
-      errorLine(state, "ERROR!! Unknown option " + check.parameter + " (see cadenzor --help)");
+    case Request::error:
+      errorLine(state, line.error);
       return 1;
   }
   return std::nullopt;

@@ -1,7 +1,12 @@
 #include "inputs/options.h"
 
+#include <cstddef>
 #include <string>
+#include <utility>
 
+#include "core/own_files.h"
+#include "core/run_end.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace {
@@ -14,18 +19,123 @@ std::string asciiLower(std::string text) {
   return text;
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+std::string seeHelp(const std::string& message) {
+  return "ERROR!! " + message + " (see cadenzor --help)";
 }
 
-// With POSIX conventions a word counts only as the whole parameter or followed by ":" or "=".
-bool namesOption(const std::string& lowered, const std::string& word,
-                 OptionConventions conventions) {
-  if (conventions == OptionConventions::windows) return lowered.find(word) != std::string::npos;
-  if (lowered == word) return true;
-  return lowered.size() > word.size() && lowered.compare(0, word.size(), word) == 0 &&
-         (lowered[word.size()] == ':' || lowered[word.size()] == '=');
+// What an option takes after it: nothing, a letter or a path. A long or short option takes it
+// after "=" or attached, or as the next parameter; a slash option after ":" or "=".
+enum class Value { none, letter, path };
+
+struct UsageRow {
+  const char* names;  // empty: the text goes on from the row above
+  const char* text;
+};
+
+// One option: its spellings ("/b", "-v", "--verbose"), what it takes and what it sets. A new
+// option is one more entry in the table below; the usage text follows from it.
+struct Option {
+  std::vector<std::string> spellings;
+  Value value = Value::none;
+  std::vector<UsageRow> usage;
+  // Sets what the option asks for; `value` is checked and, for a path, in the platform's form.
+  void (*apply)(Options& options, const std::string& value) = nullptr;
+  Request request = Request::build;  // usage or version: the option answers without a build
+};
+
+const std::vector<Option>& optionTable() {
+  static const std::vector<Option> table = {
+      {{"/b", "--basic"},
+       Value::none,
+       {{"/b, --basic", "basic mode: the game is not loaded; the music keeps"},
+        {"", "running in BASIC"}},
+       [](Options& o, const std::string&) {
+         o.basicMode = 1;
+         ++o.basicNotices;
+       }},
+      {{"/nc", "--no-cleanup"},
+       Value::none,
+       {{"/nc, --no-cleanup", "keep the include files and intermediate tapes"}},
+       [](Options& o, const std::string&) { o.noCleanup = 1; }},
+      {{"/v", "-v", "--verbose"},
+       Value::none,
+       {{"/v, -v, --verbose", "show each tool's command line and output"}},
+       [](Options& o, const std::string&) { o.verbose = 1; }},
+      {{"/tap", "--tap"},
+       Value::path,
+       {{"/tap:PATH, --tap=PATH", "the game tape (default game.tap); a relative PATH is"},
+        {"", "taken from the asm folder, or else the working folder"},
+        {"PATH.tap", "the same, given as a bare path ending in .tap"}},
+       [](Options& o, const std::string& path) { o.gameTapePath = path; }},
+      {{"/var", "--var"},
+       Value::letter,
+       {{"/var:L, --var=L", "the game variable the player watches, a letter a to u"},
+        {"", "(addresses 32029 to 32049; default m, 32041)"}},
+       [](Options& o, const std::string& letter) {
+         o.varAddress = BuildState::variableA + (letter[0] - 'a');
+       }},
+      {{"-o", "--output"},
+       Value::path,
+       {{"-o PATH, --output=PATH", "the finished tape (default out_NAME.tap), from the"},
+        {"", "working folder; its folder must exist"}},
+       [](Options& o, const std::string& path) { o.outputPath = path; }},
+      {{"--no-launch"},
+       Value::none,
+       {{"--no-launch", "do not open the finished tape"}},
+       [](Options& o, const std::string&) { o.noLaunch = true; }},
+      {{"--help", "-h", "/?", "/h"}, Value::none, {{"--help, -h, /?, /h", "this text"}}, nullptr,
+       Request::usage},
+      {{"--version"}, Value::none, {{"--version", "the version"}}, nullptr, Request::version},
+  };
+  return table;
+}
+
+constexpr std::size_t usageNameColumn = 24;
+
+bool endsWithTap(const std::string& lowered) {
+  return lowered.size() >= 4 && lowered.compare(lowered.size() - 4, 4, ".tap") == 0;
+}
+
+// How one parameter names an option.
+struct Naming {
+  bool named = false;
+  std::optional<std::string> value;  // given with the parameter itself
+};
+
+// A slash option with a value: "/tap:PATH" or "/tap=PATH" (the bare word gives an empty
+// value). On Windows the word counts anywhere, except inside a path ending in ".tap" where it
+// is not at the start ("..\var\x.tap" is a tape path).
+Naming slashNaming(const std::string& lowered, const std::string& parameter,
+                   const std::string& word, OptionConventions conventions) {
+  std::size_t at = 0;
+  if (conventions == OptionConventions::windows) {
+    at = lowered.find(word);
+    if (at == std::string::npos || (at > 0 && endsWithTap(lowered))) return {};
+  } else if (lowered.compare(0, word.size(), word) != 0) {
+    return {};
+  }
+  std::size_t from = at + word.size();
+  if (from < lowered.size() && (lowered[from] == ':' || lowered[from] == '=')) {
+    ++from;
+  } else if (from < lowered.size() && conventions == OptionConventions::posix) {
+    return {};  // "/variable", "/tapes/x.tap": another word or a path
+  }
+  return {true, parameter.substr(from)};
+}
+
+Naming naming(const std::string& lowered, const std::string& parameter,
+              const std::string& spelling, Value value, OptionConventions conventions) {
+  if (lowered == spelling) return {true, std::nullopt};
+  if (value == Value::none) return {};
+  if (spelling[0] == '/') return slashNaming(lowered, parameter, spelling, conventions);
+  if (lowered.compare(0, spelling.size(), spelling) != 0) return {};
+  if (spelling.starts_with("--")) {
+    if (lowered.size() > spelling.size() && lowered[spelling.size()] == '=') {
+      return {true, parameter.substr(spelling.size() + 1)};
+    }
+    return {};
+  }
+  return {true, parameter.substr(spelling.size())};  // "-oPATH"
 }
 
 // A path from the command line keeps its case on POSIX; a "\" in it is read as "/" so that
@@ -39,11 +149,49 @@ std::string pathFromParameter(std::string text, OptionConventions conventions) {
   return text;
 }
 
-// Whatever parseOptions acts on, a bare tape path included.
-bool isOption(const std::string& lowered, OptionConventions conventions) {
-  return lowered == "/b" || lowered == "/nc" || lowered == "/v" ||
-         namesOption(lowered, "/tap", conventions) || endsWith(lowered, ".tap") ||
-         namesOption(lowered, "/var", conventions);
+// The value in the form the option's apply takes, or the error line.
+std::pair<std::string, std::string> checkedValue(Value kind, const std::string& value,
+                                                 const std::string& given,
+                                                 OptionConventions conventions) {
+  if (kind == Value::letter) {
+    const std::string letter = asciiLower(value);
+    if (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'u') {
+      return {"", seeHelp(given + ": the game variable is one letter a to u")};
+    }
+    return {letter, ""};
+  }
+  if (value.empty()) return {"", seeHelp(given + ": a path must follow")};
+  return {pathFromParameter(value, conventions), ""};
+}
+
+// The finished tape goes where the user says, but never in place of a file the run reads or
+// makes: the clean-up would remove it again, or an input would be lost.
+void checkOutputPath(BuildState& state, OptionConventions conventions) {
+  if (state.outputPath.empty()) return;
+  const std::string finished = state.resolveFromBase(state.outputPath);
+  const std::size_t nameStart = finished.find_last_of(
+      conventions == OptionConventions::windows ? "\\/" : "/");
+  const std::string folder = nameStart == std::string::npos ? "." : finished.substr(0, nameStart);
+  if (platform::isDirectory(finished)) {
+    fatalExit(state, "ERROR!! " + state.outputPath + " is a folder, not a tape");
+  }
+  if (!platform::isDirectory(folder.empty() ? finished.substr(0, 1) : folder)) {
+    fatalExit(state, "ERROR!! Could not find the folder of " + state.outputPath);
+  }
+  std::vector<std::string> taken = state.gameTapeCandidates();
+  taken.push_back(state.inBase("screen.scr"));
+  taken.push_back(state.inBase(ownFiles::lockFile));
+  for (const char* name : ownFiles::includeFiles) taken.push_back(state.inAsm(name));
+  for (const char* name : ownFiles::baseFiles) taken.push_back(state.inBase(name));
+  const auto same = [conventions](const std::string& a, const std::string& b) {
+    return conventions == OptionConventions::windows ? asciiLower(a) == asciiLower(b) : a == b;
+  };
+  for (const std::string& path : taken) {
+    if (same(path, finished)) {
+      fatalExit(state, "ERROR!! " + state.outputPath +
+                           " is a file the run reads or makes: the finished tape must go elsewhere");
+    }
+  }
 }
 
 }  // namespace
@@ -53,44 +201,92 @@ OptionConventions platformConventions() {
                                             : OptionConventions::posix;
 }
 
-ParameterCheck checkParameters(const std::vector<std::string>& parameters,
-                               OptionConventions conventions) {
-  for (const std::string& parameter : parameters) {
+CommandLine readCommandLine(const std::vector<std::string>& parameters, OptionConventions conventions) {
+  CommandLine line;
+  const auto fail = [&line](std::string error) {
+    line.request = Request::error;
+    line.error = std::move(error);
+    return line;
+  };
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const std::string& parameter = parameters[i];
     const std::string lowered = asciiLower(parameter);
-    if (lowered == "--help" || lowered == "-h" || lowered == "/?" || lowered == "/h") {
-      return {Request::usage, parameter};
+    const Option* option = nullptr;
+    Naming named;
+    for (const Option& candidate : optionTable()) {
+      for (const std::string& spelling : candidate.spellings) {
+        named = naming(lowered, parameter, spelling, candidate.value, conventions);
+        if (named.named) break;
+      }
+      if (named.named) {
+        option = &candidate;
+        break;
+      }
     }
-    if (lowered == "--version") return {Request::version, parameter};
-    const bool looksLikeOption = !lowered.empty() && (lowered[0] == '-' || lowered[0] == '/');
-    if (looksLikeOption && !isOption(lowered, conventions)) {
-      return {Request::unknownOption, parameter};
+
+    if (option == nullptr) {
+      if (endsWithTap(lowered)) {
+        line.options.gameTapePath = pathFromParameter(parameter, conventions);
+        continue;
+      }
+      if (parameter.empty()) return fail(seeHelp("Empty parameter"));
+      return fail(seeHelp("Unknown parameter " + parameter));
+    }
+    if (option->request != Request::build) {
+      line.request = option->request;
+      return line;
+    }
+
+    std::string value;
+    if (option->value != Value::none) {
+      std::string given = parameter;
+      if (!named.value) {
+        // A slash option takes no separate value: "/tap" alone has an empty one.
+        if (parameter[0] != '/' && i + 1 < parameters.size()) {
+          named.value = parameters[++i];
+          given += " " + *named.value;
+        } else {
+          named.value = "";
+        }
+      }
+      auto [checked, error] = checkedValue(option->value, *named.value, given, conventions);
+      if (!error.empty()) return fail(error);
+      value = std::move(checked);
+    }
+    option->apply(line.options, value);
+  }
+  return line;
+}
+
+std::vector<std::string> optionUsageLines() {
+  std::vector<std::string> lines;
+  for (const Option& option : optionTable()) {
+    for (const UsageRow& row : option.usage) {
+      std::string names = row.names;
+      names.resize(usageNameColumn, ' ');
+      lines.push_back("  " + names + row.text);
     }
   }
-  return {};
+  return lines;
 }
 
 void parseOptions(BuildState& state, OptionConventions conventions) {
   Console& console = *state.console;
-
-  for (const std::string& parameter : state.parameters) {
-    const std::string lowered = asciiLower(parameter);
-    if (lowered == "/b") {
-      state.basicMode = 1;
-      console.setColour(colour::yellow);
-      console.printLine(" !! Basic Mode Found, using JP 56 on return! !!");
-      console.setColour(colour::lightGreen);
-    }
-    if (lowered == "/nc") state.noCleanup = 1;
-    if (lowered == "/v") state.verbose = 1;
-    if (namesOption(lowered, "/tap", conventions)) {
-      state.gameTapePath =
-          pathFromParameter(parameter.size() > 5 ? parameter.substr(5) : "", conventions);
-    } else if (endsWith(lowered, ".tap")) {
-      state.gameTapePath = pathFromParameter(parameter, conventions);
-    }
-    if (namesOption(lowered, "/var", conventions)) {
-      const unsigned char last = static_cast<unsigned char>(lowered.back());
-      if (last >= 'a' && last <= 'u') state.varAddress = BuildState::variableA + (last - 'a');
-    }
+  const Options options = readCommandLine(state.parameters, conventions).options;
+  for (int i = 0; i < options.basicNotices; ++i) {
+    console.setColour(colour::yellow);
+    console.printLine(" !! Basic Mode Found, using JP 56 on return! !!");
+    console.setColour(colour::lightGreen);
   }
+  state.basicMode = options.basicMode;
+  state.noCleanup = options.noCleanup;
+  state.verbose = options.verbose;
+  state.varAddress = options.varAddress;
+  if (options.gameTapePath) {
+    state.gameTapePath = *options.gameTapePath;
+    state.gameTapeGiven = true;
+  }
+  if (options.outputPath) state.outputPath = *options.outputPath;
+  state.noLaunch = options.noLaunch;
+  checkOutputPath(state, conventions);
 }

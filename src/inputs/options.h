@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,34 +8,54 @@
 
 // How the users of a platform write options and paths.
 enum class OptionConventions {
-  // "/tap" and "/var" count only as a parameter's start (every POSIX path holds "/"); a "\"
-  // in a path is read as "/".
+  // A parameter keeps its case (options are matched without regard to it); "/tap" and
+  // "/var" count only at a parameter's start (every POSIX path holds "/"); a "\" in a path
+  // is read as "/".
   posix,
-  // An option word counts anywhere in a parameter, as it always has; paths are taken as
-  // given.
+  // The parameters arrive lower-cased; "/tap" and "/var" count anywhere in a parameter, as
+  // they always have, except inside a path ending in ".tap" that they do not start; paths
+  // are taken as given.
   windows,
 };
 
 // The conventions of the system this program runs on.
 OptionConventions platformConventions();
 
-// Reads state.parameters and sets the option fields (basicMode, noCleanup, verbose,
-// gameTapePath, varAddress); prints the basic mode notice.
-void parseOptions(BuildState& state, OptionConventions conventions = platformConventions());
+// What the command line asks of a build.
+struct Options {
+  int basicMode = 0;
+  int basicNotices = 0;  // one basic-mode notice for every time it is asked for
+  int noCleanup = 0;
+  int verbose = 0;
+  std::optional<std::string> gameTapePath;  // as given; none: the default tape
+  int varAddress = BuildState::defaultVariable;
+  std::optional<std::string> outputPath;  // from the working folder; none: out_NAME.tap
+  bool noLaunch = false;
+};
 
-// What the parameters ask for before the banner and before anything is written.
 enum class Request {
   build,
-  usage,          // --help, -h, /? or /h
-  version,        // --version
-  unknownOption,  // starts with "-" or "/" and is no option, nor a path ending in ".tap"
-};
-struct ParameterCheck {
-  Request request = Request::build;
-  std::string parameter;  // the one that decided, as given
+  usage,    // --help, -h, /? or /h
+  version,  // --version
+  error,    // an unknown parameter or a bad value: `error` says which
 };
 
-// The first parameter that asks for the usage text or the version, or that is an unknown
-// option, decides; when there is none, a build.
-ParameterCheck checkParameters(const std::vector<std::string>& parameters,
-                               OptionConventions conventions = platformConventions());
+struct CommandLine {
+  Request request = Request::build;
+  std::string error;  // the whole error line, for Request::error
+  Options options;    // for Request::build
+};
+
+// Reads the parameters (after the program name) in order. The first that asks for the usage
+// text or the version, or that is wrong, decides; when there is none, a build with the
+// options they give.
+CommandLine readCommandLine(const std::vector<std::string>& parameters,
+                            OptionConventions conventions = platformConventions());
+
+// The option lines of the usage text, in the order of the option table.
+std::vector<std::string> optionUsageLines();
+
+// Reads state.parameters and sets the option fields (basicMode, noCleanup, verbose,
+// gameTapePath, varAddress, outputPath, noLaunch); prints the basic mode notice. The
+// parameters have been checked before the run began (readCommandLine).
+void parseOptions(BuildState& state, OptionConventions conventions = platformConventions());

@@ -5,10 +5,9 @@
 
 #include "core/run_end.h"
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace {
-
-constexpr int maxSongs = 99;  // song file names carry two digits
 
 void reportBudget(Console& console, int count, std::int32_t total) {
   console.setColour(colour::lightGreen);
@@ -18,6 +17,37 @@ void reportBudget(Console& console, int count, std::int32_t total) {
                     std::to_string(memoryTop - (musicAreaStart + std::int64_t{total})) + " Bytes");
   console.printLine("Mem area\t\t: " + std::to_string(musicAreaStart) + " - " +
                     std::to_string(musicAreaStart + std::int64_t{total}));
+}
+
+// The song number in a name of the form musicNN.pt3 (without regard to case on Windows, whose
+// file names have none), or -1.
+int songNumberIn(const std::string& name) {
+  std::string lowered = name;
+  if (platform::usesWindowsConventions()) {
+    for (char& c : lowered) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (lowered.size() != 11 || !lowered.starts_with("music") || !lowered.ends_with(".pt3") ||
+      !digit(lowered[5]) || !digit(lowered[6])) {
+    return -1;
+  }
+  return (lowered[5] - '0') * 10 + (lowered[6] - '0');
+}
+
+// The later stages take song n from bin/musicNN.pt3: a song listed under another name, or a
+// gap in the numbers, would fail there, after the budget had counted it.
+void checkSongName(BuildState& state, const std::string& name, int songNumber) {
+  const std::string rule =
+      ": the songs are music01.pt3, music02.pt3 and so on, numbered without gaps";
+  const std::string bin = std::string("bin") + platform::pathSeparator();
+  const int found = songNumberIn(name);
+  if (found == songNumber) return;
+  if (found > songNumber) {
+    fatalExit(state, "ERROR!! " + bin + "music" + twoDigit(songNumber) + ".pt3 is missing" + rule);
+  }
+  fatalExit(state, "ERROR!! " + bin + name + " is not named musicNN.pt3" + rule);
 }
 
 }  // namespace
@@ -38,6 +68,7 @@ std::vector<std::int64_t> findSongs(BuildState& state) {
       continue;
     }
     ++count;
+    checkSongName(state, entry.name, count);
     sizes.push_back(static_cast<std::int64_t>(entry.size));
     total64 += static_cast<std::int64_t>(entry.size);
     console.printLine(std::to_string(count) + " > \t[PT3] " + entry.name +
@@ -45,7 +76,6 @@ std::vector<std::int64_t> findSongs(BuildState& state) {
   }
   console.printLine("");
 
-  if (count > maxSongs) fatalExit(state, "ERROR!! Too many pt3 files in bin folder (max 99)!");
   if (count == 0) fatalExit(state, "ERROR!! Could not find any pt3 files in bin folder!");
 
   // The total is kept as a signed 32-bit sum, as the report has always shown it.

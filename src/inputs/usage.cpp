@@ -2,27 +2,21 @@
 
 std::vector<std::string> usageText(OptionConventions conventions) {
   const bool windows = conventions == OptionConventions::windows;
-  const std::string gameTape = windows ? "..\\game.tap" : "../game.tap";
   std::vector<std::string> lines = {
-      "usage: cadenzor [/b] [/nc] [/v] [/tap:PATH | PATH.tap] [/var:L]",
+      "usage: cadenzor [OPTION]... [PATH.tap]",
       "       cadenzor --help | --version",
-      "Builds out_NAME.tap in the current folder (the working folder): one tape that loads",
-      "the loading screen, the music and the game (NAME is the game tape's name).",
+      "Builds out_NAME.tap in the working folder (the current folder): one tape that",
+      "loads the loading screen, the music and the game (NAME is the game tape's name).",
       "",
-      "  /b          basic mode: the game is not loaded; the music keeps running in BASIC",
-      "  /nc         no clean-up: keep the include files and intermediate tapes",
-      "  /v          verbose: show each tool's command line and output",
-      "  /tap:PATH   the game tape (default " + gameTape + ", taken from the asm folder)",
-      "  PATH.tap    the same, given as a bare path ending in .tap",
-      "  /var:L      the game variable the player watches, a letter a to u",
-      "              (addresses 32029 to 32049; default m, 32041)",
-      "  --help      this text (also -h, /? and /h)",
-      "  --version   the version",
-      "",
-      "The working folder holds:",
-      "  game.tap          the finished game",
-      "  screen.scr        optional: the loading screen (up to 6912 bytes)",
   };
+  const std::vector<std::string> options = optionUsageLines();
+  lines.insert(lines.end(), options.begin(), options.end());
+  lines.insert(lines.end(), {
+                                "",
+                                "The working folder holds:",
+                                "  game.tap          the finished game",
+                                "  screen.scr        optional: the loading screen (up to 6912 bytes)",
+                            });
   if (windows) {
     lines.insert(lines.end(), {
                                   "  bin\\music01.pt3   the songs, numbered from 01 without gaps",

@@ -12,9 +12,13 @@ class ConsoleDevice {
   virtual ~ConsoleDevice() = default;
   virtual void write(std::string_view utf8) = 0;
   virtual void flush() = 0;
-  // A Windows console text attribute (0 to 15 on black). Where output is not a terminal
-  // the call has no visible effect.
+  // A Windows console text attribute (0 to 15 on black). Where output is not a terminal, or
+  // the environment holds NO_COLOR (with any value, an empty one too), the call has no
+  // visible effect.
   virtual void setAttribute(int attribute) = 0;
+  // True when standard output is a terminal (a console), where someone reads it as it comes;
+  // false for a pipe, a file or the null device.
+  virtual bool isTerminal() const = 0;
 };
 
 // Standard output of this process. Never fails: a closed or broken output is written to

@@ -43,6 +43,9 @@ bool isLink(const std::string& path);
 // True when something (a file, folder, link) stands at `path`.
 bool pathExists(const std::string& path);
 
+// True when `path` is a folder (a link to one is followed).
+bool isDirectory(const std::string& path);
+
 // Size in bytes, or -1 when the file does not exist.
 std::int64_t fileSize(const std::string& path);
 

@@ -211,8 +211,21 @@ GameTape gameTapeFromBytes(BuildState& state, std::vector<std::uint8_t> bytes, b
   return game;
 }
 
+namespace {
+
+// The first of the game tape's candidates where something stands, else the first of them.
+std::string locateGameTape(const BuildState& state) {
+  const std::vector<std::string> candidates = state.gameTapeCandidates();
+  for (const std::string& path : candidates) {
+    if (platform::pathExists(path)) return path;
+  }
+  return candidates.front();
+}
+
+}  // namespace
+
 GameTape readGameTape(BuildState& state, bool screenScr) {
-  const std::string path = state.resolveFromAsm(state.gameTapePath);
+  const std::string path = locateGameTape(state);
   if (state.basicMode != 0) {
     // The game is not loaded: its name is all the loader takes from it.
     GameTape game;
@@ -224,7 +237,11 @@ GameTape readGameTape(BuildState& state, bool screenScr) {
   platform::ReadResult bytes = platform::readRegularFile(path, maxGameTapeBytes);
   // There can be no finished tape without the game.
   if (bytes.failure == platform::ReadFailure::missing) {
-    fatalExit(state, "ERROR!! Could not find " + state.gameTapePath + "?");
+    std::string tried;
+    for (const std::string& candidate : state.gameTapeCandidates()) {
+      tried += (tried.empty() ? "" : " and ") + candidate;
+    }
+    fatalExit(state, "ERROR!! Could not find " + state.gameTapePath + "? Tried " + tried);
   }
   if (!bytes) {
     fatalExit(state, readFailureMessage(bytes.failure, state.gameTapePath, maxGameTapeBytes));

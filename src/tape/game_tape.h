@@ -42,7 +42,8 @@ struct GameTape {
 // The game's name from the bytes of a tape, "" for a tape too short to have one.
 std::string gameNameOf(std::span<const std::uint8_t> tape);
 
-// Reads the game tape at gameTapePath. In basic mode only the game's name is read (a tape
+// Reads the game tape at gameTapePath (from the asm folder, or else, for a path given on the
+// command line, from the working folder). In basic mode only the game's name is read (a tape
 // that cannot be read gives ""). Otherwise the whole tape, as gameTapeFromBytes reads it;
 // only a regular file of at most 1 MiB (no Spectrum tape is larger) is read, and the run
 // ends when it cannot be.

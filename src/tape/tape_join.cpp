@@ -35,25 +35,29 @@ void append(Bytes& to, std::span<const std::uint8_t> part) {
 }
 
 // Written beside the finished tape and renamed over it, so that a failed run leaves no
-// truncated tape and keeps the one of an earlier run.
-void writeFinishedTape(BuildState& state, const std::string& name, const Bytes& joined) {
+// truncated tape and keeps the one of an earlier run. `path` is from baseDir.
+void writeFinishedTape(BuildState& state, const std::string& path, const Bytes& joined) {
   // "Finished.tap" whatever the tape's name: earlier releases printed it so, and users'
-  // scripts may match the text.
-  const std::string cannotCreate = "ERROR!! Could not create Finished.tap";
-  if (!isPlainFileName(name)) fatalExit(state, cannotCreate);
-  const std::string finished = state.inBase(name);
+  // scripts may match the text. A path of the user's own (-o) is shown as given, and only
+  // it may lead into a folder.
+  const bool chosen = !state.outputPath.empty();
+  const std::string cannotCreate =
+      "ERROR!! Could not create " + (chosen ? path : std::string("Finished.tap"));
+  if (!chosen && !isPlainFileName(path)) fatalExit(state, cannotCreate);
+  const std::string finished = state.resolveFromBase(path);
+  const std::string shownAs = chosen ? path : pathFromAsm(path);
   // Renamed over, a link would go; it stays, as at every other name the run writes.
-  refuseLink(state, finished, pathFromAsm(name));
+  refuseLink(state, finished, shownAs);
   const std::string temporary = finished + ".tmp";
   // A run stopped from here on takes the temporary tape with it.
   platform::setRemovedOnTermination(temporary);
-  auto file = createOwnFile(state, temporary, pathFromAsm(name + ".tmp"));
+  auto file = createOwnFile(state, temporary, shownAs + ".tmp");
   if (!file) fatalExit(state, cannotCreate);
   const bool written = file->write(joined.data(), joined.size());
   const bool closed = file->close();
   if (!written || !closed || file->bytesWritten() != joined.size()) {
     platform::removeFile(temporary);
-    fatalExit(state, "ERROR!! Could not write " + pathFromAsm(name));
+    fatalExit(state, "ERROR!! Could not write " + shownAs);
   }
   if (!platform::renameReplacing(temporary, finished)) {
     platform::removeFile(temporary);
@@ -117,7 +121,9 @@ std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& ga
     fatalExit(state, "ERROR!! No finished tape was made: see the errors above");
   }
   const bool withGame = state.basicMode == 0 && !game.bytes.empty();
-  const std::string name = withGame ? finishedTapeName(game.name) : defaultFinishedTapeName;
+  const std::string name = !state.outputPath.empty() ? state.outputPath
+                           : withGame                ? finishedTapeName(game.name)
+                                                     : defaultFinishedTapeName;
   Bytes joined = own.loader;
   if (own.screen) {
     append(joined, *own.screen);

@@ -32,9 +32,9 @@ std::string finishedTapeName(const std::string& gameName);
 inline constexpr const char* defaultFinishedTapeName = "out_finished.tap";
 
 // Joins loader, screen (screen.scr's tape or the game's own screen block), music code and
-// the game's blocks into the finished tape in baseDir, named after the game (unless in
-// basic mode or without a game tape), reports its length and loading time and returns its
-// file name. After an error the run reported before, the run ends without a finished tape;
+// the game's blocks into the finished tape: where outputPath (-o) says, else in baseDir named
+// after the game (unless in basic mode or without a game tape). Reports its length and
+// loading time and returns its path from baseDir (outputPath as given, or the file name). After an error the run reported before, the run ends without a finished tape;
 // a finished tape that cannot be put in place ends the run too. Either way an earlier one
 // stays as it was.
 std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game);

@@ -58,21 +58,18 @@ void runTool(BuildState& state, const std::string& toolPath,
   Console& console = *state.console;
   if (state.verbose) {
     console.printLine("");
-    // No line end: the tool's first output line continues the echo.
-    console.printText(toolPath + " " + call.argumentText);
+    console.printLine(toolPath + " " + call.argumentText);
   }
   // What the tool writes to standard error goes straight to the terminal: let the report
   // text it belongs to come first.
   console.flush();
   const auto running = platform::startCaptured(call);
   if (!running) {
-    if (state.verbose) console.printLine("");
     fatalExit(state, "ERROR!! Could not start " + toolName(toolPath) + ": " + toolPath);
   }
 
   std::vector<std::string> kept;
   std::size_t dropped = 0;
-  bool lineOpen = state.verbose != 0;
   while (const auto piece = running->nextLine()) {
     const bool complete = running->lineComplete();
     if (state.verbose) {
@@ -81,7 +78,6 @@ void runTool(BuildState& state, const std::string& toolPath,
       } else {
         console.printText(*piece);
       }
-      lineOpen = !complete;
     } else if (kept.size() < keptLines) {
       kept.push_back(*piece);
     } else {
@@ -92,7 +88,7 @@ void runTool(BuildState& state, const std::string& toolPath,
   if (end.succeeded()) return;
 
   // Its own lines say what went wrong (pasmo prints its errors on standard output).
-  if (!kept.empty() || lineOpen) console.printLine("");
+  console.endLine();
   for (const std::string& line : kept) console.printLine(line);
   if (dropped > 0) console.printLine("(" + std::to_string(dropped) + " more lines not shown)");
   fatalExit(state, "ERROR!! " + toolName(toolPath) + " " + statusText(end));

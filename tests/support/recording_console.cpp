@@ -1,13 +1,13 @@
 #include "support/recording_console.h"
 
-void RecordingConsole::printLine(std::string_view text) {
+void RecordingConsole::writeLine(std::string_view text) {
   transcript_.append(text);
   transcript_ += '\n';
   text_.append(text);
   text_ += '\n';
 }
 
-void RecordingConsole::printText(std::string_view text) {
+void RecordingConsole::writeText(std::string_view text) {
   transcript_.append(text);
   text_.append(text);
 }

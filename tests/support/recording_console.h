@@ -9,8 +9,8 @@
 // compared exactly, and a pause costs no time.
 class RecordingConsole final : public Console {
  public:
-  void printLine(std::string_view text) override;
-  void printText(std::string_view text) override;
+  void writeLine(std::string_view text) override;
+  void writeText(std::string_view text) override;
   void setColour(int colour) override;
   void pauseFor(int milliseconds) override;
 

@@ -286,7 +286,7 @@ test_command_lines() {
   local cases=(
     '|/VAR:A|a|'
     '|"/tap:..\My Other.TAP"|m|..\my other.tap'
-    '|/ta"p:..\x y".TAP /var:z|m|..\x y.tap'
+    '|/ta"p:..\x y".TAP /var:e|e|..\x y.tap'
     '|/tap:..\other.tap /Var:U|u|..\other.tap'
     '|/var:b "/tap:..\open end.tap|b|..\open end.tap'
   )
@@ -304,7 +304,7 @@ test_command_lines() {
       grep -q "Could not find" <<<"$text" && fail "unexpected error line"
     else
       expect_eq "$status" 1 "exit code"
-      grep -qxF "ERROR!! Could not find $tape?" <<<"$text" || fail "no error line for $tape"
+      grep -qF "ERROR!! Could not find $tape? Tried " <<<"$text" || fail "no error line for $tape"
     fi
     # A run that reported an error makes no finished tape and opens none.
     if [[ -z $tape ]]; then
@@ -314,6 +314,24 @@ test_command_lines() {
       [[ ! -e "$folder/out_finished.tap" ]] || fail "a finished tape without its game was made"
     fi
   done
+}
+
+# A bare tape name from the working folder, the finished tape into a subfolder with -o, and
+# no launch.
+test_output_and_no_launch() {
+  current="-o into a subfolder, --no-launch"
+  local folder text
+  folder=$(new_work_folder output)
+  mv "$folder/game.tap" "$folder/mine.tap"
+  mkdir "$folder/made"
+  run_line "$folder" ' mine.tap -o made\new.tap --no-launch' "$scratch/output.stdout"
+  expect_eq "$status" 0 "exit code"
+  text=$(decoded "$scratch/output.stdout" | tr -d '\r')
+  grep -qxF "Finished tape"$'\t\t'": made\\new.tap" <<<"$text" || fail "no finished tape line in: $text"
+  grep -q "Trying to launch" <<<"$text" && fail "a launch line with --no-launch"
+  expect_no_launch
+  cmp -s "$folder/made/new.tap" "$linux_tape" || fail "made\\new.tap differs from the Linux build's"
+  [[ ! -e "$folder/$finished_tape" ]] || fail "$finished_tape made beside the chosen path"
 }
 
 # cmd.exe would expand %OS% inside the quotes and open another file, so such a name is
@@ -343,10 +361,13 @@ test_answers_without_building() {
   printf ';old\r\n' >"$folder/asm/variable.asm"
   before=$(folder_state "$folder")
   local cases=(
-    '/?|0|usage: cadenzor [/b] [/nc] [/v] [/tap:PATH | PATH.tap] [/var:L]'
+    '/?|0|usage: cadenzor [OPTION]... [PATH.tap]'
+    '/?|0|  -o PATH, --output=PATH  the finished tape (default out_NAME.tap), from the'
     '/H|0|  tools\pasmo.exe   the Pasmo assembler'
     '--version|0|cadenzor 1.8'
-    '/nc /x|1|ERROR!! Unknown option /x (see cadenzor --help)'
+    '/nc /x|1|ERROR!! Unknown parameter /x (see cadenzor --help)'
+    'build|1|ERROR!! Unknown parameter build (see cadenzor --help)'
+    '/var:z|1|ERROR!! /var:z: the game variable is one letter a to u (see cadenzor --help)'
   )
   local entry line code expected
   for entry in "${cases[@]}"; do
@@ -409,6 +430,7 @@ test_folder_in_use
 test_verbose_run
 test_missing_tools
 test_command_lines
+test_output_and_no_launch
 test_non_ascii_folder
 test_percent_in_name
 test_answers_without_building

@@ -1,4 +1,5 @@
 #include <errno.h>
+#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,7 +25,9 @@ void writeAll(int fd, const char* data, size_t size) {
 
 class PosixConsole final : public ConsoleDevice {
  public:
-  PosixConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {}
+  PosixConsole()
+      : terminal_(::isatty(STDOUT_FILENO) == 1),
+        colours_(terminal_ && ::getenv("NO_COLOR") == nullptr) {}
   ~PosixConsole() override { flush(); }
 
   void write(std::string_view utf8) override {
@@ -36,12 +39,15 @@ class PosixConsole final : public ConsoleDevice {
     pending_.clear();
   }
   void setAttribute(int attribute) override {
-    if (!terminal_) return;
+    if (!colours_) return;
     pending_ += "\x1b[" + std::to_string(ansiCodeForAttribute(attribute)) + "m";
   }
 
+  bool isTerminal() const override { return terminal_; }
+
  private:
   bool terminal_;
+  bool colours_;
   std::string pending_;
 };
 

@@ -33,7 +33,10 @@ std::size_t completePrefixLength(const std::string& text) {
 
 class Win32Console final : public ConsoleDevice {
  public:
-  Win32Console() : output_(::GetStdHandle(STD_OUTPUT_HANDLE)) {}
+  Win32Console()
+      : output_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+        console_(isConsole(output_)),
+        colours_(console_ && !noColourAsked()) {}
   ~Win32Console() override { flush(); }
 
   void write(std::string_view utf8) override {
@@ -54,11 +57,12 @@ class Win32Console final : public ConsoleDevice {
   }
 
   void setAttribute(int attribute) override {
+    if (!colours_) return;
     flush();
-    // Fails where output is not a console (a file or a pipe); the colour then simply has
-    // no effect.
     ::SetConsoleTextAttribute(output_, static_cast<WORD>(attribute));
   }
+
+  bool isTerminal() const override { return console_; }
 
  private:
   void emit(const std::wstring& text) {
@@ -89,7 +93,22 @@ class Win32Console final : public ConsoleDevice {
     }
   }
 
+  static bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+  }
+
+  // NO_COLOR with any value, an empty one too.
+  static bool noColourAsked() {
+    ::SetLastError(ERROR_SUCCESS);
+    wchar_t value[1];
+    const DWORD length = ::GetEnvironmentVariableW(L"NO_COLOR", value, 1);
+    return length > 0 || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+  }
+
   HANDLE output_;
+  bool console_;
+  bool colours_;
   std::string pending_;
   bool notConsole_ = false;
 };
