@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds WINDOWS_BUILD/cadenzor-VERSION-windows.zip from the Windows build: cadenzor.exe,
-# zx7.exe, a README.txt with CR LF line ends, and the example working folder from the
+# zx7.exe, a README.txt and the licence COPYING.txt with CR LF line ends, and the example working folder from the
 # install step (the one `make install` uses) with tools\zx7.exe and tools\pasmo.exe, the
 # latter with its licence text and source. Prints the zip's path.
 # Usage: make-windows-zip.sh WINDOWS_BUILD (built by `windows-tests.sh build`)
@@ -36,6 +36,7 @@ mkdir -p "$tools"
 cp "$installed/bin/zx7.exe" "$build/pasmo/pasmo.exe" "$build/pasmo/pasmo-COPYING.txt" "$tools/"
 cp -R "$build/pasmo/pasmo-source" "$tools/pasmo-source"
 sed -e "s|@VERSION@|$version|" -e 's/$/\r/' "$root/packaging/windows/README.txt" >"$folder/README.txt"
+sed -e 's/$/\r/' "$root/COPYING" >"$folder/COPYING.txt"
 
 # Every entry dated by the last commit.
 date_by_stamp "$folder"

@@ -52,6 +52,8 @@ lintian --fail-on error --display-info "$package" 2>&1 | grep -v 'running with r
 # The packaged programs, unpacked where a user's system would have them, on a copy of the
 # packaged example.
 dpkg-deb --extract "$package" "$scratch/root"
+grep -qx 'License: GPL-3+' "$scratch/root/usr/share/doc/cadenzor/copyright" ||
+  fail "the copyright file does not name GPL-3+"
 build_example_copy "$scratch/root/usr/share/cadenzor/example" "$scratch/mine" \
   "$scratch/root/usr/bin/cadenzor" "$scratch/run.log" "the packaged"
 

@@ -47,6 +47,12 @@ done
 [[ -z $(find "$installed/share/cadenzor" -name .gitattributes) ]] || fail ".gitattributes installed"
 grep -q "$prefix/share/cadenzor/example" "$installed/share/man/man1/cadenzor.1" ||
   fail "the man page does not name the installed example folder"
+# Both forms of every option, and the licence, as a reader of the page sees them.
+page=$(sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' "$installed/share/man/man1/cadenzor.1")
+for form in "/b" "--basic" "/nc" "--no-cleanup" "/v" "-v" "--verbose" "/tap:" "--tap=" "/var:" \
+  "--var=" "-o" "--output=" "--no-launch" "NO_COLOR" "GPL-3.0-or-later"; do
+  grep -qF -- "$form" <<<"$page" || fail "the man page does not name $form"
+done
 
 version=$(head -n 1 "$root/VERSION")
 [[ $("$installed/bin/cadenzor" --version) == "cadenzor $version" ]] ||

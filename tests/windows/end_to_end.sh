@@ -395,7 +395,7 @@ test_windows_zip() {
   mkdir -p "$unpacked"
   (cd "$unpacked" && unzip -q "${zip[0]}") || fail "unzip failed"
   local name
-  for name in cadenzor.exe zx7.exe README.txt example/README.md example/game.tap \
+  for name in cadenzor.exe zx7.exe README.txt COPYING.txt example/README.md example/game.tap \
     example/screen.scr example/asm/cadenzor.asm example/bin/music01.pt3 \
     example/tools/zx7.exe example/tools/pasmo.exe example/tools/pasmo-COPYING.txt; do
     [[ -s $unpacked/$name ]] || fail "$name missing from the zip"
@@ -406,6 +406,10 @@ test_windows_zip() {
   lines=$(wc -l <"$unpacked/README.txt")
   crlf=$(grep -c $'\r$' "$unpacked/README.txt")
   [[ $lines -gt 0 && $lines == "$crlf" ]] || fail "README.txt line ends are not all CR LF"
+  grep -qF "(GPL-3.0-or-later), whose text is COPYING.txt" "$unpacked/README.txt" ||
+    fail "README.txt does not name the licence"
+  tr -d '\r' <"$unpacked/COPYING.txt" | cmp -s - "$here/../../COPYING" ||
+    fail "COPYING.txt is not the licence's text"
 
   cp -r "$unpacked/example" "$linux"
   (cd "$linux" && env -u DISPLAY -u WAYLAND_DISPLAY "$native_build/cadenzor" \
