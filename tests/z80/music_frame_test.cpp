@@ -26,6 +26,7 @@ constexpr uint64_t kCallTstates = 17;  // the handler's CALL MUSICFRAME
 constexpr uint64_t kSwitchLimit = 12'000;
 constexpr uint64_t kFrameLimit = 10'000;
 constexpr uint16_t kStack = 25490;
+constexpr int kStackBytes = 32;  // what the README says MUSICFRAME needs, its caller's CALL included
 
 // The registers a handler may hold anything in; SP and the interrupt state aside.
 constexpr std::array<Reg, 10> kKept = {Reg::AF,  Reg::BC,  Reg::DE,  Reg::HL,  Reg::IX,
@@ -51,6 +52,9 @@ struct Started {
   Started(Model model, const MusicCodeBuild& build) : machine(model, build.code), build(build) {
     machine.start();
     machine.cpu.memory()[build.symbols.at("MUSICON")] = 1;
+    machine.onInstruction = [this](uint16_t) {
+      lowestStack = std::min<uint16_t>(lowestStack, machine.cpu.reg(Reg::SP));
+    };
   }
 
   // One call as a handler makes it, the registers set to values of their own first;
@@ -92,6 +96,7 @@ struct Started {
   MusicMachine machine;
   const MusicCodeBuild& build;
   int changedRegisters = 0;
+  uint16_t lowestStack = kStack;  // the handler's CALL pushes its return address below it
 };
 
 const MusicCodeBuild& exampleBuild() {
@@ -140,10 +145,13 @@ TEST_P(MusicFrame, KeepsEveryRegisterAndNeverTakesLongerThanMusicFrameT) {
       }
     }
   }
-  std::printf("MUSICFRAME: worst frame %llu T-states (%s), MUSICFRAMET %llu\n",
+  // The handler's CALL puts its return address below kStack; cpu.call's sentinel stands in.
+  const int stackBytes = kStack - music.lowestStack;
+  std::printf("MUSICFRAME: worst frame %llu T-states (%s), MUSICFRAMET %llu, %d bytes of stack\n",
               static_cast<unsigned long long>(worst), worstSong.c_str(),
-              static_cast<unsigned long long>(declared));
+              static_cast<unsigned long long>(declared), stackBytes);
   EXPECT_LE(worst, declared) << worstSong;
+  EXPECT_LE(stackBytes, kStackBytes) << "the README promises no more";
   EXPECT_EQ(music.changedRegisters, 0);
 }
 
@@ -204,6 +212,8 @@ TEST_P(MusicFrame, ASwitchCostsNoMoreThanAFrameAndTheSongPlaysAsIfStartedAfresh)
               static_cast<unsigned long long>(worstBuilding));
   EXPECT_LE(worstStart, kSwitchLimit);
   EXPECT_LE(worstBuilding, build.symbols.at("MUSICFRAMET"));
+  EXPECT_LE(kStack - music.lowestStack, kStackBytes);
+  std::printf("song switch: %d bytes of stack\n", kStack - music.lowestStack);
   EXPECT_EQ(music.changedRegisters, 0);
 }
 
