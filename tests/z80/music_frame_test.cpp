@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/handler_hook.h"
 #include "music_code_build.h"
 #include "music_machine.h"
 #include "pt3_z80_run.h"
@@ -102,6 +103,13 @@ struct Started {
 const MusicCodeBuild& exampleBuild() {
   static const MusicCodeBuild build =
       assembleMusicCode(fs::path(MUSIC_CODE_WORK_DIR) / "example", exampleSongFiles(), false);
+  return build;
+}
+
+// The example's first song alone: its unpacked end stays below D000h.
+const MusicCodeBuild& oneSongBuild() {
+  static const MusicCodeBuild build = assembleMusicCode(
+      fs::path(MUSIC_CODE_WORK_DIR) / "one-song", {exampleSongFiles().front()}, false);
   return build;
 }
 
@@ -233,6 +241,54 @@ TEST_P(MusicFrame, ASongNumberWithNoSongPlaysOn) {
     ASSERT_EQ(asked.ayFrame(), left.ayFrame()) << "frame " << f;
   }
   EXPECT_EQ(asked.machine.cpu.memory()[build.symbols.at("PLAYING")], 7);
+}
+
+// A game with its own IM 2 handler (a table of D1h at D000h, the handler at D1D1h counting
+// frames) joined by the hook: the music plays every frame, the handler still counts every
+// frame, and I stays D0h.
+TEST_P(MusicFrame, AGamesOwnHandlerJoinedByTheHookCallsTheMusicEveryFrame) {
+  constexpr uint16_t gameStart = 0x9000;
+  constexpr uint16_t counter = 0xA000;
+  constexpr uint16_t stubAt = 0xA100;
+  constexpr uint16_t table = 0xD000;
+  constexpr uint16_t handler = 0xD1D1;
+  const MusicCodeBuild& build = oneSongBuild();
+  ASSERT_TRUE(build.assembled) << build.pasmoOutput;
+  Started music(GetParam().model, build);
+  Machine& cpu = music.machine.cpu;
+  // di; ld a,D0h; ld i,a; im 2; ei; then halt, jr back to the halt.
+  cpu.load(gameStart, std::vector<uint8_t>{0xF3, 0x3E, 0xD0, 0xED, 0x47, 0xED, 0x5E, 0xFB, 0x76,
+                                           0x18, 0xFD});
+  for (int i = 0; i <= 256; ++i) cpu.memory()[table + i] = 0xD1;
+  // push af; push hl; ld hl,counter; inc (hl); pop hl; pop af; ei; reti
+  cpu.load(handler, std::vector<uint8_t>{0xF5, 0xE5, 0x21, counter & 0xFF, counter >> 8, 0x34,
+                                         0xE1, 0xF1, 0xFB, 0xED, 0x4D});
+  cpu.setReg(Reg::PC, gameStart);
+  cpu.setReg(Reg::SP, 0x8F00);
+  music.machine.runFrames(2);
+  ASSERT_EQ(cpu.reg(Reg::IM), 2);
+  EXPECT_EQ(music.machine.registersWritten(music.machine.frame), 0)
+      << "the game's handler took the interrupts from the example's";
+
+  handlerHook::GameCode code;
+  code.peek = [&](uint16_t a) { return cpu.memory()[a]; };
+  const handlerHook::Analysis hook = handlerHook::analyse(code, handler);
+  ASSERT_TRUE(hook.ok) << hook.refusal;
+  cpu.load(hook.hook.at, hook.hook.jump(stubAt));
+  cpu.load(stubAt, hook.hook.stub(build.symbols.at("MUSICFRAME")));
+
+  const uint8_t counted = cpu.memory()[counter];
+  const int examplesBefore = music.machine.interrupts;
+  const uint64_t first = music.machine.frame + 1;
+  music.machine.runFrames(50);
+  EXPECT_EQ(static_cast<uint8_t>(cpu.memory()[counter] - counted), 50);
+  for (uint64_t f = first; f <= music.machine.frame; ++f)
+    ASSERT_EQ(music.machine.registersWritten(f) & ay::toneAndVolumeRegisters,
+              ay::toneAndVolumeRegisters)
+        << "frame " << f;
+  EXPECT_GT(music.machine.loudWrites, 50);
+  EXPECT_EQ(cpu.reg(Reg::I), 0xD0);
+  EXPECT_EQ(music.machine.interrupts, examplesBefore) << "the example's vector is never taken";
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MusicFrame, ::testing::ValuesIn(kModels), modelName);

@@ -1,0 +1,201 @@
+#include "game/music_place.h"
+
+#include <algorithm>
+
+namespace musicPlace {
+
+namespace {
+
+constexpr int addressSpace = 0x10000;
+constexpr int bankBytes = 0x4000;
+constexpr int top = 0xFFFF;
+constexpr int pagedSlotStart = 0xC000;
+constexpr int tablePagesFrom = 0x80;  // 8000h-BFFFh: bank 2, never paged out, never contended
+constexpr int tablePagesTo = 0xBE;
+constexpr int tableBytesTo = 0xBF;
+// The banks a 48K game leaves on a 128K, those uncontended on the original 128K first.
+constexpr int spareBanks[] = {6, 4, 3, 1, 7};
+constexpr int banksIn48kView[] = {5, 2, 0};  // at 4000h, 8000h and C000h
+
+// Every address of the 48K view: true where the music may not go.
+using Taken = std::vector<bool>;
+
+Taken takenIn48kView(const GameUse& game, int loaderTop) {
+  Taken taken(addressSpace, false);
+  std::fill(taken.begin(), taken.begin() + loaderTop, true);
+  for (int slot = 1; slot < 4; ++slot)
+    for (int i = 0; i < bankBytes; ++i)
+      if (game.used[static_cast<size_t>(banksIn48kView[slot - 1])][static_cast<size_t>(i)])
+        taken[static_cast<size_t>(slot * bankBytes + i)] = true;
+  return taken;
+}
+
+bool isFree(const Taken& taken, int from, int length) {
+  if (from < 0 || from + length > addressSpace) return false;
+  return std::none_of(taken.begin() + from, taken.begin() + from + length, [](bool t) { return t; });
+}
+
+void take(Taken& taken, int from, int length) {
+  std::fill(taken.begin() + from, taken.begin() + from + length, true);
+}
+
+// The first address of a free run of `length` bytes within [from, to), or -1.
+int firstRun(const Taken& taken, int from, int to, int length) {
+  int run = 0;
+  for (int a = from; a < to; ++a) {
+    run = taken[static_cast<size_t>(a)] ? 0 : run + 1;
+    if (run >= length) return a - length + 1;
+  }
+  return length == 0 ? from : -1;
+}
+
+// Free bytes from `from` on, counted to 65535 as the song budget does.
+int roomFrom(const Taken& taken, int from) {
+  int end = from;
+  while (end < top && !taken[static_cast<size_t>(end)]) ++end;
+  return end - from;
+}
+
+bool placeTable(Taken& taken, Placement& p) {
+  if (isFree(taken, fixedTable, tableBytes) && isFree(taken, fixedTableJump, tableJumpBytes)) {
+    p.table = fixedTable;
+    p.tableJump = fixedTableJump;
+  } else {
+    for (int page = tablePagesTo; page >= tablePagesFrom && p.table == 0; --page) {
+      if (!isFree(taken, page * 256, tableBytes)) continue;
+      for (int n = tableBytesTo; n >= tablePagesFrom; --n) {
+        const int jump = n * 257;
+        const bool clear = jump + tableJumpBytes <= page * 256 || jump >= page * 256 + tableBytes;
+        if (clear && isFree(taken, jump, tableJumpBytes)) {
+          p.table = static_cast<std::uint16_t>(page * 256);
+          p.tableJump = static_cast<std::uint16_t>(jump);
+          break;
+        }
+      }
+    }
+    if (p.table == 0) return false;
+  }
+  take(taken, p.table, tableBytes);
+  take(taken, p.tableJump, tableJumpBytes);
+  return true;
+}
+
+Home homeIn128kBank(const GameUse& game, const Taken& taken, const MusicNeeds& needs) {
+  for (int bank : spareBanks) {
+    if (game.banksPaged[static_cast<size_t>(bank)] || game.used[static_cast<size_t>(bank)].any())
+      continue;
+    return {true, bank, fixedSongs, fixedSongRoom,
+            "bank " + std::to_string(bank) + ", which the game never pages in"};
+  }
+  if (isFree(taken, playerStart, fixedSongs - playerStart + needs.songBytes))
+    return {true, 0, fixedSongs, roomFrom(taken, fixedSongs), "bank 0, which the game leaves alone"};
+  return {false, 0, 0, 0, "the game pages in or fills every RAM bank"};
+}
+
+Home homeIn48k(Taken taken, const MusicNeeds& needs) {
+  if (!isFree(taken, playerStart, needs.playerBytes))
+    return {false, 0, 0, 0, "the game uses 49152 up, where the player must lie"};
+  take(taken, playerStart, needs.playerBytes);
+  int songs = isFree(taken, fixedSongs, needs.songBytes)
+                  ? fixedSongs
+                  : firstRun(taken, needs.loaderTop, top, std::max(needs.songBytes, 1));
+  if (songs < 0)
+    return {false, 0, 0, 0,
+            "no gap of " + std::to_string(needs.songBytes) + " bytes is left for the songs"};
+  return {true, 0, static_cast<std::uint16_t>(songs), roomFrom(taken, songs),
+          "the gap the game leaves"};
+}
+
+std::string equate(const std::string& name, int value) {
+  return name + "\tequ " + std::to_string(value);
+}
+
+std::string homeLine(const Home& home) {
+  if (!home.found) return "none: " + home.why;
+  std::string text;
+  if (home.bank != 0) text = "bank " + std::to_string(home.bank) + ", ";
+  return text + "player 49152, songs " + std::to_string(home.songs) + " (up to " +
+         std::to_string(home.songRoom) + " bytes): " + home.why;
+}
+
+}  // namespace
+
+Placement place(const GameUse& game, const MusicNeeds& needs) {
+  Placement p;
+  Taken taken = takenIn48kView(game, needs.loaderTop);
+  const bool fixedFits = isFree(taken, fixedMusicCode, needs.residentBytes) &&
+                         (!needs.ownTable || (isFree(taken, fixedTable, tableBytes) &&
+                                              isFree(taken, fixedTableJump, tableJumpBytes))) &&
+                         isFree(taken, playerStart, fixedSongs - playerStart + needs.songBytes);
+  if (fixedFits) {
+    p.where = Where::fixedLayout;
+    p.musicCode = fixedMusicCode;
+    if (needs.ownTable) {
+      p.table = fixedTable;
+      p.tableJump = fixedTableJump;
+    }
+    const Home bank0{true, 0, fixedSongs, fixedSongRoom, "the fixed layout"};
+    p.on128 = bank0;
+    p.on48 = bank0;
+    p.why = "the fixed layout, which the game leaves alone";
+    return p;
+  }
+
+  const int code = isFree(taken, fixedMusicCode, needs.residentBytes)
+                       ? fixedMusicCode
+                       : firstRun(taken, needs.loaderTop, pagedSlotStart, needs.residentBytes);
+  if (code < 0) {
+    p.why = "no gap of " + std::to_string(needs.residentBytes) +
+            " bytes below 49152 for the music's entries";
+    return p;
+  }
+  p.musicCode = static_cast<std::uint16_t>(code);
+  take(taken, code, needs.residentBytes);
+  if (needs.ownTable && !placeTable(taken, p)) {
+    p.musicCode = 0;
+    p.why = "no room in 32768-49151 for the interrupt vector table (257 bytes from a 256-byte "
+            "boundary)";
+    return p;
+  }
+  p.on128 = homeIn128kBank(game, taken, needs);
+  p.on48 = homeIn48k(taken, needs);
+  if (!p.on128.found && !p.on48.found) {
+    p.musicCode = 0;
+    p.table = p.tableJump = 0;
+    p.why = "the game leaves no room for the player and the songs";
+    return p;
+  }
+  p.where = Where::moved;
+  p.why = code == fixedMusicCode ? "its fixed place" : "the first gap below 49152 the game leaves";
+  return p;
+}
+
+std::vector<std::string> placeIncludeLines(const Placement& p) {
+  return {
+      equate("MUSICCODE", p.musicCode),
+      equate("MUSICTABLE", p.table),
+      equate("MUSICTABLEJUMP", p.tableJump),
+      equate("MUSICBANK", p.on128.found ? p.on128.bank : 0),
+      equate("MUSICSTART", p.on128.found ? p.on128.songs : 0),
+      equate("MUSICROOM", p.on128.found ? p.on128.songRoom : 0),
+      equate("MUSICSTART48", p.on48.found ? p.on48.songs : 0),
+      equate("MUSICROOM48", p.on48.found ? p.on48.songRoom : 0),
+  };
+}
+
+std::vector<std::string> reportLines(const Placement& p) {
+  if (p.where == Where::none) return {"Music lives\t\t: nowhere: " + p.why};
+  std::vector<std::string> lines{"Music lives\t\t: " + std::to_string(p.musicCode) + " (" + p.why +
+                                 ")"};
+  if (p.where == Where::moved) {
+    lines.push_back("Music on a 128K\t\t: " + homeLine(p.on128));
+    lines.push_back("Music on a 48K\t\t: " + homeLine(p.on48));
+  }
+  std::string models;
+  if (p.on48.found) models = "48K with an AY, ";
+  if (p.on128.found) models += "128K, +2, +2A/+3, ";
+  lines.push_back("Music plays on\t\t: " + models.substr(0, models.size() - 2));
+  return lines;
+}
+
+}  // namespace musicPlace

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where the music's resident parts go in a game's memory: the fixed layout whenever the game
+// fits around it, else a RAM bank the game never pages in (128K models) and the gap the run
+// finds (48K). The resident entries, MUSICFRAME, the handler or the hook's stub and the
+// vector table always lie below C000h, where every model sees them whatever is paged.
+namespace musicPlace {
+
+inline constexpr std::uint16_t fixedMusicCode = 25500;
+inline constexpr std::uint16_t fixedTable = 0xBE00;      // 48640
+inline constexpr std::uint16_t fixedTableJump = 0xBFBF;  // 49087, where every vector points
+inline constexpr std::uint16_t playerStart = 0xC000;     // 49152, in the music's bank
+inline constexpr std::uint16_t fixedSongs = 51310;
+inline constexpr int fixedSongRoom = 14225;  // 51310 up to 65535
+// Below this the screen, the system variables and the finished tape's BASIC loader with its
+// stack live while the tape loads (the loader's CLEAR 25499).
+inline constexpr std::uint16_t loaderAreaEnd = 25500;
+inline constexpr int tableBytes = 257;
+inline constexpr int tableJumpBytes = 3;
+
+using BankBytes = std::bitset<0x4000>;
+
+// What the game's run showed: every byte its blocks load or it writes, by RAM bank (a 48K
+// game: bank 5 at 4000h, 2 at 8000h, 0 at C000h), and the banks it pages in at C000h.
+struct GameUse {
+  std::array<BankBytes, 8> used{};
+  std::bitset<8> banksPaged;
+};
+
+struct MusicNeeds {
+  int residentBytes = 0;  // entries, MUSICFRAME, the handler or the hook's stub, song routines
+  bool ownTable = false;  // the game leaves its interrupts to the example's handler
+  int playerBytes = 2158;
+  int songBytes = 0;  // every song, unpacked
+  // The first byte the finished tape's loader leaves (its program, variables and stack lie
+  // below); lower than loaderAreaEnd when the loader clears below a game that starts low.
+  std::uint16_t loaderTop = loaderAreaEnd;
+};
+
+enum class Where { fixedLayout, moved, none };
+
+// The player and the songs on one family of models.
+struct Home {
+  bool found = false;
+  int bank = 0;             // the RAM bank at C000h that holds them (0 on a 48K)
+  std::uint16_t songs = 0;  // MUSICSTART
+  int songRoom = 0;         // bytes the songs may fill from `songs` on
+  std::string why;
+};
+
+struct Placement {
+  Where where = Where::none;
+  std::uint16_t musicCode = 0;  // the resident part
+  std::uint16_t table = 0;      // 0 when the game keeps its own handler
+  std::uint16_t tableJump = 0;
+  Home on128;  // 128K, +2 and +2A/+3
+  Home on48;   // 48K with an AY interface
+  std::string why;  // why the resident part lies where it does, or why there is no room
+};
+
+Placement place(const GameUse& game, const MusicNeeds& needs);
+
+// The body of the generated include file that tells the player sources the place.
+std::vector<std::string> placeIncludeLines(const Placement& placement);
+
+// The report's lines: where the music lives, why there, and on which models it plays.
+std::vector<std::string> reportLines(const Placement& placement);
+
+}  // namespace musicPlace

@@ -1,0 +1,139 @@
+// Where the music goes in a game's memory, over fixtures of the bytes a game uses: the fixed
+// layout whenever the game fits around it, a spare 128K bank, the 48K gap; the include lines
+// that tell the player sources, and the report's lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/music_place.h"
+
+namespace {
+
+using musicPlace::GameUse;
+using musicPlace::MusicNeeds;
+using musicPlace::Placement;
+using musicPlace::Where;
+
+constexpr int exampleResident = 184;  // 25500-25683 with the example's 3 songs
+
+// A 48K game's bytes from..to (inclusive) in the 48K view: banks 5, 2 and 0.
+GameUse loadsAt(int from, int to) {
+  GameUse game;
+  game.banksPaged.set(0);
+  const int banks[] = {5, 2, 0};
+  for (int a = std::max(from, 0x4000); a <= to; ++a)
+    game.used[static_cast<size_t>(banks[a / 0x4000 - 1])].set(static_cast<size_t>(a % 0x4000));
+  return game;
+}
+
+MusicNeeds exampleNeeds(int songBytes, bool ownTable) {
+  MusicNeeds needs;
+  needs.residentBytes = exampleResident;
+  needs.ownTable = ownTable;
+  needs.songBytes = songBytes;
+  return needs;
+}
+
+TEST(MusicPlace, TheFixedLayoutStaysWheneverTheGameFitsAroundIt) {
+  // The example's game at 32768, and a game below the music code, in the loader's area.
+  for (const GameUse& game : {loadsAt(32768, 33000), loadsAt(24576, 24988)}) {
+    const Placement p = musicPlace::place(game, exampleNeeds(5000, true));
+    ASSERT_EQ(p.where, Where::fixedLayout) << p.why;
+    EXPECT_EQ(p.musicCode, 25500);
+    EXPECT_EQ(p.table, 48640);
+    EXPECT_EQ(p.tableJump, 49087);
+    EXPECT_EQ(p.on128.bank, 0);
+    EXPECT_EQ(p.on48.songs, 51310);
+    EXPECT_EQ(p.on48.songRoom, 14225);
+    EXPECT_EQ(musicPlace::placeIncludeLines(p),
+              (std::vector<std::string>{"MUSICCODE\tequ 25500", "MUSICTABLE\tequ 48640",
+                                        "MUSICTABLEJUMP\tequ 49087", "MUSICBANK\tequ 0",
+                                        "MUSICSTART\tequ 51310", "MUSICROOM\tequ 14225",
+                                        "MUSICSTART48\tequ 51310", "MUSICROOM48\tequ 14225"}));
+    EXPECT_EQ(musicPlace::reportLines(p),
+              (std::vector<std::string>{
+                  "Music lives\t\t: 25500 (the fixed layout, which the game leaves alone)",
+                  "Music plays on\t\t: 48K with an AY, 128K, +2, +2A/+3"}));
+  }
+}
+
+TEST(MusicPlace, AGameWithItsOwnHandlerLeavesTheVectorTablesPlaceToItself) {
+  const Placement p = musicPlace::place(loadsAt(48640, 49100), exampleNeeds(5000, false));
+  ASSERT_EQ(p.where, Where::fixedLayout) << p.why;
+  EXPECT_EQ(p.table, 0);
+}
+
+// A game over 25124-53153: the entries go below it, into what the loader leaves when it
+// clears below the game; the player and the songs into a spare bank on a 128K; a 48K has
+// no room at 49152 for the player.
+TEST(MusicPlace, AGameOverTheTopSixteenKilobytesSendsTheMusicToASpareBank) {
+  MusicNeeds needs = exampleNeeds(14225, false);
+  needs.loaderTop = 24200;
+  const Placement p = musicPlace::place(loadsAt(25124, 53153), needs);
+  ASSERT_EQ(p.where, Where::moved) << p.why;
+  EXPECT_EQ(p.musicCode, 24200);
+  ASSERT_TRUE(p.on128.found);
+  EXPECT_EQ(p.on128.bank, 6);
+  EXPECT_EQ(p.on128.songs, 51310);
+  EXPECT_EQ(p.on128.songRoom, 14225);
+  EXPECT_FALSE(p.on48.found);
+  EXPECT_EQ(musicPlace::reportLines(p),
+            (std::vector<std::string>{
+                "Music lives\t\t: 24200 (the first gap below 49152 the game leaves)",
+                "Music on a 128K\t\t: bank 6, player 49152, songs 51310 (up to 14225 bytes): "
+                "bank 6, which the game never pages in",
+                "Music on a 48K\t\t: none: the game uses 49152 up, where the player must lie",
+                "Music plays on\t\t: 128K, +2, +2A/+3"}));
+}
+
+TEST(MusicPlace, ABankTheGamePagesInOrFillsIsNotTheMusics) {
+  GameUse game = loadsAt(25124, 53153);
+  game.banksPaged.set(6);
+  game.used[4].set(100);
+  MusicNeeds needs = exampleNeeds(2000, false);
+  needs.loaderTop = 24200;
+  EXPECT_EQ(musicPlace::place(game, needs).on128.bank, 3);
+  for (int bank : {3, 1, 7}) game.banksPaged.set(static_cast<size_t>(bank));
+  const Placement p = musicPlace::place(game, needs);
+  EXPECT_FALSE(p.on128.found);
+  EXPECT_EQ(p.on128.why, "the game pages in or fills every RAM bank");
+  EXPECT_EQ(p.where, Where::none);
+  EXPECT_EQ(musicPlace::reportLines(p),
+            (std::vector<std::string>{"Music lives\t\t: nowhere: the game leaves no room for the "
+                                      "player and the songs"}));
+}
+
+// A game over 25500-40000 and 60000-65535: on a 48K the player keeps 49152 and the songs
+// take the gap after it; their room is that gap.
+TEST(MusicPlace, OnA48KTheSongsGoWhereTheGapIs) {
+  GameUse game = loadsAt(25500, 40000);
+  const GameUse top = loadsAt(60000, 65535);
+  game.used[0] |= top.used[0];
+  const Placement p = musicPlace::place(game, exampleNeeds(6000, true));
+  ASSERT_EQ(p.where, Where::moved) << p.why;
+  EXPECT_EQ(p.musicCode, 40001);
+  EXPECT_EQ(p.table, 48640);
+  ASSERT_TRUE(p.on48.found);
+  EXPECT_EQ(p.on48.songs, 51310);
+  EXPECT_EQ(p.on48.songRoom, 60000 - 51310);
+  EXPECT_EQ(p.on128.bank, 6);
+}
+
+TEST(MusicPlace, TheVectorTableFindsAnotherPageInBank2) {
+  const Placement p = musicPlace::place(loadsAt(44000, 49151), exampleNeeds(1000, true));
+  ASSERT_EQ(p.where, Where::moved) << p.why;
+  EXPECT_EQ(p.musicCode, 25500);
+  EXPECT_EQ(p.table, 0xAA00) << "the highest page whose 257 bytes end below the game";
+  EXPECT_EQ(p.tableJump % 257, 0);
+  EXPECT_GE(p.tableJump, 0x8000);
+  EXPECT_LT(p.tableJump + 3, 44000);
+}
+
+TEST(MusicPlace, NoRoomForTheEntriesIsSaid) {
+  const Placement p = musicPlace::place(loadsAt(25500, 49151), exampleNeeds(1000, false));
+  EXPECT_EQ(p.where, Where::none);
+  EXPECT_EQ(p.why, "no gap of 184 bytes below 49152 for the music's entries");
+}
+
+}  // namespace
