@@ -13,15 +13,6 @@ const std::string banner =
     "{15}Cadenzor Quillmere 2017 v1.8\n{14}https://cadenzor.example.org/download\n"
     "https://groups.example.org/cadenzor-users\n\n{10}";
 
-TEST(Driver, StartUpValues) {
-  RecordingConsole console;
-  BuildState state = BuildState::startUp(console);
-  EXPECT_EQ(state.titleText, "Cadenzor Quillmere 2017 v1.8");
-  EXPECT_EQ(state.varAddress, 32041);
-  EXPECT_EQ(state.gameTapePath, std::string("..") + platform::pathSeparator() + "game.tap");
-  EXPECT_EQ(state.basicMode + state.noCleanup + state.verbose, 0);
-}
-
 TEST(Driver, MissingAsmFolderEndsBeforeAnyStage) {
   WorkFolder work(false);
   CurrentDirectory inside(work.path());

@@ -15,7 +15,7 @@ constexpr OptionConventions windows = OptionConventions::windows;
 
 // What a command line asks for: a build with these options, or an answer.
 struct Expected {
-  int varAddress = BuildState::defaultVariable;
+  int varAddress = memoryMap::defaultVariable;
   std::optional<std::string> gameTapePath = std::nullopt;
   std::optional<std::string> outputPath = std::nullopt;
   int basicMode = 0;

@@ -52,7 +52,10 @@ TEST(Options, TurkishLocaleDoesNotChangeTheVariableLetter) {
   {
     TurkishLocale turkish(work.path());
     ASSERT_TRUE(turkish.selected()) << turkish.problem();
-    ASSERT_EQ(std::tolower('I'), 0xFD) << "the locale lower-cases I to the dotless i";
+    // Called through a pointer: the compiler takes the C locale's answers for granted and
+    // would fold the comparison away.
+    int (*volatile lower)(int) = std::tolower;
+    ASSERT_EQ(lower('I'), 0xFD) << "the locale lower-cases I to the dotless i";
     parseOptions(state);
   }
   EXPECT_EQ(state.varAddress, 32037) << "the variable of letter i";

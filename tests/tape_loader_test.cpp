@@ -17,13 +17,16 @@ namespace {
 // The loader's header name bytes (offsets 4 to 13) on the saved loader tape.
 std::string headerName(const WorkFolder& work) { return work.read("TEVCode.tap").substr(4, 10); }
 
-TEST(BasicLoader, StatementTextsFromTheTable) {
+TEST(BasicLoader, StatementsWithTheAddressesOfTheMemoryMap) {
   const LoaderStatements statements = loaderStatements();
   EXPECT_EQ(statements.setup, "\xE7\xB0\"0\":\xDA\xB0\"0\":\xD9\xB0\"7\":\xFD\xB0\"25499\"");
-  EXPECT_EQ(statements.poke,
-            "\xF4\x32\x33\x37\x33\x39\x0E\xD3\xD3\xBB\x5C\xD3,111\x0E\xD3\xD3\x6F\xD3\xD3");
+  // The numbers of POKE in their hidden five-byte form too, as BASIC stores them.
+  EXPECT_EQ(bytesOf(statements.poke),
+            (Bytes{0xF4, '2', '3', '7', '3', '9', 0x0E, 0x00, 0x00, 0xBB, 0x5C, 0x00, ',', '1',
+                   '1', '1', 0x0E, 0x00, 0x00, 0x6F, 0x00, 0x00}));
   EXPECT_EQ(statements.loadCode, "\xEF\"\"\xAF");
   EXPECT_EQ(statements.startMusic, "\xF9\xC0\xB0\"25500\"");
+  EXPECT_EQ(statements.startGame, "\xF9\xC0\xB0\"25509\":");
 }
 
 TEST(BasicLoader, LineTurnsEvery0xD3IntoZero) {

@@ -6,6 +6,7 @@
 #include "asmgen/include_writer.h"
 #include "core/own_files.h"
 #include "core/run_end.h"
+#include "core/memory_map.h"
 
 void writeVariableAsm(BuildState& state) {
   writeIncludeFile(state, ownFiles::variableAsm,
@@ -13,7 +14,7 @@ void writeVariableAsm(BuildState& state) {
                     state.basicMode ? "BASICMODE EQU 1" : "BASICMODE EQU 0"},
                    IncludeReport::none);
   state.console->printLine(std::string("Variable to use \t: ") +
-                           static_cast<char>('a' + (state.varAddress - BuildState::variableA)));
+                           static_cast<char>('a' + (state.varAddress - memoryMap::variableA)));
 }
 
 void writeMusicSizesAsm(BuildState& state, const std::vector<std::int64_t>& songSizes) {

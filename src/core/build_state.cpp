@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/memory_map.h"
 #include "core/settings.h"
 #include "platform/files.h"
 
@@ -9,7 +10,7 @@ BuildState BuildState::startUp(Console& console) {
   BuildState state;
   state.titleText = settings::titleText;
   state.basicMode = 0;
-  state.varAddress = defaultVariable;
+  state.varAddress = memoryMap::defaultVariable;
   state.noCleanup = 0;
   state.verbose = 0;
   state.gameTapePath = pathFromAsm("game.tap");

@@ -9,16 +9,12 @@
 // before the stages. The driver and parseOptions set them; the stages read them. What a
 // stage makes it returns, and the driver hands it on to the stages after it.
 struct RunSettings {
-  // The game variables /var can name: a is 32029, each next letter one byte on, up to u.
-  static constexpr int variableA = 32029;
-  static constexpr int defaultVariable = 32041;  // m
-
   std::string titleText;
   std::string baseDir;  // absolute, always ends in the path separator
   int basicMode = 0;
   int noCleanup = 0;
   int verbose = 0;
-  int varAddress = 0;
+  int varAddress = 0;  // of the game variable the player watches (memoryMap::variableA on)
   std::string gameTapePath;
   bool gameTapeGiven = false;  // on the command line: then also tried from baseDir
   std::string outputPath;      // the finished tape from baseDir, as given; empty: out_NAME.tap

@@ -72,7 +72,7 @@ const std::vector<Option>& optionTable() {
        {{"/var:L, --var=L", "the game variable the player watches, a letter a to u"},
         {"", "(addresses 32029 to 32049; default m, 32041)"}},
        [](Options& o, const std::string& letter) {
-         o.varAddress = BuildState::variableA + (letter[0] - 'a');
+         o.varAddress = memoryMap::variableA + (letter[0] - 'a');
        }},
       {{"-o", "--output"},
        Value::path,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/build_state.h"
+#include "core/memory_map.h"
 
 // How the users of a platform write options and paths.
 enum class OptionConventions {
@@ -28,7 +29,7 @@ struct Options {
   int noCleanup = 0;
   int verbose = 0;
   std::optional<std::string> gameTapePath;  // as given; none: the default tape
-  int varAddress = BuildState::defaultVariable;
+  int varAddress = memoryMap::defaultVariable;
   std::optional<std::string> outputPath;  // from the working folder; none: out_NAME.tap
   bool noLaunch = false;
 };

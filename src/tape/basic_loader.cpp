@@ -1,37 +1,57 @@
 #include "tape/basic_loader.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "core/file_checks.h"
 #include "core/own_files.h"
+#include "core/memory_map.h"
 #include "tape/tap_blocks.h"
 
 namespace {
 
 constexpr char endOfLine = 0x0D;
-constexpr unsigned char remToken = 0xEA;
-constexpr unsigned char statementEnd = 0xFF;
 // Every 0xD3 (the OPEN # token too) becomes 0x00: earlier releases wrote the loader so, and
-// users' loader statements may rely on it.
+// a title may rely on it.
 constexpr unsigned char zeroStandIn = 0xD3;
 
-// RANDOMIZE USR VAL "25509": the second entry of the music code, once the game is loaded.
-constexpr std::string_view startGameStatement = "\xF9\xC0\xB0\x22\x32\x35\x35\x30\x39\x22\x3A";
+namespace token {
+constexpr char code = '\xAF';
+constexpr char val = '\xB0';
+constexpr char usr = '\xC0';
+constexpr char ink = '\xD9';
+constexpr char paper = '\xDA';
+constexpr char border = '\xE7';
+constexpr char rem = '\xEA';
+constexpr char load = '\xEF';
+constexpr char poke = '\xF4';
+constexpr char randomize = '\xF9';
+constexpr char clear = '\xFD';
+}  // namespace token
+
+// VAL "digits": BASIC reads the number when the line runs, and stores no hidden form.
+std::string valOf(int value) {
+  return std::string(1, token::val) + '"' + std::to_string(value) + '"';
+}
+
+// The digits and, after 0x0E, the five-byte form BASIC keeps of a whole number.
+std::string numberOf(int value) {
+  const char form[] = {0x0E, 0x00, 0x00, static_cast<char>(value & 0xFF),
+                       static_cast<char>((value >> 8) & 0xFF), 0x00};
+  return std::to_string(value) + std::string(form, sizeof form);
+}
 
 }  // namespace
 
 LoaderStatements loaderStatements() {
+  using namespace memoryMap;
   LoaderStatements statements;
-  std::string* const texts[] = {&statements.setup, &statements.poke, &statements.loadCode,
-                                &statements.startMusic};
-  std::size_t at = 0;
-  for (std::string* text : texts) {
-    for (; loaderStatementTable[at] != statementEnd; ++at) {
-      *text += static_cast<char>(loaderStatementTable[at]);
-    }
-    ++at;
-  }
+  statements.setup = token::border + valOf(0) + ':' + token::paper + valOf(0) + ':' + token::ink +
+                     valOf(7) + ':' + token::clear + valOf(clearAddress);
+  statements.poke = token::poke + numberOf(quietChannelPoke) + ',' + numberOf(quietChannelValue);
+  statements.loadCode = std::string(1, token::load) + "\"\"" + token::code;
+  statements.startMusic = std::string(1, token::randomize) + token::usr + valOf(startMusicEntry);
+  statements.startGame =
+      std::string(1, token::randomize) + token::usr + valOf(startGameEntry) + ':';
   return statements;
 }
 
@@ -53,7 +73,7 @@ std::vector<LoaderLine> loaderLines(const LoaderShape& shape) {
   const LoaderStatements statements = loaderStatements();
   const int musicLine = shape.screen ? 60 : 50;
   std::vector<LoaderLine> lines = {
-      {10, static_cast<char>(remToken) + shape.title},
+      {10, token::rem + shape.title},
       {20, statements.setup},
       {30, statements.poke},
       {40, statements.loadCode},  // the screen, or the music code without one
@@ -65,7 +85,7 @@ std::vector<LoaderLine> loaderLines(const LoaderShape& shape) {
     const std::size_t loads = std::max<std::size_t>(1, shape.gameBlocks);
     int number = musicLine;
     for (std::size_t i = 0; i < loads; ++i) lines.push_back({number += 10, statements.loadCode});
-    lines.push_back({number + 10, std::string(startGameStatement)});
+    lines.push_back({number + 10, statements.startGame});
   }
   return lines;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/memory_map.h"
+
 namespace {
 
 constexpr std::uint8_t quote = 0x22;
@@ -19,7 +21,7 @@ constexpr std::uint8_t tokenUsr = 0xC0;
 constexpr std::uint8_t tokenThen = 0xCB;
 constexpr std::uint8_t tokenRem = 0xEA;
 constexpr std::uint8_t tokenLoad = 0xEF;
-constexpr int largestAddress = 65535;
+constexpr int largestAddress = memoryMap::memoryTop;
 
 bool isDigit(std::uint8_t byte) { return byte >= '0' && byte <= '9'; }
 

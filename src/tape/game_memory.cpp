@@ -7,15 +7,10 @@
 
 #include "core/own_files.h"
 #include "core/run_end.h"
-#include "inputs/song_budget.h"
 #include "platform/files.h"
-#include "tape/memory_map.h"
+#include "core/memory_map.h"
 
 namespace {
-
-constexpr int programStart = 23755;  // PROG with no microdrive
-constexpr int basicWorkspace = 256;
-constexpr int machineStack = 256;
 
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -92,14 +87,15 @@ std::vector<ProtectedRange> protectedRanges(int loaderLength, std::int64_t songB
                                             const std::map<std::string, int>& symbols,
                                             std::string& problem) {
   std::vector<ProtectedRange> ranges = keepRanges(symbols, problem);
-  ranges.push_back({programStart, programStart + loaderLength + basicWorkspace - 1,
+  ranges.push_back({memoryMap::loaderStart,
+                    memoryMap::loaderStart + loaderLength + memoryMap::loaderWorkspace - 1,
                     "the BASIC loader"});
-  ranges.push_back({memoryMap::musicCodeStart - machineStack, memoryMap::musicCodeStart - 1,
-                    "the machine stack"});
+  ranges.push_back({memoryMap::musicCodeStart - memoryMap::machineStackBytes,
+                    memoryMap::musicCodeStart - 1, "the machine stack"});
   if (songBytes > 0) {
     const auto start = symbols.find("MUSICSTART");
     // Without MUSICSTART the songs are taken to unpack where the song budget puts them.
-    const int first = start == symbols.end() ? musicAreaStart : start->second;
+    const int first = start == symbols.end() ? memoryMap::musicAreaStart : start->second;
     ranges.push_back({first, static_cast<int>(first + songBytes - 1), "the unpacked songs"});
   }
   std::stable_sort(

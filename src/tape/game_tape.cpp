@@ -9,7 +9,7 @@
 #include "core/run_end.h"
 #include "platform/files.h"
 #include "tape/game_loader.h"
-#include "tape/memory_map.h"
+#include "core/memory_map.h"
 #include "tape/tap_blocks.h"
 #include "tape/tap_walk.h"
 

@@ -4,7 +4,7 @@
 #include "core/own_files.h"
 #include "core/run_end.h"
 #include "platform/files.h"
-#include "tape/memory_map.h"
+#include "core/memory_map.h"
 #include "tape/tap_blocks.h"
 #include "tape/tap_walk.h"
 
