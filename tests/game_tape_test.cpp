@@ -105,6 +105,25 @@ TEST(GameLoader, TheStartAfterTheFirstUsrInEachForm) {
       {"no USR", basicLine(10, bytesOf("\xEF\"\"\xAF")), false, std::nullopt, 1},
       {"USR of a variable", basicLine(10, bytesOf("\xF9\xC0 a")), true, std::nullopt, 0},
       {"USR VAL of a sum", basicLine(10, bytesOf("\xF9\xC0\xB0\"1+2\"")), true, std::nullopt, 0},
+      // An expression after the number: BASIC works the address out, the reader does not.
+      {"USR of a sum",
+       basicLine(10, bytesOf("\xF9\xC0"
+                             "32768\x0E") +
+                         Bytes{0, 0, 0x00, 0x80, 0} + bytesOf("+1\x0E") + Bytes{0, 0, 1, 0, 0}),
+       true, std::nullopt, 0},
+      {"USR of a product", basicLine(10, bytesOf("\xF9\xC0 256 * 128")), true, std::nullopt, 0},
+      {"USR of a PEEK", basicLine(10, bytesOf("\xF9\xC0\xBE 23635")), true, std::nullopt, 0},
+      {"USR of a number and a variable", basicLine(10, bytesOf("\xF9\xC0 32768 a")), true,
+       std::nullopt, 0},
+      {"USR of a bracket", basicLine(10, bytesOf("\xF9\xC0(32768)")), true, std::nullopt, 0},
+      {"USR VAL and more", basicLine(10, bytesOf("\xF9\xC0\xB0\"32768\"-1")), true,
+       std::nullopt, 0},
+      {"USR and the next statement",
+       basicLine(10, bytesOf("\xF9\xC0"
+                             "32768\x0E") +
+                         Bytes{0, 0, 0x00, 0x80, 0} + bytesOf(" :\xE1")),
+       true, 32768, 0},
+      {"USR in brackets", basicLine(10, bytesOf("\xF9(\xC0 32768)")), true, 32768, 0},
       {"USR in a string and a REM first",
        basicLine(5, bytesOf("\xF5\"\xC0 1\"")) + basicLine(6, bytesOf("\xEA\xC0 2")) +
            basicLine(10, bytesOf("\xF9\xC0 3")),

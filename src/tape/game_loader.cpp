@@ -19,6 +19,8 @@ constexpr std::uint8_t tokenCode = 0xAF;
 constexpr std::uint8_t tokenVal = 0xB0;
 constexpr std::uint8_t tokenUsr = 0xC0;
 constexpr std::uint8_t tokenThen = 0xCB;
+constexpr std::uint8_t tokenTo = 0xCC;
+constexpr std::uint8_t tokenStep = 0xCD;
 constexpr std::uint8_t tokenRem = 0xEA;
 constexpr std::uint8_t tokenLoad = 0xEF;
 constexpr int largestAddress = memoryMap::memoryTop;
@@ -57,24 +59,51 @@ std::optional<int> digitsAt(std::span<const std::uint8_t> text, std::size_t& at)
   return static_cast<int>(value);
 }
 
+// True where the number after USR is the whole of its argument: the line or the statement
+// ends there, or a separator or a keyword follows that no expression goes on with. After
+// anything else (an operator, a bracket, a variable) the address is worked out by BASIC.
+bool argumentEndsAt(std::span<const std::uint8_t> text, std::size_t at) {
+  while (at < text.size() && text[at] == space) ++at;
+  if (at >= text.size()) return true;
+  switch (text[at]) {
+    case endOfLine:
+    case colon:
+    case ')':
+    case ',':
+    case ';':
+    case '\'':
+    case tokenThen:
+    case tokenTo:
+    case tokenStep:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The number USR is given: digits (with their hidden form) or VAL "digits", and nothing
+// more; none for an expression.
 std::optional<int> usrArgument(std::span<const std::uint8_t> text, std::size_t at) {
   while (at < text.size() && text[at] == space) ++at;
   if (at >= text.size()) return std::nullopt;
+  std::optional<int> value;
   if (text[at] == tokenVal) {
     ++at;
     while (at < text.size() && text[at] == space) ++at;
     if (at >= text.size() || text[at] != quote) return std::nullopt;
     ++at;
-    const std::optional<int> value = digitsAt(text, at);
+    value = digitsAt(text, at);
     if (at >= text.size() || text[at] != quote) return std::nullopt;
-    return value;
+    ++at;
+  } else {
+    value = digitsAt(text, at);
+    if (!value) return std::nullopt;
+    if (at + hiddenNumberBytes < text.size() && text[at] == hiddenNumber) {
+      value = hiddenValue(text.subspan(at + 1, hiddenNumberBytes));
+      at += 1 + hiddenNumberBytes;
+    }
   }
-  const std::optional<int> digits = digitsAt(text, at);
-  if (!digits) return std::nullopt;
-  if (at + hiddenNumberBytes < text.size() && text[at] == hiddenNumber) {
-    return hiddenValue(text.subspan(at + 1, hiddenNumberBytes));
-  }
-  return digits;
+  return argumentEndsAt(text, at) ? value : std::nullopt;
 }
 
 }  // namespace

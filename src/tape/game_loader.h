@@ -8,7 +8,8 @@
 struct GameLoaderFacts {
   bool callsUsr = false;
   // The number after the first USR, written in digits (the hidden five-byte form, when it
-  // is there, is what BASIC uses) or as VAL "digits"; none for anything else.
+  // is there, is what BASIC uses) or as VAL "digits"; none for anything else, a number that
+  // an expression goes on from (USR 32768+1, USR 256*128) too.
   std::optional<int> start;
   // LOAD ... CODE and LOAD ... SCREEN$ statements before the first USR: the blocks BASIC
   // loads before the game's own code runs.
