@@ -127,9 +127,11 @@ TEST(GameTape, NameFromTheFirstHeader) {
 
 TEST(GameTape, PlainFileNames) {
   EXPECT_TRUE(isPlainFileName("out_GAME.tap"));
-  EXPECT_TRUE(isPlainFileName("out_A B&'\"$x.tap"));
-  for (const char* name : {"out_a/b.tap", "out_a\\b.tap", "out_c:.tap", "out_/.tap"}) {
-    EXPECT_FALSE(isPlainFileName(name)) << name;
+  EXPECT_TRUE(isPlainFileName("out_A B&'$x.tap"));
+  for (const char* name : {"out_a/b.tap", "out_/.tap"}) EXPECT_FALSE(isPlainFileName(name)) << name;
+  // Windows takes these for a path or a device; a POSIX file name holds them.
+  for (const char* name : {"out_a\\b.tap", "out_c:.tap", "out_\"?*.tap"}) {
+    EXPECT_EQ(isPlainFileName(name), !platform::usesWindowsConventions()) << name;
   }
 }
 
@@ -209,54 +211,45 @@ TEST(JoinTapes, AfterAnErrorLineNoTapeIsMade) {
   EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"asm", "game.tap", "out_GAME.tap"}));
 }
 
+// Every game's name gives a file in the working folder: what this system's file names
+// cannot hold becomes "_", and the tape is built.
 TEST(JoinTapes, FileNamesFromTheGamesName) {
   struct Case {
     std::string name;
-    std::string fileName;
+    std::string posixFileName;
+    std::string windowsFileName;
   };
   const Case cases[] = {
-      {"          ", "out_.tap"},
-      {"  GAME    ", "out_GAME.tap"},
-      {std::string("GA\0ME     ", 10), "out_GA.tap"},
-      {"\xC3\xA9t\xC3\xA9 & $'", "out_\xC3\xA9t\xC3\xA9 & $'.tap"},
-      {"A\x1B" "B\x7F", "out_A_B_.tap"},
+      {"          ", "out_.tap", "out_.tap"},
+      {"  GAME    ", "out_GAME.tap", "out_GAME.tap"},
+      {std::string("GA\0ME     ", 10), "out_GA.tap", "out_GA.tap"},
+      {"\xC3\xA9t\xC3\xA9 & $'", "out_\xC3\xA9t\xC3\xA9 & $'.tap", "out_\xC3\xA9t\xC3\xA9 & $'.tap"},
+      {"A\x1B" "B\x7F", "out_A_B_.tap", "out_A_B_.tap"},
+      {"x/../../y", "out_x_.._.._y.tap", "out_x_.._.._y.tap"},
+      {"/", "out__.tap", "out__.tap"},
+      {"a\\b", "out_a\\b.tap", "out_a_b.tap"},
+      {"c:d", "out_c:d.tap", "out_c_d.tap"},
+      {"*?<>|\"", "out_*?<>|\".tap", "out_______.tap"},
+      {"\xC3\xA9t & $'\"", "out_\xC3\xA9t & $'\".tap", "out_\xC3\xA9t & $'_.tap"},
+      {std::string(10, '\xFF'), "out_??????????.tap", "out___________.tap"},  // no UTF-8
+      {"CON", "out_CON.tap", "out__.tap"},
+      {"com1.x", "out_com1.x.tap", "out__.x.tap"},
+      {"Lpt9 .", "out_Lpt9 ..tap", "out__..tap"},
+      {"NUL", "out_NUL.tap", "out__.tap"},
+      {"COM0 CONX", "out_COM0 CONX.tap", "out_COM0 CONX.tap"},
   };
   const Bytes code = codeBlocks("C", Bytes{1});
   for (const Case& c : cases) {
-    JoinState j;
-    j.readGame(programBlocks(c.name, 47) + code);
-    EXPECT_EQ(j.join(JoinState::ownTapes(false)), c.fileName);
-    EXPECT_EQ(j.work.read(c.fileName), "<loader><music code>" + textOf(code)) << c.fileName;
-  }
-}
-
-// A double quote may stand in a POSIX file name; Windows refuses it in every file name, so
-// there the finished tape cannot be created and nothing is left behind.
-TEST(JoinTapes, DoubleQuoteInTheGamesName) {
-  JoinState j;
-  j.readGame(programBlocks("\xC3\xA9t & $'\"", 47) + codeBlocks("C", Bytes{1}));
-  if (platform::usesWindowsConventions()) {
-    EXPECT_THROW(j.join(JoinState::ownTapes(false)), RunEnded);
-    EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap"));
-    EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"asm", "game.tap"}));
-  } else {
-    EXPECT_EQ(j.join(JoinState::ownTapes(false)), "out_\xC3\xA9t & $'\".tap");
-    const std::string finished = "<loader><music code>" + textOf(codeBlocks("C", Bytes{1}));
-    EXPECT_EQ(j.work.read("out_\xC3\xA9t & $'\".tap"), finished);
-    EXPECT_EQ(j.console.transcript().rfind("Tape length", 0), 0u);
-  }
-}
-
-TEST(JoinTapes, NameThatWouldLeaveTheWorkingFolderEndsTheRun) {
-  for (const char* name : {"x/../../y", "a\\b", "c:d", "/"}) {
+    const std::string& fileName =
+        platform::usesWindowsConventions() ? c.windowsFileName : c.posixFileName;
     JoinState j;
     j.work.makeFolder("out_x");
-    j.readGame(programBlocks(name, 47) + codeBlocks("C", Bytes{1}));
-    EXPECT_THROW(j.join(JoinState::ownTapes(false)), RunEnded) << name;
-    EXPECT_EQ(j.console.transcript(), fatal("ERROR!! Could not create Finished.tap")) << name;
-    EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"asm", "game.tap", "out_x"}))
-        << name;
-    EXPECT_TRUE(fs::is_empty(j.work.file("out_x")));
+    j.readGame(programBlocks(c.name, 47) + code);
+    EXPECT_EQ(j.join(JoinState::ownTapes(false)), fileName) << c.name;
+    EXPECT_EQ(j.work.read(fileName), "<loader><music code>" + textOf(code)) << fileName;
+    EXPECT_EQ(j.filesInBase(), (std::set<std::string>{"asm", "game.tap", "out_x", fileName}))
+        << fileName;
+    EXPECT_TRUE(fs::is_empty(j.work.file("out_x"))) << fileName;
     EXPECT_FALSE(fs::exists(fs::path(j.work.path()).parent_path().parent_path() / "y.tap"));
   }
 }

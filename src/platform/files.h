@@ -11,6 +11,12 @@ namespace platform {
 // The separator of the paths the program builds: "/" on POSIX, "\" on Windows.
 char pathSeparator();
 
+// `text` (UTF-8) as one file name this system's folders can hold: every character that no
+// name may hold made "_" (POSIX: "/" and NUL; Windows: \ / : * ? " < > |, NUL and the
+// control characters), and on Windows a reserved device name (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9, alone or before a ".") made "_" too.
+std::string fileNameFrom(const std::string& text);
+
 // The process's current directory, absolute, without a trailing separator unless it is a
 // root. Empty when it cannot be found.
 std::string currentDirectory();

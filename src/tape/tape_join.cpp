@@ -74,12 +74,10 @@ std::string finishedTapeName(const std::string& gameName) {
   for (char& c : name) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = '_';
   }
-  return "out_" + name + ".tap";
+  return "out_" + platform::fileNameFrom(name) + ".tap";
 }
 
-bool isPlainFileName(const std::string& name) {
-  return name.find_first_of("\\/:") == std::string::npos;
-}
+bool isPlainFileName(const std::string& name) { return platform::fileNameFrom(name) == name; }
 
 std::optional<Bytes> makeScreenTape(BuildState& state) {
   const platform::ReadResult screen =

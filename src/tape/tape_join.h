@@ -25,7 +25,8 @@ struct OwnTapes {
   std::vector<std::uint8_t> code;
 };
 
-// "out_<name>.tap" for the game's name, every byte below 32 and 127 made "_".
+// "out_<name>.tap" for the game's name, every byte below 32 and 127 made "_", and every
+// character that this system's file names cannot hold (platform::fileNameFrom).
 std::string finishedTapeName(const std::string& gameName);
 
 // The finished tape's name when the game gives none (in basic mode, without a game tape).
@@ -42,5 +43,6 @@ std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& ga
 // "m:ss", rounded to the nearest second.
 std::string loadingTimeText(std::uint64_t tStates);
 
-// False for a name that would reach outside baseDir: one holding "\", "/" or ":".
+// False for a name that is no one file name on this system (platform::fileNameFrom would
+// change it): a path separator in it would reach outside baseDir.
 bool isPlainFileName(const std::string& name);

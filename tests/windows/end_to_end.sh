@@ -347,6 +347,22 @@ test_percent_in_name() {
   expect_no_launch
 }
 
+# What no Windows file name can hold becomes "_": the tape is built and named so.
+test_unfit_names() {
+  local names=('*?<>|":\/ ' $'\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF' 'CON       ')
+  local expected=('out__________.tap' 'out___________.tap' 'out__.tap')
+  local i folder
+  for i in "${!names[@]}"; do
+    current="game's name that Windows cannot take (${expected[i]})"
+    folder=$(new_work_folder "unfit-$i")
+    rename_game_tape "$folder/game.tap" "${names[i]}"
+    run_windows "$folder" "$recording_app/cadenzor.exe" "$scratch/unfit.stdout"
+    expect_eq "$status" 0 "exit code"
+    [[ -s "$folder/${expected[i]}" ]] || fail "no ${expected[i]}"
+    rm -f "$recording_app/recorded_call.txt"
+  done
+}
+
 # Every file below FOLDER with its size, mode and checksum.
 folder_state() {
   (cd "$1" && find . -printf '%P %y %m %s\n' | sort && find . -type f -print0 | sort -z |
@@ -437,6 +453,7 @@ test_command_lines
 test_output_and_no_launch
 test_non_ascii_folder
 test_percent_in_name
+test_unfit_names
 test_answers_without_building
 test_windows_zip
 

@@ -63,6 +63,14 @@ void flushAndCloseAll() {
 
 char pathSeparator() { return '/'; }
 
+std::string fileNameFrom(const std::string& text) {
+  std::string name = text;
+  for (char& c : name) {
+    if (c == '/' || c == '\0') c = '_';
+  }
+  return name;
+}
+
 std::string currentDirectory() {
   // getcwd with a growing buffer: no length limit on the start folder.
   std::string buffer(PATH_MAX, '\0');

@@ -55,6 +55,33 @@ void flushAndCloseAllForExit() {
 
 char pathSeparator() { return '\\'; }
 
+namespace {
+
+bool isReservedDeviceName(std::string stem) {
+  for (char& c : stem) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  // Windows also takes a device name with spaces after it as the device.
+  stem.erase(stem.find_last_not_of(' ') + 1);
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
+}  // namespace
+
+std::string fileNameFrom(const std::string& text) {
+  std::string name = text;
+  // Every character no name may hold is ASCII, so no byte of a longer UTF-8 character is
+  // taken for one.
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c) != nullptr) c = '_';
+  }
+  const std::size_t dot = name.find('.');
+  if (isReservedDeviceName(name.substr(0, dot))) name.replace(0, dot, "_");
+  return name;
+}
+
 std::string currentDirectory() {
   const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
   if (needed == 0) return {};
