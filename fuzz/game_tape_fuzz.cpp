@@ -7,23 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/console.h"
 #include "core/run_end.h"
+#include "silent_console.h"
 #include "tape/game_tape.h"
 #include "tape/tap_blocks.h"
 #include "tape/tape_join.h"
-
-namespace {
-
-class SilentConsole final : public Console {
- public:
-  void writeLine(std::string_view) override {}
-  void writeText(std::string_view) override {}
-  void setColour(int) override {}
-  void pauseFor(int) override {}
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SilentConsole console;

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "support/contract_player.h"
 #include "support/run_command.h"
+#include "support/tap_bytes.h"
 #include "support/work_folder.h"
+#include "tape/basic_loader.h"
+#include "core/memory_map.h"
 
 namespace {
 
@@ -107,11 +111,48 @@ struct FailureCase {
   std::vector<std::string> messages;  // each stands in the output; "<folder>": the folder
 };
 
+// The game tape named "loader" as pasmo's is: a BASIC loader of `program` (one that starts
+// nothing when empty) and `blocks` one-byte CODE blocks from 32768, the first of `length`.
+Bytes gameTapeOf(std::size_t blocks, const Bytes& program = {}, std::size_t firstLength = 1,
+                 const std::string& name = "loader") {
+  Bytes tape = program.empty() ? programBlocks(name, 47)
+                               : tapBlock(0x00, headerPayload(0, name, program.size())) +
+                                     tapBlock(0xFF, program);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    tape = tape + codeBlocks("b", Bytes(i == 0 ? firstLength : 1, 0xC9),
+                             static_cast<int>(32768 + i));
+  }
+  return tape;
+}
+
+// "ERROR!! The game tape holds <blocks> blocks ...", with the room a loader has beside
+// screen.scr and the run's title.
+std::string tooManyBlocks(std::size_t blocks) {
+  const std::size_t room =
+      maxGameBlocks(LoaderShape{settings::titleText, true, true, 0}, memoryMap::maxLoaderLength);
+  return "ERROR!! The game tape holds " + std::to_string(blocks) +
+         " blocks for the loader to load, and the loader has room for " + std::to_string(room) +
+         ": with more LOAD \"\" CODE lines it would run into the machine stack (25244-25499). "
+         "Join blocks that load one after the other into one.";
+}
+
+// Runs Debian's pasmo, then `change` on the symbol table it wrote (the last argument).
+std::string pasmoThen(const std::string& change) {
+  return "/usr/bin/pasmo \"$@\" || exit\nfor a; do last=$a; done\ncase $last in *.sym) " +
+         change + " \"$last\";; esac\n";
+}
+
 std::string linkError(const std::string& shownAs) {
   return "ERROR!! " + shownAs + " is a link, and cadenzor never writes through one";
 }
 
 TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
+  // Game tapes made here, for a case to put in place of pasmo's.
+  const WorkFolder tapes;
+  const auto useTape = [&](const std::string& name, const Bytes& tape) {
+    tapes.write(name, tape);
+    return "cp " + shellQuote(tapes.file(name)) + " game.tap";
+  };
   const FailureCase cases[] = {
       {"game tape missing", "rm game.tap", "", "", "", {"ERROR!! Could not find ../game.tap? Tried <folder>game.tap"}},
       {"game tape too short", "head -c 50 game.tap > short && mv short game.tap", "", "", "",
@@ -179,6 +220,26 @@ TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
       {"link as the finished tape",
        "mv out_loader.tap ../earlier.tap && ln -s ../earlier.tap out_loader.tap", "", "", "",
        {linkError("../out_loader.tap")}},
+      // Built here, the tapes the loader would have outgrown its memory or its buffer for.
+      {"game tape of 7300 blocks", useTape("7300.tap", gameTapeOf(7300)), "", "", "",
+       {tooManyBlocks(7300)}},
+      {"game tape of 160 blocks", useTape("160.tap", gameTapeOf(160)), "", "", "",
+       {tooManyBlocks(160)}},
+      {"an empty game block", useTape("empty.tap", gameTapeOf(2, {}, 0)), "", "", "",
+       {"ERROR!! Game tape block 3 (CODE \"b\") holds no bytes: LOAD \"\" CODE cannot load an "
+        "empty block. Leave it out of the game tape."}},
+      {"a KEEP pair after a gap",
+       "printf 'KEEP3START\\tequ 60000\\nKEEP3END\\tequ 60001\\n' >> asm/cadenzor.asm", "", "",
+       "",
+       {"ERROR!! The player declares KEEP3END, but no KEEP2START/KEEP2END: the KEEP pairs count "
+        "from 1 without a gap"}},
+      {"symbol table over a mebibyte", "", "",
+       pasmoThen("head -c 1048577 /dev/zero | tr '\\0' '\\n' >>"), "",
+       {"ERROR!! ../cadenzor.sym is larger than 1048576 bytes"}},
+      {"symbol table without MUSICSTART", "", "", pasmoThen("sed -i '/^MUSICSTART/d'"), "",
+       {"ERROR!! The player declares no MUSICSTART (see the player's contract)"}},
+      {"player without KEEP1", "sed -i '/^KEEP1/d' asm/cadenzor.asm", "", "", "",
+       {"ERROR!! The player declares no KEEP1START/KEEP1END (see the player's contract)"}},
   };
   std::vector<std::unique_ptr<Setting>> settings;
   std::vector<std::map<std::string, std::string>> befores;
@@ -213,6 +274,38 @@ TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
     EXPECT_EQ(snapshotOutside(setting.work.path()), befores[i]) << c.title;
     EXPECT_EQ(setting.work.read("precious"), "not to be written") << c.title;
     EXPECT_EQ(setting.work.read("sentinel"), "beside the working folder") << c.title;
+  }
+}
+
+// Odd game tapes that still make a finished tape, with a notice where something could not
+// be read, in the working folder and nowhere else.
+TEST(OddGameTapes, StillMakeAFinishedTape) {
+  // LOAD "" CODE: RANDOMIZE USR 32768+1, as BASIC stores it.
+  const Bytes usrSum = bytesOf(std::string("\x00\x0A\x1B\x00\xEF\"\"\xAF:\xF9\xC0"
+                                           "32768\x0E\x00\x00\x00\x80\x00+1\x0E\x00\x00\x01\x00"
+                                           "\x00\x0D",
+                                           31));
+  const struct {
+    const char* title;
+    Bytes tape;
+    std::string finished;  // the finished tape's name
+    std::string line;      // stands in the output
+  } cases[] = {
+      {"USR and an expression", gameTapeOf(1, usrSum), "out_loader.tap",
+       "Game starts at\t\t: unknown (the number after USR is not written out), GAMESTART is 0"},
+      {"a name no file could have", gameTapeOf(1, {}, 1, "A/B:C\\D"), "out_A_B:C\\D.tap",
+       "Game block 1\t\t: CODE \"b\" 32768, 1 bytes"},
+  };
+  for (const auto& c : cases) {
+    Setting setting;
+    setting.work.write("work/game.tap", c.tape);
+    const auto before = snapshotOutside(setting.work.path());
+    const CommandResult result = setting.run("");
+    EXPECT_EQ(result.exitCode, 0) << c.title << "\n" << result.output;
+    EXPECT_NE(result.output.find(c.line + "\n"), std::string::npos) << c.title << result.output;
+    EXPECT_EQ(setting.work.read("work/opened"), setting.folder() + c.finished + "\n") << c.title;
+    EXPECT_TRUE(setting.work.exists("work/" + c.finished)) << c.title;
+    EXPECT_EQ(snapshotOutside(setting.work.path()), before) << c.title;
   }
 }
 

@@ -34,8 +34,24 @@ TEST(SymbolTable, KeepPairs) {
   const Case cases[] = {
       {"none", {}, 0, ""},
       {"two", {{"KEEP1START", 1}, {"KEEP1END", 2}, {"KEEP2START", 5}, {"KEEP2END", 5}}, 2, ""},
-      {"a gap ends the list",
+      // A pair after a gap would be given to the game without a word.
+      {"a gap",
        {{"KEEP1START", 1}, {"KEEP1END", 2}, {"KEEP3START", 5}, {"KEEP3END", 6}},
+       1,
+       "ERROR!! The player declares KEEP3END, but no KEEP2START/KEEP2END: the KEEP pairs "
+       "count from 1 without a gap"},
+      {"no first pair",
+       {{"KEEP2START", 5}},
+       0,
+       "ERROR!! The player declares KEEP2START, but no KEEP1START/KEEP1END: the KEEP pairs "
+       "count from 1 without a gap"},
+      {"a number written with a zero",
+       {{"KEEP1START", 1}, {"KEEP1END", 2}, {"KEEP02START", 5}, {"KEEP02END", 6}},
+       1,
+       "ERROR!! The player declares KEEP02END, but no KEEP2START/KEEP2END: the KEEP pairs "
+       "count from 1 without a gap"},
+      {"names that only begin like a pair",
+       {{"KEEP1START", 1}, {"KEEP1END", 2}, {"KEEPSTART", 5}, {"KEEP3STARTX", 6}, {"KEEPER", 7}},
        1,
        ""},
       {"start alone",
@@ -121,21 +137,49 @@ TEST(GameMemory, TheLoaderGrowsWithTheGameBlocks) {
                                "overwrite the BASIC loader (23755-24142)"));
 }
 
-TEST(GameMemory, WithoutKeepsOrMusicStartTheFixedRangesStay) {
-  MemoryRun run(51310, 1);
-  run.j.work.write("cadenzor.sym", "");
-  // MUSICSTART is taken as 51310, where the song budget counts on it.
-  EXPECT_EQ(run.check(), fatal("ERROR!! Game tape block 3 (CODE \"game\" 51310-51310) would "
-                               "overwrite the unpacked songs (51310-52309)"));
-  MemoryRun fits(25600, 100);
-  fits.j.work.write("cadenzor.sym", "MUSICSTART\tEQU 0D000H\n");
+// The contract asks for both: a table without them (one cut short by a full disk, say)
+// would leave the music's memory to the game.
+TEST(GameMemory, ATableWithoutMusicStartOrKeep1EndsTheRun) {
+  const struct {
+    const char* table;
+    const char* missing;
+  } cases[] = {
+      {"", "MUSICSTART and no KEEP1START/KEEP1END"},
+      {"MUSICSTART\tEQU 0C86EH\n", "KEEP1START/KEEP1END"},
+      {"KEEP1START\tEQU 0639CH\nKEEP1END\tEQU 06600H\nKEEP2START\tEQU 0C000H\n", nullptr},
+      {"KEEP1START\tEQU 0639CH\nKEEP1END\tEQU 06600H\n", "MUSICSTART"},
+  };
+  for (const auto& c : cases) {
+    MemoryRun run(40000, 1);
+    run.j.work.write("cadenzor.sym", c.table);
+    EXPECT_EQ(run.check(),
+              fatal(c.missing ? "ERROR!! The player declares no " + std::string(c.missing) +
+                                    " (see the player's contract)"
+                              : "ERROR!! The player declares KEEP2START without KEEP2END"))
+        << c.table;
+  }
+}
+
+TEST(GameMemory, TheSymbolTableIsReadUpToAMebibyte) {
+  MemoryRun fits(40000, 1);
+  std::string table = exampleSymbols;
+  table += std::string((std::size_t{1} << 20) - table.size(), '\n');
+  fits.j.work.write("cadenzor.sym", table);
   EXPECT_EQ(fits.check(), "");
+  MemoryRun over(40000, 1);
+  over.j.work.write("cadenzor.sym", table + "\n");
+  EXPECT_EQ(over.check(), fatal("ERROR!! ../cadenzor.sym is larger than 1048576 bytes"));
 }
 
 TEST(GameMemory, WithoutASymbolTableTheFixedRangesAndInBasicModeNothing) {
   MemoryRun run(25500, 1);
   std::filesystem::remove(run.j.work.file("cadenzor.sym"));
   EXPECT_EQ(run.check(), "");
+  // The songs are taken to unpack at 51310, where the song budget counts on them.
+  MemoryRun songs(51310, 1);
+  std::filesystem::remove(songs.j.work.file("cadenzor.sym"));
+  EXPECT_EQ(songs.check(), fatal("ERROR!! Game tape block 3 (CODE \"game\" 51310-51310) would "
+                                 "overwrite the unpacked songs (51310-52309)"));
   MemoryRun stack(25124, 28030);
   std::filesystem::remove(stack.j.work.file("cadenzor.sym"));
   EXPECT_EQ(stack.check(), fatal("ERROR!! Game tape block 3 (CODE \"game\" 25124-53153) would "

@@ -333,6 +333,12 @@ TEST(ReadGameTape, WhatTheLoaderCannotLoadEndsTheRun) {
        "Game block 1\t\t: CODE \"s\" 16384, 6912 bytes\n"
        "Loading screen\t\t: the game's own, game block 1\n",
        "ERROR!! Game tape " + fromAsm("game.tap") + " holds no CODE block for the loader to load"},
+      {"an empty block", loader + codeBlocks("empty", Bytes{}, 32768), "",
+       "ERROR!! Game tape block 3 (CODE \"empty\") holds no bytes: LOAD \"\" CODE cannot load "
+       "an empty block. Leave it out of the game tape."},
+      {"past the end of memory", loader + codeBlocks("high", Bytes(10, 0), 65527), "",
+       "ERROR!! Game tape block 3 (CODE \"high\") at 65527, 10 bytes, runs past the end of "
+       "memory (65535)."},
       {"damaged length", loader + Bytes{0x30, 0x00, 0xFF}, "",
        "ERROR!! Game tape is damaged: block 3 says 48 bytes, but only 1 are left in the file"},
   };
@@ -341,6 +347,54 @@ TEST(ReadGameTape, WhatTheLoaderCannotLoadEndsTheRun) {
     EXPECT_EQ(run.read(), c.before + fatal(c.message)) << c.title;
     EXPECT_TRUE(run.ended) << c.title;
     EXPECT_TRUE(run.j.state.errorReported) << c.title;
+  }
+}
+
+// One-byte blocks one after the other from 32768, loaded by our loader alone.
+Bytes oneByteBlocks(std::size_t count) {
+  Bytes tape;
+  for (std::size_t i = 0; i < count; ++i) {
+    tape = tape + codeBlocks("b", Bytes{static_cast<std::uint8_t>(i)}, static_cast<int>(32768 + i));
+  }
+  return tape;
+}
+
+// Each block takes a LOAD "" CODE line: the loader takes as many as let its program and
+// workspace end below the machine stack, and a tape of more ends the run before any block
+// is reported, naming how many it could take.
+TEST(ReadGameTape, TheLoaderTakesAsManyBlocksAsFitBelowTheMachineStack) {
+  for (const bool screenScr : {false, true}) {
+    GameTapeRun many(oneByteBlocks(7300), screenScr);
+    const std::string transcript = many.read();
+    EXPECT_TRUE(many.ended);
+    const std::string prefix =
+        "{12}ERROR!! The game tape holds 7300 blocks for the loader to load, and the loader "
+        "has room for ";
+    ASSERT_EQ(transcript.rfind(prefix, 0), 0u) << transcript;
+    const std::size_t room = std::stoul(transcript.substr(prefix.size()));
+    EXPECT_EQ(transcript.substr(prefix.size()),
+              std::to_string(room) +
+                  ": with more LOAD \"\" CODE lines it would run into the machine stack "
+                  "(25244-25499). Join blocks that load one after the other into one.\n{7}"
+                  "<pause 2000>");
+
+    const LoaderShape full{many.j.state.titleText, screenScr, true, room};
+    EXPECT_LE(23755 + loaderProgramLength(full) + 256, 25244) << "the program and workspace";
+    LoaderShape over = full;
+    ++over.gameBlocks;
+    EXPECT_GT(23755 + loaderProgramLength(over) + 256, 25244);
+
+    GameTapeRun fits(oneByteBlocks(room), screenScr);
+    fits.read();
+    EXPECT_FALSE(fits.ended);
+    EXPECT_EQ(fits.j.game.blocks.size(), room);
+    GameTapeRun oneMore(oneByteBlocks(room + 1), screenScr);
+    EXPECT_EQ(oneMore.read().rfind("{12}ERROR!! The game tape holds " +
+                                       std::to_string(room + 1) +
+                                       " blocks for the loader to load, and the loader has room "
+                                       "for " + std::to_string(room) + ":",
+                                   0),
+              0u);
   }
 }
 

@@ -127,6 +127,8 @@ TEST(Assembly, AWorkingFolderWithAwkwardCharactersReachesTheToolAsOneArgumentEac
 // zx7bin and msetup defined.
 const char* playerSource =
     "MUSICSTART\tequ 51310\r\n"
+    "KEEP1START\tequ 25500\r\n"
+    "KEEP1END\tequ residentend-1\r\n"
     "\torg 25500\r\n"
     "\tinclude \"variable.asm\"\r\n"
     "\tinclude \"musicsizes.asm\"\r\n"
@@ -143,7 +145,8 @@ const char* playerSource =
     "zx7bin:\r\n"
     "\tret\r\n"
     "\tinclude \"musicplayback.asm\"\r\n"
-    "\tinclude \"music.asm\"\r\n";
+    "\tinclude \"music.asm\"\r\n"
+    "residentend:\r\n";
 
 // Unsets the desktop's variables while it lives, so that the run's last stage opens nothing.
 class NoDesktop {

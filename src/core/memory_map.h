@@ -31,6 +31,10 @@ inline constexpr int quietChannelValue = 111;
 inline constexpr int musicCodeStart = 25500;
 inline constexpr int clearAddress = musicCodeStart - 1;
 inline constexpr int machineStackBytes = 256;
+inline constexpr int machineStackStart = musicCodeStart - machineStackBytes;
+// The longest loader whose lines and workspace still end below the machine stack: it takes
+// no more LOAD "" CODE lines than that.
+inline constexpr int maxLoaderLength = machineStackStart - loaderWorkspace - loaderStart;
 inline constexpr int startMusicEntry = musicCodeStart;
 inline constexpr int startGameEntry = 25509;
 

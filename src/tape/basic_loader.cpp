@@ -106,6 +106,14 @@ int loaderProgramLength(const LoaderShape& shape) {
   return length;
 }
 
+std::size_t maxGameBlocks(LoaderShape shape, int maxLength) {
+  shape.gameBlocks = 1;
+  const int one = loaderProgramLength(shape);
+  shape.gameBlocks = 2;
+  const int perBlock = loaderProgramLength(shape) - one;
+  return one > maxLength ? 0 : 1 + static_cast<std::size_t>((maxLength - one) / perBlock);
+}
+
 std::vector<std::uint8_t> buildLoader(BuildState& state, const LoaderShape& shape,
                                       const std::string& name) {
   state.console->printText("Creating Loader\t\t: ");

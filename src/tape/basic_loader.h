@@ -45,6 +45,10 @@ std::vector<std::uint8_t> loaderProgram(const std::vector<LoaderLine>& lines);
 // The bytes of the program that loaderLines make.
 int loaderProgramLength(const LoaderShape& shape);
 
+// The most game blocks a loader of `shape` (its gameBlocks aside) can load with a program of
+// at most `maxLength` bytes.
+std::size_t maxGameBlocks(LoaderShape shape, int maxLength);
+
 // Builds the loader program as the PROGRAM tape named `name` (the game's name), saves it as
 // "../TEVCode.tap" and returns it.
 std::vector<std::uint8_t> buildLoader(BuildState& state, const LoaderShape& shape,

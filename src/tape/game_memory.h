@@ -21,14 +21,31 @@ std::map<std::string, int> readSymbolTable(std::string_view text);
 
 // The KEEP1START/KEEP1END, KEEP2START/KEEP2END, ... pairs of `symbols`, up to the first n
 // that has neither. Sets `problem` (and returns what came before) for a pair with a half
-// missing or an end below its start.
+// missing or an end below its start, and for a KEEP equate after that first gap.
 std::vector<ProtectedRange> keepRanges(const std::map<std::string, int>& symbols,
                                        std::string& problem);
+
+// "" when the player declares what the memory check needs (MUSICSTART, the KEEP1 pair at
+// least), else the error naming what is missing.
+std::string missingDeclarations(const std::map<std::string, int>& symbols);
+
+// Every range the game must leave alone, lowest first: the loader's program of
+// `loaderLength` bytes and its BASIC workspace, the machine stack below 25500, the player's
+// KEEP ranges and the unpacked songs (from MUSICSTART, or 51310 without one). Sets `problem`
+// as keepRanges does.
+std::vector<ProtectedRange> protectedRanges(int loaderLength, std::int64_t songBytes,
+                                            const std::map<std::string, int>& symbols,
+                                            std::string& problem);
+
+// The error for the first of `blocks` that would load over one of `ranges`; "" for none.
+std::string memoryProblem(const std::vector<GameBlock>& blocks,
+                          const std::vector<ProtectedRange>& ranges);
 
 // Reads the player's symbol table "cadenzor.sym" (after assemblePlayer; not in basic mode)
 // and ends the run when one of `blocks` would load over a protected range: the loader's
 // program of `loaderLength` bytes and its workspace, and the `songBytes` of the unpacked
-// songs among them. Without a symbol table (the player did not assemble) only the loader,
-// the stack and the songs at 51310 are protected.
+// songs among them. The table is read up to 1 MiB, and must declare MUSICSTART and KEEP1;
+// without one (the player did not assemble) only the loader, the stack and the songs at
+// 51310 are protected.
 void checkGameMemory(BuildState& state, const std::vector<GameBlock>& blocks, int loaderLength,
                      std::int64_t songBytes);

@@ -8,6 +8,7 @@
 #include "core/file_checks.h"
 #include "core/run_end.h"
 #include "platform/files.h"
+#include "tape/basic_loader.h"
 #include "tape/game_loader.h"
 #include "core/memory_map.h"
 #include "tape/tap_blocks.h"
@@ -17,6 +18,9 @@ namespace {
 
 // No Spectrum tape is larger; a bigger file is not a game tape.
 constexpr std::size_t maxGameTapeBytes = std::size_t{1} << 20;
+
+// One past the last address a block can load to.
+constexpr int memoryEnd = 65536;
 
 using Tape = std::span<const std::uint8_t>;
 
@@ -61,6 +65,7 @@ class GameTapeReader {
       loader_ = readGameLoader(program.first(std::min(program.size(), lines)));
       at = 2;
     }
+    checkLoaderRoom(at);
     std::vector<GameBlock> code;
     for (; at < blocks_.size(); at += 2) code.push_back(codePair(at));
     if (!code.empty() && isScreen(code.front())) takeScreen(code);
@@ -95,6 +100,32 @@ class GameTapeReader {
            blocks_[0].payload(tape_)[0] == tap::programType && !isHeader(blocks_[1]);
   }
 
+  // One LOAD "" CODE line for each block after the game's own loader (the game's screen
+  // apart), and the loader's program and workspace must end below the machine stack.
+  // Counted before any block is read, so that a tape of thousands ends at once.
+  void checkLoaderRoom(std::size_t firstPair) const {
+    const std::size_t pairs = (blocks_.size() - firstPair + 1) / 2;
+    const bool screenFirst = pairs > 0 && isScreenHeader(blocks_[firstPair]);
+    const LoaderShape shape{state_.titleText, screenScr_ || screenFirst, true,
+                            pairs - (screenFirst ? 1 : 0)};
+    const std::size_t room = maxGameBlocks(shape, memoryMap::maxLoaderLength);
+    if (shape.gameBlocks <= room) return;
+    fatalExit(state_, "ERROR!! The game tape holds " + std::to_string(shape.gameBlocks) +
+                          " blocks for the loader to load, and the loader has room for " +
+                          std::to_string(room) + ": with more LOAD \"\" CODE lines it would run "
+                          "into the machine stack (" +
+                          std::to_string(memoryMap::machineStackStart) + "-" +
+                          std::to_string(memoryMap::musicCodeStart - 1) +
+                          "). Join blocks that load one after the other into one.");
+  }
+
+  bool isScreenHeader(const tap::TapeBlock& block) const {
+    if (!isHeader(block)) return false;
+    const tap::HeaderFields fields = tap::headerFields(block.payload(tape_));
+    return fields.type == tap::bytesType && fields.parameter1 == memoryMap::screenStart &&
+           fields.length == static_cast<int>(memoryMap::screenBytes);
+  }
+
   [[noreturn]] void refuse(std::size_t index, const std::string& why) {
     fatalExit(state_, "ERROR!! Game tape block " + blockText(index) + " " + why);
   }
@@ -122,6 +153,15 @@ class GameTapeReader {
     if (fields.type != tap::bytesType) {
       refuse(at, "is a header of type " + std::to_string(fields.type) +
                      ", which LOAD \"\" CODE cannot load.");
+    }
+    if (fields.length == 0) {
+      refuse(at, "(" + what + ") holds no bytes: LOAD \"\" CODE cannot load an empty block. "
+                     "Leave it out of the game tape.");
+    }
+    if (fields.parameter1 + fields.length > memoryEnd) {
+      refuse(at, "(" + what + ") at " + std::to_string(fields.parameter1) + ", " +
+                     std::to_string(fields.length) + " bytes, runs past the end of memory (" +
+                     std::to_string(memoryEnd - 1) + ").");
     }
     if (at + 1 >= blocks_.size() || isHeader(blocks_[at + 1])) {
       refuse(at, "(" + what +

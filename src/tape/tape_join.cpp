@@ -112,16 +112,7 @@ Bytes makeCodeTape(BuildState& state) {
   return tape;
 }
 
-std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game) {
-  // A tape with a part of an earlier run, or without one of this run's, must not replace a
-  // good one.
-  if (state.errorReported) {
-    fatalExit(state, "ERROR!! No finished tape was made: see the errors above");
-  }
-  const bool withGame = state.basicMode == 0 && !game.bytes.empty();
-  const std::string name = !state.outputPath.empty() ? state.outputPath
-                           : withGame                ? finishedTapeName(game.name)
-                                                     : defaultFinishedTapeName;
+Bytes joinedTape(const OwnTapes& own, const GameTape& game, bool withGame) {
   Bytes joined = own.loader;
   if (own.screen) {
     append(joined, *own.screen);
@@ -132,6 +123,20 @@ std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& ga
   if (withGame) {
     for (const GameBlock& block : game.blocks) append(joined, game.blockBytes(block));
   }
+  return joined;
+}
+
+std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game) {
+  // A tape with a part of an earlier run, or without one of this run's, must not replace a
+  // good one.
+  if (state.errorReported) {
+    fatalExit(state, "ERROR!! No finished tape was made: see the errors above");
+  }
+  const bool withGame = state.basicMode == 0 && !game.bytes.empty();
+  const std::string name = !state.outputPath.empty() ? state.outputPath
+                           : withGame                ? finishedTapeName(game.name)
+                                                     : defaultFinishedTapeName;
+  const Bytes joined = joinedTape(own, game, withGame);
   writeFinishedTape(state, name, joined);
   state.console->printLine("Tape length\t\t: " + std::to_string(joined.size()) + " bytes, " +
                            loadingTimeText(tap::loadingTStates(joined)) + " to load");

@@ -32,6 +32,10 @@ std::string finishedTapeName(const std::string& gameName);
 // The finished tape's name when the game gives none (in basic mode, without a game tape).
 inline constexpr const char* defaultFinishedTapeName = "out_finished.tap";
 
+// The finished tape's bytes: loader, screen (screen.scr's tape or the game's own screen
+// block), music code and, `withGame`, the game's blocks.
+std::vector<std::uint8_t> joinedTape(const OwnTapes& own, const GameTape& game, bool withGame);
+
 // Joins loader, screen (screen.scr's tape or the game's own screen block), music code and
 // the game's blocks into the finished tape: where outputPath (-o) says, else in baseDir named
 // after the game (unless in basic mode or without a game tape). Reports its length and

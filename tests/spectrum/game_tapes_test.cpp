@@ -43,10 +43,14 @@ struct GameTapeRun {
   std::string problem;
 };
 
+constexpr uint16_t tinyBlocksStart = 41000;
+
 // The example working folder with `loaderListing` (tokenised by zmakebas) and the game's
-// blocks as its game tape, and without screen.scr when `ownScreenOnly`.
+// blocks as its game tape (after the level, `tinyBlocks` blocks of one byte each from
+// 41000), and without screen.scr when `ownScreenOnly`.
 GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderListing,
-                            bool withScreen, bool ownScreenOnly, uint16_t levelAt = levelStart) {
+                            bool withScreen, bool ownScreenOnly, uint16_t levelAt = levelStart,
+                            int tinyBlocks = 0) {
   GameTapeRun run;
   run.example = runExamplePipeline(name, generatedSongs(2), false);
   if (!run.example.problem.empty()) {
@@ -71,6 +75,9 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
   if (withScreen) tape = tape + codeBlocks("title", run.screen, screenStart);
   tape = tape + codeBlocks("game", readFileBytes(folder / "mygame.bin"), gameStart) +
          codeBlocks("level", run.level, levelAt);
+  for (int i = 0; i < tinyBlocks; ++i) {
+    tape = tape + codeBlocks("tiny", Bytes{static_cast<uint8_t>(i * 3 + 1)}, tinyBlocksStart + i);
+  }
   writeFileBytes(folder / "game.tap", tape);
   if (ownScreenOnly) fs::remove(folder / "screen.scr");
   fs::remove(run.example.finishedTape);
@@ -162,6 +169,51 @@ TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
   EXPECT_EQ(loaded.screenAtStart, run.screen);
   loaded.expectMusicWhileTheGameRuns();
   EXPECT_EQ(loaded.session.spectrum.border(), 5);
+}
+
+// A BASIC listing that loads `blocks` blocks and starts the game.
+std::string loadingListing(int blocks) {
+  std::string listing = "10 CLEAR 32767\n";
+  for (int i = 0; i < blocks; ++i) {
+    // Ten to a line, as zmakebas takes lines of a few hundred characters.
+    listing += i % 10 == 0 ? (i > 0 ? "\n" : "") + std::to_string(20 + i / 10) + " LOAD \"\" CODE"
+                           : ": LOAD \"\" CODE";
+  }
+  return listing + "\n9000 RANDOMIZE USR 32768\n";
+}
+
+// Every block takes a LOAD "" CODE line of our loader. A tape of 160 blocks is refused with
+// the number the loader can take; a tape of that many loads on the real ROM (the loader,
+// its workspace and the machine stack stay clear of each other) and the game starts.
+TEST(GameTapesOnTheSpectrum, AsManyBlocksAsTheLoaderTakesLoad) {
+  const GameTapeRun refused =
+      runWithGameTape("160-blocks", loadingListing(160), false, false, levelStart, 158);
+  ASSERT_TRUE(refused.problem.empty()) << refused.problem;
+  EXPECT_EQ(refused.cadenzor.exitCode, 1);
+  const std::string prefix =
+      "ERROR!! The game tape holds 160 blocks for the loader to load, and the loader has room "
+      "for ";
+  const std::size_t at = refused.cadenzor.output.find(prefix);
+  ASSERT_NE(at, std::string::npos) << refused.cadenzor.output;
+  EXPECT_FALSE(fs::exists(refused.finishedTape));
+  const int room = std::stoi(refused.cadenzor.output.substr(at + prefix.size()));
+  ASSERT_GT(room, 2);
+
+  const GameTapeRun run =
+      runWithGameTape("most-blocks", loadingListing(room), false, false, levelStart, room - 2);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
+  Loaded loaded(run);
+  ASSERT_TRUE(loaded.reached) << "the game never started";
+  EXPECT_EQ(loaded.session.spectrum.tape().size(), 6u + 2u * static_cast<std::size_t>(room));
+  for (const TapeLoad& load : loaded.session.spectrum.tapeLoads())
+    EXPECT_TRUE(load.loaded) << "block " << load.block;
+  for (int i = 0; i < room - 2; ++i) {
+    ASSERT_EQ(loaded.session.spectrum.memory()[tinyBlocksStart + i], static_cast<uint8_t>(i * 3 + 1))
+        << "tiny block " << i;
+  }
+  loaded.expectMusicWhileTheGameRuns();
+  EXPECT_EQ(loaded.session.spectrum.border(), 5) << "the game ran and read its level block";
 }
 
 // A level block over memory the finished tape needs: refused with the range it would

@@ -4,10 +4,12 @@
 
 #include "support/work_folder.h"
 
-// A player that meets the contract and no more: entries at 25500 and 25509, the routines
-// the generated files call, and code at 49152.
+// A player that meets the contract and no more: MUSICSTART, its music code as KEEP1,
+// entries at 25500 and 25509, the routines the generated files call, and code at 49152.
 inline const char* const contractPlayerSource =
     "MUSICSTART\tequ 51310\n"
+    "KEEP1START\tequ 25500\n"
+    "KEEP1END\tequ residentend-1\n"
     "\tinclude \"variable.asm\"\n"
     "\tinclude \"musicsizes.asm\"\n"
     "\torg 25500\n"
@@ -27,6 +29,7 @@ inline const char* const contractPlayerSource =
     "\tret\n"
     "\tinclude \"musicplayback.asm\"\n"
     "\tinclude \"music.asm\"\n"
+    "residentend:\n"
     "\torg 49152\n"
     "\tret\n";
 

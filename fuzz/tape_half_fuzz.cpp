@@ -1,0 +1,85 @@
+// Any bytes as a game tape, through the whole tape half of a run in memory: the game's
+// blocks, the memory check against a player's ranges, the loader and the join. A tape that
+// cannot be used ends the run (RunEnded); one that passes gives a loader that ends below
+// the machine stack and a finished tape of sound blocks, the loader's, the screen's, the
+// music code's and the game's.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/run_end.h"
+#include "silent_console.h"
+#include "tape/basic_loader.h"
+#include "tape/game_memory.h"
+#include "tape/game_tape.h"
+#include "core/memory_map.h"
+#include "tape/tap_blocks.h"
+#include "tape/tap_walk.h"
+#include "tape/tape_join.h"
+
+namespace {
+
+// The example player's symbol table: its resident code, the vector table, the jump to the
+// handler, the player and the songs.
+const std::map<std::string, int> playerSymbols = {
+    {"KEEP1START", 25500}, {"KEEP1END", 26111}, {"KEEP2START", 48640}, {"KEEP2END", 48896},
+    {"KEEP3START", 49087}, {"KEEP3END", 49089}, {"KEEP4START", 49152}, {"KEEP4END", 65535},
+    {"MUSICSTART", 51310}};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  SilentConsole console;
+  BuildState state = BuildState::startUp(console);
+  // Odd sizes with screen.scr, even ones without.
+  const bool screenScr = size % 2 == 1;
+  GameTape game;
+  try {
+    game = gameTapeFromBytes(state, std::vector<std::uint8_t>(data, data + size), screenScr);
+  } catch (const RunEnded&) {
+    return 0;
+  }
+  if (game.blocks.empty()) std::abort();
+  const LoaderShape shape{state.titleText, screenScr || game.screen.has_value(), true,
+                          game.blocks.size()};
+  const int loaderLength = loaderProgramLength(shape);
+  if (memoryMap::loaderStart + loaderLength + memoryMap::loaderWorkspace >
+      memoryMap::machineStackStart) {
+    std::abort();
+  }
+  std::string problem;
+  const std::vector<ProtectedRange> ranges =
+      protectedRanges(loaderLength, 1000, playerSymbols, problem);
+  if (!problem.empty() || !missingDeclarations(playerSymbols).empty()) std::abort();
+  if (!memoryProblem(game.blocks, ranges).empty()) return 0;
+
+  const std::vector<std::uint8_t> program = loaderProgram(loaderLines(shape));
+  if (program.size() != static_cast<std::size_t>(loaderLength)) std::abort();
+  OwnTapes own;
+  own.loader = tap::programTape(game.name, program);
+  if (screenScr) own.screen = tap::codeTape("screen", std::vector<std::uint8_t>(6912, 0x38), 16384);
+  own.code = tap::codeTape("Test", std::vector<std::uint8_t>(600, 0xC9), 25500);
+  const std::vector<std::uint8_t> joined = joinedTape(own, game, true);
+
+  const tap::TapeWalk walk = tap::walkTape(joined);
+  if (!walk.damage.empty()) std::abort();
+  const std::size_t screenBlocks = own.screen || game.screen ? 2 : 0;
+  if (walk.blocks.size() != 4 + screenBlocks + 2 * game.blocks.size()) std::abort();
+  // Ours pass their checksums; the game's are copied as they are.
+  std::vector<std::size_t> ours = {0, 1, 2 + screenBlocks, 3 + screenBlocks};
+  if (own.screen) ours.insert(ours.end(), {2, 3});
+  for (std::size_t i : ours) {
+    if (!walk.blocks[i].checksumPasses) std::abort();
+  }
+  // Every game block lies where the memory check looked and loads below the end of memory.
+  for (const GameBlock& block : game.blocks) {
+    if (block.length <= 0 || block.start + block.length > 65536) std::abort();
+  }
+  if (!isPlainFileName(finishedTapeName(game.name))) std::abort();
+  return 0;
+}
