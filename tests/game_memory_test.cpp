@@ -168,7 +168,7 @@ TEST(GameMemory, TheSymbolTableIsReadUpToAMebibyte) {
   EXPECT_EQ(fits.check(), "");
   MemoryRun over(40000, 1);
   over.j.work.write("cadenzor.sym", table + "\n");
-  EXPECT_EQ(over.check(), fatal("ERROR!! ../cadenzor.sym is larger than 1048576 bytes"));
+  EXPECT_EQ(over.check(), fatal("ERROR!! " + fromAsm("cadenzor.sym") + " is larger than 1048576 bytes"));
 }
 
 TEST(GameMemory, WithoutASymbolTableTheFixedRangesAndInBasicModeNothing) {

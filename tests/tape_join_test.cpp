@@ -111,7 +111,9 @@ TEST(GameTape, NameFromTheFirstHeader) {
       {header + std::string("GA\0ME     ", 10), "GA", "out_GA.tap"},
       {header + "          ", "", "out_.tap"},
       {header + "\xC3\xA9t\xC3\xA9    ", "\xC3\xA9t\xC3\xA9", "out_\xC3\xA9t\xC3\xA9.tap"},
-      {header + "\xE9t\xE9       ", "?t?", "out_?t?.tap"},  // not UTF-8
+      // Not UTF-8; Windows takes no "?" in a file name.
+      {header + "\xE9t\xE9       ", "?t?",
+       platform::usesWindowsConventions() ? "out__t_.tap" : "out_?t?.tap"},
       {header + "A\x1B[2J\x01\x7F" "B  ", "A\x1B[2J\x01\x7F" "B", "out_A_[2J__B.tap"},
       {header + "AB\rCD     ", "AB", "out_AB.tap"},  // a line end ends the name
       {header + "ABCDEFGHIJKL", "ABCDEFGHIJ", "out_ABCDEFGHIJ.tap"},
