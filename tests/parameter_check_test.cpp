@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_map.h"
 #include "inputs/options.h"
 #include "inputs/usage.h"
 
@@ -40,19 +41,23 @@ class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLineTest, ReadsTheParameters) {
   const CommandLineCase& c = GetParam();
-  const CommandLine line = readCommandLine(c.parameters, c.conventions);
+  RunSettings start;
+  start.varAddress = memoryMap::defaultVariable;
+  start.gameTapePath = "<default>";
+  const CommandLine line = readCommandLine(c.parameters, start, c.conventions);
   EXPECT_EQ(line.request, c.request);
   EXPECT_EQ(line.error, c.error);
   if (c.request != Request::build) return;
-  const Options& o = line.options;
-  EXPECT_EQ(o.varAddress, c.options.varAddress);
-  EXPECT_EQ(o.gameTapePath, c.options.gameTapePath);
-  EXPECT_EQ(o.outputPath, c.options.outputPath);
-  EXPECT_EQ(o.basicMode, c.options.basicMode);
-  EXPECT_EQ(o.basicNotices, c.options.basicNotices);
-  EXPECT_EQ(o.noCleanup, c.options.noCleanup);
-  EXPECT_EQ(o.verbose, c.options.verbose);
-  EXPECT_EQ(o.noLaunch, c.options.noLaunch);
+  const RunSettings& s = line.settings;
+  EXPECT_EQ(s.varAddress, c.options.varAddress);
+  EXPECT_EQ(s.gameTapePath, c.options.gameTapePath.value_or("<default>"));
+  EXPECT_EQ(s.gameTapeGiven, c.options.gameTapePath.has_value());
+  EXPECT_EQ(s.outputPath, c.options.outputPath.value_or(""));
+  EXPECT_EQ(s.basicMode, c.options.basicMode);
+  EXPECT_EQ(line.basicNotices, c.options.basicNotices);
+  EXPECT_EQ(s.noCleanup, c.options.noCleanup);
+  EXPECT_EQ(s.verbose, c.options.verbose);
+  EXPECT_EQ(s.noLaunch, c.options.noLaunch);
 }
 
 std::string seeHelp(const std::string& message) {

@@ -105,7 +105,7 @@ void runStages(BuildState& state) {
 // The usage text, the version or a wrong parameter end the run before the banner, with
 // nothing written. Returns the exit code, or nothing when the build is to go ahead.
 std::optional<int> answerWithoutBuilding(BuildState& state) {
-  const CommandLine line = readCommandLine(state.parameters, platformConventions());
+  const CommandLine line = readCommandLine(state.parameters, state);
   switch (line.request) {
     case Request::build:
       return std::nullopt;

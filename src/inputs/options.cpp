@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/memory_map.h"
 #include "core/own_files.h"
 #include "core/run_end.h"
 #include "platform/files.h"
@@ -33,15 +34,21 @@ struct UsageRow {
 };
 
 // One option: its spellings ("/b", "-v", "--verbose"), what it takes and what it sets. A new
-// option is one more entry in the table below; the usage text follows from it.
+// option is one more entry in the table below and the RunSettings field it sets; the usage
+// text follows from the table.
 struct Option {
   std::vector<std::string> spellings;
   Value value = Value::none;
   std::vector<UsageRow> usage;
   // Sets what the option asks for; `value` is checked and, for a path, in the platform's form.
-  void (*apply)(Options& options, const std::string& value) = nullptr;
+  void (*apply)(CommandLine& line, const std::string& value) = nullptr;
   Request request = Request::build;  // usage or version: the option answers without a build
 };
+
+void setGameTape(RunSettings& settings, const std::string& path) {
+  settings.gameTapePath = path;
+  settings.gameTapeGiven = true;
+}
 
 const std::vector<Option>& optionTable() {
   static const std::vector<Option> table = {
@@ -49,40 +56,40 @@ const std::vector<Option>& optionTable() {
        Value::none,
        {{"/b, --basic", "basic mode: the game is not loaded; the music keeps"},
         {"", "running in BASIC"}},
-       [](Options& o, const std::string&) {
-         o.basicMode = 1;
-         ++o.basicNotices;
+       [](CommandLine& line, const std::string&) {
+         line.settings.basicMode = 1;
+         ++line.basicNotices;
        }},
       {{"/nc", "--no-cleanup"},
        Value::none,
        {{"/nc, --no-cleanup", "keep the include files and intermediate tapes"}},
-       [](Options& o, const std::string&) { o.noCleanup = 1; }},
+       [](CommandLine& line, const std::string&) { line.settings.noCleanup = 1; }},
       {{"/v", "-v", "--verbose"},
        Value::none,
        {{"/v, -v, --verbose", "show each tool's command line and output"}},
-       [](Options& o, const std::string&) { o.verbose = 1; }},
+       [](CommandLine& line, const std::string&) { line.settings.verbose = 1; }},
       {{"/tap", "--tap"},
        Value::path,
        {{"/tap:PATH, --tap=PATH", "the game tape (default game.tap); a relative PATH is"},
         {"", "taken from the asm folder, or else the working folder"},
         {"PATH.tap", "the same, given as a bare path ending in .tap"}},
-       [](Options& o, const std::string& path) { o.gameTapePath = path; }},
+       [](CommandLine& line, const std::string& path) { setGameTape(line.settings, path); }},
       {{"/var", "--var"},
        Value::letter,
        {{"/var:L, --var=L", "the game variable the player watches, a letter a to u"},
         {"", "(addresses 32029 to 32049; default m, 32041)"}},
-       [](Options& o, const std::string& letter) {
-         o.varAddress = memoryMap::variableA + (letter[0] - 'a');
+       [](CommandLine& line, const std::string& letter) {
+         line.settings.varAddress = memoryMap::variableA + (letter[0] - 'a');
        }},
       {{"-o", "--output"},
        Value::path,
        {{"-o PATH, --output=PATH", "the finished tape (default out_NAME.tap), from the"},
         {"", "working folder; its folder must exist"}},
-       [](Options& o, const std::string& path) { o.outputPath = path; }},
+       [](CommandLine& line, const std::string& path) { line.settings.outputPath = path; }},
       {{"--no-launch"},
        Value::none,
        {{"--no-launch", "do not open the finished tape"}},
-       [](Options& o, const std::string&) { o.noLaunch = true; }},
+       [](CommandLine& line, const std::string&) { line.settings.noLaunch = true; }},
       {{"--help", "-h", "/?", "/h"}, Value::none, {{"--help, -h, /?, /h", "this text"}}, nullptr,
        Request::usage},
       {{"--version"}, Value::none, {{"--version", "the version"}}, nullptr, Request::version},
@@ -201,8 +208,10 @@ OptionConventions platformConventions() {
                                             : OptionConventions::posix;
 }
 
-CommandLine readCommandLine(const std::vector<std::string>& parameters, OptionConventions conventions) {
+CommandLine readCommandLine(const std::vector<std::string>& parameters, const RunSettings& start,
+                            OptionConventions conventions) {
   CommandLine line;
+  line.settings = start;
   const auto fail = [&line](std::string error) {
     line.request = Request::error;
     line.error = std::move(error);
@@ -226,7 +235,7 @@ CommandLine readCommandLine(const std::vector<std::string>& parameters, OptionCo
 
     if (option == nullptr) {
       if (endsWithTap(lowered)) {
-        line.options.gameTapePath = pathFromParameter(parameter, conventions);
+        setGameTape(line.settings, pathFromParameter(parameter, conventions));
         continue;
       }
       if (parameter.empty()) return fail(seeHelp("Empty parameter"));
@@ -253,7 +262,7 @@ CommandLine readCommandLine(const std::vector<std::string>& parameters, OptionCo
       if (!error.empty()) return fail(error);
       value = std::move(checked);
     }
-    option->apply(line.options, value);
+    option->apply(line, value);
   }
   return line;
 }
@@ -272,21 +281,12 @@ std::vector<std::string> optionUsageLines() {
 
 void parseOptions(BuildState& state, OptionConventions conventions) {
   Console& console = *state.console;
-  const Options options = readCommandLine(state.parameters, conventions).options;
-  for (int i = 0; i < options.basicNotices; ++i) {
+  const CommandLine line = readCommandLine(state.parameters, state, conventions);
+  for (int i = 0; i < line.basicNotices; ++i) {
     console.setColour(colour::yellow);
     console.printLine(" !! Basic Mode Found, using JP 56 on return! !!");
     console.setColour(colour::lightGreen);
   }
-  state.basicMode = options.basicMode;
-  state.noCleanup = options.noCleanup;
-  state.verbose = options.verbose;
-  state.varAddress = options.varAddress;
-  if (options.gameTapePath) {
-    state.gameTapePath = *options.gameTapePath;
-    state.gameTapeGiven = true;
-  }
-  if (options.outputPath) state.outputPath = *options.outputPath;
-  state.noLaunch = options.noLaunch;
+  static_cast<RunSettings&>(state) = line.settings;
   checkOutputPath(state, conventions);
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/build_state.h"
-#include "core/memory_map.h"
 
 // How the users of a platform write options and paths.
 enum class OptionConventions {
@@ -22,18 +20,6 @@ enum class OptionConventions {
 // The conventions of the system this program runs on.
 OptionConventions platformConventions();
 
-// What the command line asks of a build.
-struct Options {
-  int basicMode = 0;
-  int basicNotices = 0;  // one basic-mode notice for every time it is asked for
-  int noCleanup = 0;
-  int verbose = 0;
-  std::optional<std::string> gameTapePath;  // as given; none: the default tape
-  int varAddress = memoryMap::defaultVariable;
-  std::optional<std::string> outputPath;  // from the working folder; none: out_NAME.tap
-  bool noLaunch = false;
-};
-
 enum class Request {
   build,
   usage,    // --help, -h, /? or /h
@@ -44,19 +30,23 @@ enum class Request {
 struct CommandLine {
   Request request = Request::build;
   std::string error;  // the whole error line, for Request::error
-  Options options;    // for Request::build
+  // For Request::build: `start` with what the options set (the option fields of
+  // RunSettings: basicMode, noCleanup, verbose, gameTapePath and gameTapeGiven, varAddress,
+  // outputPath, noLaunch).
+  RunSettings settings;
+  int basicNotices = 0;  // one basic-mode notice for every time it is asked for
 };
 
 // Reads the parameters (after the program name) in order. The first that asks for the usage
 // text or the version, or that is wrong, decides; when there is none, a build with the
-// options they give.
-CommandLine readCommandLine(const std::vector<std::string>& parameters,
+// settings they give.
+CommandLine readCommandLine(const std::vector<std::string>& parameters, const RunSettings& start,
                             OptionConventions conventions = platformConventions());
 
 // The option lines of the usage text, in the order of the option table.
 std::vector<std::string> optionUsageLines();
 
-// Reads state.parameters and sets the option fields (basicMode, noCleanup, verbose,
-// gameTapePath, varAddress, outputPath, noLaunch); prints the basic mode notice. The
-// parameters have been checked before the run began (readCommandLine).
+// Reads state.parameters and sets the option fields of the settings (readCommandLine);
+// prints the basic mode notice. The parameters have been checked before the run began; the
+// run ends when -o names a folder that does not exist, or a file the run reads or makes.
 void parseOptions(BuildState& state, OptionConventions conventions = platformConventions());
