@@ -1,8 +1,10 @@
 #include "inputs/options.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/memory_map.h"
 #include "core/own_files.h"
