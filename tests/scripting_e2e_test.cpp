@@ -143,8 +143,8 @@ TEST(Paths, ATapeNamedFromTheWorkingFolderIsFound) {
 }
 
 // In a pipe no one reads the console as it goes: a failed run does not wait before it ends
-// (it used to wait 2 s, 6 s after the budget error). A pause would make these runs take at
-// least that long, however fast the machine.
+// (it used to wait 2 s, 6 s after the budget error), and is over in well under a second. A
+// pause would make these runs take at least 2 s, however fast the machine.
 TEST(Pauses, NoneWhenTheOutputIsAPipe) {
   struct Case {
     const char* title;
@@ -165,7 +165,7 @@ TEST(Pauses, NoneWhenTheOutputIsAPipe) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
-    EXPECT_LT(elapsed, 2000);
+    EXPECT_LT(elapsed, 1000);
   }
 }
 
