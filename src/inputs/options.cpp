@@ -274,6 +274,11 @@ std::vector<std::string> optionUsageLines() {
   for (const Option& option : optionTable()) {
     for (const UsageRow& row : option.usage) {
       std::string names = row.names;
+      if (names.size() >= usageNameColumn) {
+        // Too long for its column: the names get a line of their own.
+        lines.push_back("  " + names);
+        names.clear();
+      }
       names.resize(usageNameColumn, ' ');
       lines.push_back("  " + names + row.text);
     }
