@@ -56,6 +56,7 @@ const std::vector<ExampleFolder>& exampleFolders() {
       {"2-songs-long", songsWithALongFirstOne(), false, ""},
       {"3-songs-paging-game", generatedSongs(3), false, "paging_game.asm"},
       {"3-songs-iy-game", generatedSongs(3), false, "iy_game.asm"},
+      {"3-songs-low-game", generatedSongs(3), false, "low_game.asm"},
   };
   return folders;
 }

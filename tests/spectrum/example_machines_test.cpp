@@ -204,6 +204,27 @@ TEST_P(OnEveryMachine, FramesAdvanceForAGameThatUsesIy) {
   EXPECT_TRUE(session.everyFrameWritesTheAy(first, session.spectrum.frame()));
 }
 
+// A game at 24576, below the music code: nothing refuses it, and its music plays.
+TEST_P(OnEveryMachine, AGameBelowTheMusicCodeHearsItsSongs) {
+  constexpr uint16_t lowGame = 24576;
+  const Example& e = made("3-songs-low-game");
+  if (!e.run.problem.empty()) return;
+  ExampleSession session(e, GetParam().model, GetParam().path);
+  Spectrum& spectrum = session.spectrum;
+  bool started = false;
+  spectrum.onInstruction = [&, previous = spectrum.onInstruction](uint16_t pc) {
+    previous(pc);
+    started = started || pc == lowGame;
+  };
+  ASSERT_TRUE(spectrum.runUntil([&] { return started; }, framesToReachTheGame));
+  spectrum.runFrames(10);
+  const uint64_t first = spectrum.frame();
+  spectrum.runFrames(50);
+  EXPECT_TRUE(session.everyFrameWritesTheAy(first, spectrum.frame()));
+  EXPECT_GT(session.audibleFrames(first), 25u);
+  EXPECT_EQ(session.startedSongs, (std::vector<uint16_t>{layout::musicStart, e.songAddress(2)}));
+}
+
 TEST_P(OnEveryMachine, InBasicModeTheLoaderEndsInBasicWithTheMusicPlaying) {
   const Example& e = made("3-songs-basic");
   if (!e.run.problem.empty()) return;

@@ -174,12 +174,27 @@ TEST(MusicCodeSongCount, AssemblesForEveryCountUpTo99AndKeepsTheResidentPartDecl
   }
 }
 
-TEST(MusicCodeSongCount, RefusesAGameThatStartsInsideTheResidentPart) {
-  const MusicCodeBuild build =
-      assembleMusicCode(fs::path(MUSIC_CODE_WORK_DIR) / "entry", exampleSongFiles(), false, 25600);
-  EXPECT_FALSE(build.assembled);
-  EXPECT_NE(build.pasmoOutput.find("GAMEENTRY lies below the game's area"), std::string::npos)
-      << build.pasmoOutput;
+// Only a start inside the resident part is refused: a game below 25500 lies clear of the
+// music, and what it loads over is for cadenzor's memory check to say.
+TEST(MusicCodeSongCount, RefusesAGameThatStartsInsideTheResidentPartOnly) {
+  struct Case {
+    int gameEntry;
+    bool assembles;
+  };
+  for (const Case& c : {Case{25600, false}, Case{25500, false}, Case{24576, true},
+                        Case{25499, true}}) {
+    const MusicCodeBuild build = assembleMusicCode(fs::path(MUSIC_CODE_WORK_DIR) / "entry",
+                                                   exampleSongFiles(), false, c.gameEntry);
+    EXPECT_EQ(build.assembled, c.assembles) << c.gameEntry;
+    if (!c.assembles)
+      EXPECT_NE(build.pasmoOutput.find("GAMEENTRY lies inside the resident music code"),
+                std::string::npos)
+          << build.pasmoOutput;
+  }
+  const MusicCodeBuild atTheEnd =
+      assembleMusicCode(fs::path(MUSIC_CODE_WORK_DIR) / "entry", exampleSongFiles(), false,
+                        exampleBuild(false).symbols.at("RESIDENTEND"));
+  EXPECT_TRUE(atTheEnd.assembled) << atTheEnd.pasmoOutput;
 }
 
 }  // namespace

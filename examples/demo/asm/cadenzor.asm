@@ -177,8 +177,8 @@ RESIDENTEND     equ     $               ; the game's area starts here
         .error  "too many songs: the resident music code would reach 32029, where VARM may lie"
         endif
         if      BASICMODE EQ 0
-        if      GAMEENTRY < RESIDENTEND
-        .error  "GAMEENTRY lies below the game's area, which starts after the resident music code"
+        if      GAMEENTRY >= 25500 AND GAMEENTRY < RESIDENTEND
+        .error  "GAMEENTRY lies inside the resident music code"
         endif
         endif
 
