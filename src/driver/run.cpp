@@ -14,6 +14,7 @@
 #include "core/run_end.h"
 #include "core/settings.h"
 #include "driver/finish.h"
+#include "game/game_interrupts.h"
 #include "inputs/options.h"
 #include "inputs/songs.h"
 #include "inputs/usage.h"
@@ -93,6 +94,7 @@ void runStages(BuildState& state) {
   const LoaderShape shape = loaderShape(state, screenTape.has_value(), game);
   checkGameMemory(state, game.blocks, loaderProgramLength(shape),
                   std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0}));
+  refuseOwnInterruptsWithoutRoms(state, game);
   const Bytes loader = buildLoader(state, shape, game.name);
   const Bytes code = makeCodeTape(state);
   const std::string finishedTape = joinTapes(state, {loader, std::move(screenTape), code}, game);

@@ -187,3 +187,11 @@ void checkGameMemory(BuildState& state, const std::vector<GameBlock>& blocks, in
   if (problem.empty()) problem = memoryProblem(blocks, ranges);
   if (!problem.empty()) fatalExit(state, problem);
 }
+
+std::map<std::string, int> readPlayerSymbols(const BuildState& state) {
+  const platform::ReadResult table =
+      platform::readRegularFile(state.inBase(ownFiles::symbolTable), maxSymbolTableBytes);
+  if (!table) return {};
+  return readSymbolTable(
+      std::string_view(reinterpret_cast<const char*>(table.bytes.data()), table.bytes.size()));
+}

@@ -19,6 +19,11 @@ struct ProtectedRange {
 // The symbols of a Pasmo symbol table ("NAME<TAB>EQU 0639CH" lines), names in capitals.
 std::map<std::string, int> readSymbolTable(std::string_view text);
 
+// The player's symbol table "cadenzor.sym" in the working folder, as readSymbolTable reads
+// it; empty when there is none (the player did not assemble) or it cannot be read, which
+// checkGameMemory has reported already.
+std::map<std::string, int> readPlayerSymbols(const BuildState& state);
+
 // The KEEP1START/KEEP1END, KEEP2START/KEEP2END, ... pairs of `symbols`, up to the first n
 // that has neither. Sets `problem` (and returns what came before) for a pair with a half
 // missing or an end below its start, and for a KEEP equate after that first gap.

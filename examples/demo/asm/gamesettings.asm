@@ -13,3 +13,8 @@ GAMEENTRY       equ     GAMESTART
         .error  "The game's start is not known: set GAMEENTRY in asm/gamesettings.asm"
         endif
         endif
+
+; 1 when the game sets up its own interrupt mode 2 handler and that handler calls
+; MUSICFRAME (25517) once a frame itself; cadenzor refuses a game whose blocks hold
+; IM 2 otherwise, as its handler would stop the music.
+GAMECALLSMUSIC  equ     0
