@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
   registerCase("Abab/48K", abab(size48K));
   registerCase("Random/48K", zx7test::randomBytes(size48K, 1));
   registerCase("MusicLike/48K", zx7test::musicLike(size48K, 1));
-  registerCase("RealSongs/48K", songsFrom(ZX7_SHARED_DIR "/realworld/pt3", size48K));
+  registerCase("RealSongs/48K", songsFrom(CADENZOR_REALWORLD_DIR "/pt3", size48K));
   registerCase("ExampleSongs/48K", songsFrom(ZX7_SOURCE_DIR "/examples/demo/bin", size48K));
   registerCase("MusicLike/1M", zx7test::musicLike(1 << 20, 2), 3);
   registerCase("Zeros/16M", std::vector<std::uint8_t>(zx7::maxInputSize, 0), 1);

@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/debian-packages.txt that are missing.
+# Installs the Debian packages of scripts/debian-packages.txt that the given groups need and
+# that are missing. The build group is always among them.
+#   install-deps.sh [GROUP]...   (build, test, windows, deb, fuzz)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v '^\s*#' "$here/debian-packages.txt" | sed '/^\s*$/d')
+groups=(build "$@")
+wanted=()
+while read -r package listed; do
+  [[ -z $package || $package == \#* ]] && continue
+  [[ -z $listed ]] && listed=test
+  for group in "${groups[@]}"; do
+    if [[ " $listed " == *" $group "* ]]; then
+      wanted+=("$package")
+      break
+    fi
+  done
+done <"$here/debian-packages.txt"
 missing=()
 for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

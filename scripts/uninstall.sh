@@ -8,9 +8,14 @@ build=${1:?usage: uninstall.sh BUILD_DIR PREFIX}
 prefix=${2:?usage: uninstall.sh BUILD_DIR PREFIX}
 target="${DESTDIR:-}$prefix"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch" "$scratch.log"' EXIT
 
-DESTDIR="$scratch" cmake --install "$build" --prefix "$prefix" >/dev/null
+# Nothing is built here: what this build would install must be built already.
+if [[ ! -f $build/cmake_install.cmake ]] ||
+  ! DESTDIR="$scratch" cmake --install "$build" --prefix "$prefix" >"$scratch.log" 2>&1; then
+  echo "uninstall.sh: $build is not the build that was installed (run make install first)" >&2
+  exit 1
+fi
 cd "$scratch$prefix"
 while IFS= read -r -d '' entry; do
   if [[ -e $target/$entry || -L $target/$entry ]]; then

@@ -3,6 +3,7 @@
 #include "support/run_command.h"
 #include "support/tape_fixtures.h"
 #include "support/work_folder.h"
+#include "support/release.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST(DriverEndToEnd, NoSongsGivesPlainTextAndExitCodeOne) {
   const CommandResult result = runTool(work, "/var:c");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output,
-            "Cadenzor Quillmere 2017 v1.8\nhttps://cadenzor.example.org/download\n"
+            titleLine + "\nhttps://cadenzor.example.org/download\n"
             "https://groups.example.org/cadenzor-users\n\nVariable to use \t: c\n"
             "Looking for PT3 files\t: \n\n\nERROR!! Could not find any pt3 files in bin folder!\n");
   EXPECT_TRUE(work.exists("asm/variable.asm"));
@@ -29,7 +30,7 @@ TEST(DriverEndToEnd, TerminalGetsAnsiColours) {
                                           " && script -qec " + shellQuote(CADENZOR_BINARY) +
                                           " /dev/null");
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.output.find("\x1b[97mCadenzor Quillmere 2017 v1.8"), std::string::npos)
+  EXPECT_NE(result.output.find("\x1b[97m" + titleLine), std::string::npos)
       << result.output;
   EXPECT_NE(result.output.find("\x1b[91mERROR!! Could not find asm folder in "), std::string::npos);
   EXPECT_NE(result.output.find("\x1b[0m"), std::string::npos);

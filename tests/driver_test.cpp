@@ -6,11 +6,12 @@
 #include "platform/files.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
+#include "support/release.h"
 
 namespace {
 
 const std::string banner =
-    "{15}Cadenzor Quillmere 2017 v1.8\n{14}https://cadenzor.example.org/download\n"
+    "{15}" + titleLine + "\n{14}https://cadenzor.example.org/download\n"
     "https://groups.example.org/cadenzor-users\n\n{10}";
 
 TEST(Driver, MissingAsmFolderEndsBeforeAnyStage) {

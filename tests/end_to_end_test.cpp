@@ -11,6 +11,7 @@
 #include "support/tape_fixtures.h"
 #include "support/text_search.h"
 #include "support/work_folder.h"
+#include "support/release.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   // tzxlist's block durations add up to 166.96 s: 2:47.
   EXPECT_NEAR(tzxlistSeconds(listing), 166.96, 0.05) << listing;
   EXPECT_EQ(result.output,
-            "Cadenzor Quillmere 2017 v1.8\nhttps://cadenzor.example.org/download\n"
+            titleLine + "\nhttps://cadenzor.example.org/download\n"
             "https://groups.example.org/cadenzor-users\n\n"
             "Variable to use \t: m\n"
             "Looking for PT3 files\t: \n\n"
@@ -111,7 +112,7 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   EXPECT_EQ(countOccurrences(listing, "Bytes: \"Test      \" CODE  25500, 23653"), 1u) << listing;
   EXPECT_EQ(countOccurrences(listing, "CODE  32768, 3"), 1u) << listing;
   EXPECT_EQ(runCommand("listbasic " + shellQuote(project.work.file("out_loader.tap"))).output,
-            "   10 REM Cadenzor Quillmere 2017 v1.8\n"
+            "   10 REM " + titleLine + "\n"
             "   20 BORDER VAL \"0\": PAPER VAL \"0\": INK VAL \"7\": CLEAR VAL \"25499\"\n"
             "   30 POKE 23739,111\n"
             "   40 LOAD \"\"CODE \n"

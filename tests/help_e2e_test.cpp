@@ -10,6 +10,7 @@
 #include "support/read_file.h"
 #include "support/run_command.h"
 #include "support/work_folder.h"
+#include "support/release.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ShortHelp", {"-h"}, 0, posixUsage},
         AnswerCase{"WindowsHelp", {"/?"}, 0, posixUsage},
         AnswerCase{"UpperCaseSlashH", {"/b", "/H"}, 0, posixUsage},
-        AnswerCase{"Version", {"--version"}, 0, "cadenzor 1.8\n"},
+        AnswerCase{"Version", {"--version"}, 0, "cadenzor " + releaseVersion + "\n"},
         AnswerCase{"UnknownSlashOption", {"/nc", "/x"}, 1,
                    "ERROR!! Unknown parameter /x (see cadenzor --help)\n"},
         AnswerCase{"UnknownDashOption", {"--verbos", "/h"}, 1,

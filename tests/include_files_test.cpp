@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
+#include "support/release.h"
 
 namespace {
 
@@ -68,35 +69,37 @@ TEST(IncludeFiles, LineCountsForSongCounts) {
   }
 }
 
-TEST(IncludeFiles, TenSongs) {
-  const auto depacks = musicDepacksAsmLines(10);
-  ASSERT_EQ(depacks.size(), 31u);
-  const std::string songTen =
-      "MUSICSTART+MUSLEN1+MUSLEN2+MUSLEN3+MUSLEN4+MUSLEN5+MUSLEN6+MUSLEN7+MUSLEN8+MUSLEN9";
-  EXPECT_EQ(songDestination(10), songTen);
-  EXPECT_EQ(depacks[28], "ld de," + songTen);
-  const auto playback = musicPlaybackAsmLines(10);
-  EXPECT_EQ(playback[56], "ld hl," + songTen);
-  const auto music = musicAsmLines(10);
-  EXPECT_EQ(music[16], "musicbin9:");
-  EXPECT_EQ(music[17], "incbin \"" + bin + "music09.pt3.zx7\"");
-  EXPECT_EQ(music[18], "musicbin10:");
-  EXPECT_EQ(music[19], "incbin \"" + bin + "music10.pt3.zx7\"");
-  const auto ir = irIncludeAsmLines(10);
-  EXPECT_EQ(ir[18], "cp 10");
-  EXPECT_EQ(ir[19], "call z,mus10");
-  EXPECT_EQ(ir.size(), 61u);
+TEST(IncludeFiles, WhereSongTenUnpacks) {
+  EXPECT_EQ(songDestination(1), "MUSICSTART");
+  EXPECT_EQ(songDestination(10),
+            "MUSICSTART+MUSLEN1+MUSLEN2+MUSLEN3+MUSLEN4+MUSLEN5+MUSLEN6+MUSLEN7+MUSLEN8+MUSLEN9");
 }
 
-TEST(IncludeFiles, FortyTwoSongsEndWithTheLastBlock) {
-  const auto playback = musicPlaybackAsmLines(42);
-  EXPECT_EQ(playback[246], "mus42:");
-  std::string songFortyTwo = "MUSICSTART";
-  for (int song = 1; song <= 41; ++song) songFortyTwo += "+MUSLEN" + std::to_string(song);
-  EXPECT_EQ(playback[248], "ld hl," + songFortyTwo);
-  EXPECT_EQ(playback[252], "");
-  const auto music = musicAsmLines(42);
-  EXPECT_EQ(music[83], "incbin \"" + bin + "music42.pt3.zx7\"");
+// However many songs there are, each song's lines name it, its file and where it unpacks,
+// in song order.
+TEST(IncludeFiles, EverySongInItsPlace) {
+  for (int songs : {10, 42, 99}) {
+    SCOPED_TRACE(songs);
+    const std::string music = joined(musicAsmLines(songs));
+    const std::string depacks = joined(musicDepacksAsmLines(songs));
+    const std::string playback = joined(musicPlaybackAsmLines(songs));
+    const std::string ir = joined(irIncludeAsmLines(songs));
+    std::size_t atMusic = 0, atDepacks = 0, atPlayback = 0, atIr = 0;
+    const auto next = [](const std::string& text, const std::string& lines, std::size_t& at) {
+      const std::size_t found = text.find(lines, at);
+      EXPECT_NE(found, std::string::npos) << lines;
+      if (found != std::string::npos) at = found + lines.size();
+    };
+    for (int k = 1; k <= songs; ++k) {
+      const std::string n = std::to_string(k);
+      const std::string file = (k < 10 ? "music0" : "music") + n + ".pt3.zx7";
+      next(music, "musicbin" + n + ":|incbin \"" + bin + file + "\"|", atMusic);
+      next(depacks, "ld hl,musicbin" + n + "|ld de," + songDestination(k) + "|call zx7bin|",
+           atDepacks);
+      next(playback, "mus" + n + ":|call msetup|ld hl," + songDestination(k) + "|", atPlayback);
+      next(ir, "cp " + n + "|call z,mus" + n + "|", atIr);
+    }
+  }
 }
 
 TEST(IncludeFileWriter, WritesHeaderAndCrLfLinesAndReports) {
@@ -106,7 +109,7 @@ TEST(IncludeFileWriter, WritesHeaderAndCrLfLinesAndReports) {
   state.baseDir = work.path();
   work.write("asm/music.asm", std::string(5000, 'x'));  // an older, longer file
   writeIncludeFile(state, "music.asm", {"a", "", "b"});
-  EXPECT_EQ(work.read("asm/music.asm"), ";Cadenzor Quillmere 2017 v1.8\r\na\r\n\r\nb\r\n");
+  EXPECT_EQ(work.read("asm/music.asm"), ";" + titleLine + "\r\na\r\n\r\nb\r\n");
   EXPECT_EQ(console.transcript(), "Generating asm \t\t: OK !! - Saved music.asm\n");
 }
 

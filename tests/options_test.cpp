@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
+#include "support/release.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_P(OptionsTest, SetsTheFields) {
   EXPECT_EQ(state.basicMode, c.basicMode);
   EXPECT_EQ(state.noCleanup, c.noCleanup);
   EXPECT_EQ(state.verbose, c.verbose);
-  EXPECT_EQ(work.read("asm/variable.asm"), ";Cadenzor Quillmere 2017 v1.8\r\nVARM\t\tequ \t" +
+  EXPECT_EQ(work.read("asm/variable.asm"), ";" + titleLine + "\r\nVARM\t\tequ \t" +
                                                std::to_string(c.varAddress) + "\r\nBASICMODE EQU " +
                                                std::to_string(c.basicMode) + "\r\n");
   const std::string report = std::string("Variable to use \t: ") + c.variableLetter + "\n";

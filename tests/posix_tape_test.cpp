@@ -14,6 +14,7 @@
 #include "support/tape_fixtures.h"
 #include "support/text_search.h"
 #include "support/work_folder.h"
+#include "support/release.h"
 #include "tape/basic_loader.h"
 #include "tape/loading_slots.h"
 #include "tape/tap_blocks.h"
@@ -76,7 +77,7 @@ TEST(TapBlocks, LoaderTapePassesAnIndependentReader) {
 }
 
 // Lines of the standard title's loader as an independent reader lists them.
-const char* const line10 = "   10 REM Cadenzor Quillmere 2017 v1.8\n";
+const std::string line10 = "   10 REM " + titleLine + "\n";
 const char* const line20 =
     "   20 BORDER VAL \"0\": PAPER VAL \"0\": INK VAL \"7\": CLEAR VAL \"25499\"\n";
 const char* const line30 = "   30 POKE 23739,111\n";

@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "support/recording_console.h"
 #include "support/work_folder.h"
+#include "support/release.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(Songs, TwoSongsAreListedSummedAndWritten) {
                                           "Mem area\t\t: 51310 - 56310\n"
                                           "Generating asm \t\t: OK !! - Saved musicsizes.asm\n");
   EXPECT_EQ(work.read("asm/musicsizes.asm"),
-            ";Cadenzor Quillmere 2017 v1.8\r\nMUSLEN1\tequ 2000\nMUSLEN2\tequ 3000\n");
+            ";" + titleLine + "\r\nMUSLEN1\tequ 2000\nMUSLEN2\tequ 3000\n");
   EXPECT_FALSE(run.state.errorReported);
 }
 
@@ -106,7 +107,7 @@ TEST(Songs, FolderNamedLikeASongIsListedButNotCounted) {
                               "2 > \t[PT3] music02.pt3 (Size: 0 Bytes )\n\n{10}";
   EXPECT_EQ(run.console.transcript().substr(0, listing.size()), listing);
   EXPECT_EQ(work.read("asm/musicsizes.asm"),
-            ";Cadenzor Quillmere 2017 v1.8\r\nMUSLEN1\tequ 10\nMUSLEN2\tequ 0\n");
+            ";" + titleLine + "\r\nMUSLEN1\tequ 10\nMUSLEN2\tequ 0\n");
 }
 
 // "*.pt3" matches as the platform's own file names do: exactly on POSIX, in any case on

@@ -9,6 +9,8 @@ set -uo pipefail
 win_build=$1
 native_build=$2
 here=$(cd "$(dirname "$0")" && pwd)
+# The release the transcripts show, from VERSION at the top of the source tree.
+version=$(head -n 1 "$here/../../VERSION")
 scratch="$win_build/end-to-end"
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -48,13 +50,15 @@ expect_console_encoding() {
 }
 
 # The console file holds exactly the transcript of GOLDEN (written with LF line ends), in
-# which @BASE@ stands for the Windows path of FOLDER when one is given.
+# which @VERSION@ stands for the release and @BASE@ for the Windows path of FOLDER when one
+# is given.
 expect_console_file() {
   local file=$1 golden=$2 folder=${3:-}
   expect_console_encoding "$file"
   local base="" line
   [[ -n $folder ]] && base=$(windows_path "$folder")
   while IFS= read -r line || [[ -n $line ]]; do
+    line=${line//@VERSION@/$version}
     [[ -n $base ]] && line=${line//@BASE@/$base}
     printf '%s\r\n' "$line"
   done <"$golden" | iconv -f UTF-8 -t UTF-16LE >"$file.expected"
@@ -210,8 +214,9 @@ test_no_cleanup_and_launch() {
   for name in "${intermediates[@]}"; do
     [[ -e "$folder/$name" ]] || fail "$name removed despite /nc"
   done
-  expect_eq "$(head -c 31 "$folder/asm/music.asm" | od -An -c | tr -s ' ')" \
-    "$(printf ';Cadenzor Quillmere 2017 v1.8\r\n' | od -An -c | tr -s ' ')" \
+  local header=";Cadenzor Quillmere 2017 v$version"$'\r\n'
+  expect_eq "$(head -c ${#header} "$folder/asm/music.asm" | od -An -c | tr -s ' ')" \
+    "$(printf '%s' "$header" | od -An -c | tr -s ' ')" \
     "read-only music.asm replaced"
   [[ -w "$folder/asm/music.asm" && $(stat -c %a "$folder/asm/music.asm") != 444 ]] ||
     fail "music.asm still read-only"
@@ -380,7 +385,7 @@ test_answers_without_building() {
     '/?|0|usage: cadenzor [OPTION]... [PATH.tap]'
     '/?|0|  -o PATH, --output=PATH  the finished tape (default out_NAME.tap), from the'
     '/H|0|  tools\pasmo.exe   the Pasmo assembler'
-    '--version|0|cadenzor 1.8'
+    "--version|0|cadenzor $version"
     '/nc /x|1|ERROR!! Unknown parameter /x (see cadenzor --help)'
     'build|1|ERROR!! Unknown parameter build (see cadenzor --help)'
     '/var:z|1|ERROR!! /var:z: the game variable is one letter a to u (see cadenzor --help)'

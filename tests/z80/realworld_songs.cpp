@@ -12,7 +12,7 @@ namespace z80test {
 namespace fs = std::filesystem;
 
 fs::path realworldDir() {
-  fs::path dir = REALWORLD_DIR;
+  fs::path dir = CADENZOR_REALWORLD_DIR;
   return fs::is_directory(dir / "pt3") ? dir : fs::path();
 }
 

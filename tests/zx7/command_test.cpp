@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "test_data.h"
+#include "version.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ TEST_F(Command, HelpPrintsTheUsage) {
 TEST_F(Command, VersionIsTheRelease) {
   const Outcome version = run({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "zx7 (cadenzor) 1.8\n");
+  EXPECT_EQ(version.out, "zx7 (cadenzor) " CADENZOR_VERSION "\n");
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(files(), Files{});
 }

@@ -113,7 +113,7 @@ std::vector<std::filesystem::path> smallSongs(const std::filesystem::path& folde
 }
 
 TEST(Optimality, SongsWhenPresent) {
-  std::vector<std::filesystem::path> songs = smallSongs(ZX7_SHARED_DIR "/realworld/pt3");
+  std::vector<std::filesystem::path> songs = smallSongs(CADENZOR_REALWORLD_DIR "/pt3");
   const auto examples = smallSongs(ZX7_SOURCE_DIR "/examples/demo/bin");
   songs.insert(songs.end(), examples.begin(), examples.end());
   if (songs.empty()) GTEST_SKIP() << "no songs to read";
