@@ -50,7 +50,7 @@ constexpr uint16_t tinyBlocksStart = 41000;
 // 41000), and without screen.scr when `ownScreenOnly`.
 GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderListing,
                             bool withScreen, bool ownScreenOnly, uint16_t levelAt = levelStart,
-                            int tinyBlocks = 0) {
+                            int tinyBlocks = 0, bool levelHoldsImTwo = false) {
   GameTapeRun run;
   run.example = runExamplePipeline(name, generatedSongs(2), false);
   if (!run.example.problem.empty()) {
@@ -70,6 +70,10 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
   }
   for (int i = 0; i < 300; ++i) run.level.push_back(static_cast<uint8_t>(i * 7 + 3));
   run.level[0] = 5;  // the border colour the game shows
+  if (levelHoldsImTwo) {
+    run.level[1] = 0xED;
+    run.level[2] = 0x5E;
+  }
   for (int i = 0; i < 6912; ++i) run.screen.push_back(static_cast<uint8_t>(i % 251));
   Bytes tape = readFileBytes(folder / "loader.tap");
   if (withScreen) tape = tape + codeBlocks("title", run.screen, screenStart);
@@ -214,6 +218,34 @@ TEST(GameTapesOnTheSpectrum, AsManyBlocksAsTheLoaderTakesLoad) {
   }
   loaded.expectMusicWhileTheGameRuns();
   EXPECT_EQ(loaded.session.spectrum.border(), 5) << "the game ran and read its level block";
+}
+
+// IM 2 in a game block: refused with the block and the address, and no finished tape; once
+// the player says the game's handler calls MUSICFRAME itself, the tape is made.
+TEST(GameTapesThroughTheExample, AGameThatSetsUpItsOwnInterruptsIsRefusedUnlessItCallsTheMusic) {
+  const GameTapeRun run =
+      runWithGameTape("own-interrupts",
+                      "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n"
+                      "40 RANDOMIZE USR 32768\n",
+                      false, false, levelStart, 0, true);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  EXPECT_EQ(run.cadenzor.exitCode, 1);
+  EXPECT_NE(run.cadenzor.output.find("ERROR!! Game tape block 5 (CODE \"level\" 40000-40299) "
+                                     "sets up interrupt mode 2 (ED 5Eh at 40001)"),
+            std::string::npos)
+      << run.cadenzor.output;
+  EXPECT_FALSE(fs::exists(run.finishedTape));
+
+  const fs::path settings = run.example.folder / "asm" / "gamesettings.asm";
+  const Bytes bytes = readFileBytes(settings);
+  std::string text(bytes.begin(), bytes.end());
+  const std::string off = "GAMECALLSMUSIC  equ     0";
+  ASSERT_NE(text.find(off), std::string::npos);
+  text.replace(text.find(off), off.size(), "GAMECALLSMUSIC  equ     1");
+  writeFileText(settings, text);
+  const CommandResult again = runProgram({CADENZOR_PROGRAM}, run.example.folder);
+  EXPECT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_TRUE(fs::exists(run.finishedTape));
 }
 
 // A level block over memory the finished tape needs: refused with the range it would
