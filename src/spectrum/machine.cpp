@@ -121,6 +121,7 @@ std::uint8_t Machine::readPort(std::uint16_t port) {
 }
 
 void Machine::writePort(std::uint16_t port, std::uint8_t value) {
+  if (onOut) onOut(port, value);
   if (isUlaPort(port)) border_ = value & 7;
   const ModelFacts& model = modelFacts();
   if (!model.hasPort7ffd || pagingLocked()) return;

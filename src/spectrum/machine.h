@@ -155,6 +155,8 @@ class Machine {
   std::function<void(std::uint16_t pc)> onInstruction;
   // Every IN from the ULA (an even port), with the PC of the instruction.
   std::function<void(std::uint16_t port, std::uint16_t pc)> onUlaRead;
+  // Every OUT, decoded or not, before the machine acts on it.
+  std::function<void(std::uint16_t port, std::uint8_t value)> onOut;
 
  private:
   struct Cpu;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "game/loader_run.h"
+#include "spectrum/machine.h"
+
+namespace game {
+
+// What the game does on its own once it has taken over.
+struct GameWatch {
+  zx::Activity activity;  // every RAM byte written, the banks paged, the interrupts taken
+  zx::MachineState end;   // the machine when the time was up
+};
+
+// Runs the game on from `takeover` for `seconds` of Spectrum time on `model`, with the keys
+// games are mostly played with (SPACE, ENTER, Q A O P, Z X M, 0-5, CAPS SHIFT) pressed in
+// turn, each held for 10 frames with 15 frames between, and records what the game does.
+GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineState& takeover,
+                    int seconds);
+
+}  // namespace game
