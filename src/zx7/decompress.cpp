@@ -1,6 +1,8 @@
 #include "zx7/format.h"
 #include "zx7/zx7.h"
 
+#include <algorithm>
+
 namespace zx7 {
 namespace {
 
@@ -38,11 +40,17 @@ class StreamReader {
   std::uint8_t mask_ = 0;
 };
 
-}  // namespace
+// Called before each output byte is written with its index and the stream bytes read so far.
+using WriteWatch = void (*)(void* context, std::size_t output, std::size_t streamRead);
 
-UnpackResult decompress(std::span<const std::uint8_t> stream, std::size_t maxOutput) {
+UnpackResult unpack(std::span<const std::uint8_t> stream, std::size_t maxOutput,
+                    WriteWatch watch, void* context) {
   UnpackResult result;
   StreamReader reader(stream);
+  const auto put = [&](std::uint8_t byte) {
+    if (watch) watch(context, result.bytes.size(), reader.position());
+    result.bytes.push_back(byte);
+  };
   const auto tooLarge = [&](std::size_t more) {
     if (result.bytes.size() + more <= maxOutput) return false;
     result.error = UnpackError::outputTooLarge;
@@ -51,11 +59,11 @@ UnpackResult decompress(std::span<const std::uint8_t> stream, std::size_t maxOut
   };
   try {
     if (tooLarge(1)) return result;
-    result.bytes.push_back(reader.byte());
+    put(reader.byte());
     for (;;) {
       if (!reader.bit()) {
         if (tooLarge(1)) return result;
-        result.bytes.push_back(reader.byte());
+        put(reader.byte());
         continue;
       }
       int zeros = 0;
@@ -80,7 +88,7 @@ UnpackResult decompress(std::span<const std::uint8_t> stream, std::size_t maxOut
       }
       if (tooLarge(length)) return result;
       for (std::uint32_t n = 0; n < length; ++n) {
-        result.bytes.push_back(result.bytes[result.bytes.size() - distance]);
+        put(result.bytes[result.bytes.size() - distance]);
       }
     }
   } catch (const Truncated&) {
@@ -93,6 +101,23 @@ UnpackResult decompress(std::span<const std::uint8_t> stream, std::size_t maxOut
     result.errorOffset = reader.position();
   }
   return result;
+}
+
+}  // namespace
+
+UnpackResult decompress(std::span<const std::uint8_t> stream, std::size_t maxOutput) {
+  return unpack(stream, maxOutput, nullptr, nullptr);
+}
+
+std::size_t inPlaceOffset(std::span<const std::uint8_t> stream) {
+  std::size_t offset = 0;
+  const WriteWatch watch = [](void* context, std::size_t output, std::size_t streamRead) {
+    std::size_t& needed = *static_cast<std::size_t*>(context);
+    // The byte written at output must lie below the first stream byte not yet read.
+    if (output + 1 > streamRead) needed = std::max(needed, output + 1 - streamRead);
+  };
+  unpack(stream, maxInputSize, watch, &offset);
+  return offset;
 }
 
 std::string_view describe(UnpackError error) {

@@ -43,6 +43,12 @@ struct UnpackResult {
 UnpackResult decompress(std::span<const std::uint8_t> stream,
                         std::size_t maxOutput = maxInputSize);
 
+// Where `stream` may lie to unpack in place: placed `inPlaceOffset` bytes above the start of
+// its own output, the unpacking never writes over a stream byte it has still to read. The
+// stream then ends inPlaceOffset + stream.size() - output size bytes past the output's end.
+// `stream` must be one that decompress() accepts.
+std::size_t inPlaceOffset(std::span<const std::uint8_t> stream);
+
 // A short lower-case description of `error` for messages, e.g. "truncated stream".
 std::string_view describe(UnpackError error);
 

@@ -105,6 +105,51 @@ TEST(Zx7bin, UnpacksInPlaceOnTheSpectrumsMemory) {
   }
 }
 
+// A game image's part is loaded so that its stream ends inside the part's own output and is
+// unpacked over itself: at the offset the compressor gives, zx7bin rebuilds the part, and one
+// byte lower it overwrites bytes it has still to read.
+TEST(Zx7bin, UnpacksOverItsOwnStreamFromTheInPlaceOffset) {
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+      {"random", randomBytes(3000, 21)},
+      {"structured", structuredBytes()},
+      {"zeros then random", concat({std::vector<uint8_t>(5000, 0), randomBytes(700, 22)})},
+      {"random then zeros", concat({randomBytes(700, 23), std::vector<uint8_t>(5000, 0)})},
+  };
+  const std::vector<uint8_t> code = zx7binCode();
+  constexpr uint16_t destination = 34000;
+  const auto unpackAt = [&](const std::vector<uint8_t>& stream, size_t offset) {
+    z80test::Machine machine;
+    machine.memory().fill(0xE5);
+    machine.load(codeAddress, code);
+    machine.load(static_cast<uint16_t>(destination + offset), stream);
+    machine.setReg(z80test::Reg::SP, 32760);
+    machine.setReg(z80test::Reg::HL, static_cast<uint16_t>(destination + offset));
+    machine.setReg(z80test::Reg::DE, destination);
+    machine.call(codeAddress, 20'000'000);
+    return std::vector<uint8_t>(machine.memory().begin() + destination,
+                                machine.memory().begin() + destination + 20000);
+  };
+  int tight = 0;
+  for (const auto& [name, input] : cases) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> stream = zx7::compress(input);
+    const size_t offset = zx7::inPlaceOffset(stream);
+    std::vector<uint8_t> unpacked = unpackAt(stream, offset);
+    unpacked.resize(input.size());
+    EXPECT_TRUE(unpacked == input);
+    if (offset == 0) continue;
+    std::vector<uint8_t> lower;
+    try {
+      lower = unpackAt(stream, offset - 1);
+    } catch (const std::runtime_error&) {  // a stream read after it was overwritten may never end
+    }
+    lower.resize(input.size());
+    // An overwritten byte may happen to hold what was there: not every case shows it.
+    if (lower != input) ++tight;
+  }
+  EXPECT_GT(tight, 0);
+}
+
 struct StreamCase {
   const char* name;
   std::vector<uint8_t> input;
