@@ -35,6 +35,9 @@ tools="$folder/example/tools"
 mkdir -p "$tools"
 cp "$installed/bin/zx7.exe" "$build/pasmo/pasmo.exe" "$build/pasmo/pasmo-COPYING.txt" "$tools/"
 cp -R "$build/pasmo/pasmo-source" "$tools/pasmo-source"
+# cadenzor.exe links the z80ex library: its licence and source travel beside it.
+cp "$build/z80ex/z80ex-COPYING.txt" "$folder/"
+cp -R "$build/z80ex/z80ex-source" "$folder/z80ex-source"
 sed -e "s|@VERSION@|$version|" -e 's/$/\r/' "$root/packaging/windows/README.txt" >"$folder/README.txt"
 sed -e 's/$/\r/' "$root/COPYING" >"$folder/COPYING.txt"
 

@@ -60,8 +60,11 @@ build() {
   # prefix is in place first.
   prepare_wine
   local started=$SECONDS
+  # The built-in Spectrum's Z80: Debian has libz80ex for the host only.
+  scripts/build-z80ex-windows.sh "$build_dir/z80ex"
   cmake -S . -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-toolchain.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZ80EX_INCLUDE_DIR="$build_dir/z80ex/include" \
+    -DZ80EX_LIBRARY="$build_dir/z80ex/lib/libz80ex.a"
   cmake --build "$build_dir" -j "$jobs"
   scripts/build-pasmo-windows.sh "$build_dir/pasmo"
   echo "windows build: $((SECONDS - started)) s"

@@ -19,6 +19,7 @@ struct RunSettings {
   bool gameTapeGiven = false;  // on the command line: then also tried from baseDir
   std::string outputPath;      // the finished tape from baseDir, as given; empty: out_NAME.tap
   bool noLaunch = false;
+  bool imageWanted = false;    // --image: the game's tape runs in the built-in Spectrum
 
   // The command-line parameters (after the program name) that parseOptions reads.
   std::vector<std::string> parameters;

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "driver/finish.h"
 #include "game/game_interrupts.h"
+#include "game/image_stage.h"
 #include "inputs/options.h"
 #include "inputs/songs.h"
 #include "inputs/usage.h"
@@ -84,20 +85,28 @@ void runStages(BuildState& state) {
   const int songCount = static_cast<int>(songSizes.size());
   writeMusicSizesAsm(state, songSizes);
   const GameTape game = readGameTape(state, screenTape.has_value());
+  const std::optional<game::LearnedGame> learned =
+      runGameTape(state, game, screenTape.has_value());
   writeMusicDepacksAsm(state, songCount);
   writeMusicPlaybackAsm(state, songCount);
   writeIrIncludeAsm(state, songCount);
   writeMusicAsm(state, songCount);
   writeGameStartAsm(state, game.start);
+  writeGameImageAsm(state, learned ? &*learned : nullptr);
   compressSongs(state, songCount);
   assemblePlayer(state);
-  const LoaderShape shape = loaderShape(state, screenTape.has_value(), game);
+  GameImageTape image;
+  if (learned) image = settleGameImage(state, *learned, game, screenTape.has_value());
+  if (image.screen) screenTape = std::move(image.screen);
+  LoaderShape shape = loaderShape(state, screenTape.has_value(), game);
+  shape.gameImage = learned.has_value();
   checkGameMemory(state, game.blocks, loaderProgramLength(shape),
                   std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0}));
   refuseOwnInterruptsWithoutRoms(state, game);
   const Bytes loader = buildLoader(state, shape, game.name);
   const Bytes code = makeCodeTape(state);
-  const std::string finishedTape = joinTapes(state, {loader, std::move(screenTape), code}, game);
+  const std::string finishedTape =
+      joinTapes(state, {loader, std::move(screenTape), code, std::move(image.blocks)}, game);
   cleanUp(state);
   launchFinishedTape(state, finishedTape);
   reportFinishedTape(state, finishedTape);

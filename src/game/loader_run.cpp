@@ -58,6 +58,7 @@ class LoaderWatch {
  public:
   LoaderWatch(zx::Machine& machine, const std::vector<zx::TapeBlock>& tape, LoaderRun& run)
       : machine_(machine), tape_(tape), run_(run), startTstates_(machine.tstates()) {
+    machine_.startRecording();
     const bool hasMenu = machine.modelFacts().hasMenu;
     machine_.onInstruction = [this, hasMenu](std::uint16_t pc) {
       if (machine_.tapeLoads().size() != loadsSeen_) noteLoads();
@@ -161,6 +162,7 @@ class LoaderWatch {
   void takeOver(const zx::MachineState& state) {
     run_.outcome = RunOutcome::tookOver;
     run_.takeover = state;
+    run_.loadActivity = machine_.activity();
     run_.takeoverTstates = state.tstates - startTstates_;
     for (std::size_t block = machine_.blocksServed(); block < tape_.size(); ++block)
       run_.unreadBlocks.push_back(static_cast<int>(block + 1));

@@ -47,6 +47,8 @@ struct LoaderRun {
   std::vector<int> unreadBlocks;     // never asked for before the game took over
   std::vector<HeaderSeen> programs;  // PROGRAM headers read (the loaders BASIC ran)
   std::optional<zx::MachineState> takeover;
+  // What the machine did from the LOAD until the run was sure the game had taken over.
+  zx::Activity loadActivity;
   std::uint64_t takeoverTstates = 0;  // since the LOAD was given
   // The first write to 7FFDh (as a 128K decodes it), in T-states since the LOAD: before
   // the takeover the load itself pages (a 128K game); after it the game looks for a 128K.

@@ -81,8 +81,9 @@ std::vector<LoaderLine> loaderLines(const LoaderShape& shape) {
   if (shape.screen) lines.push_back({50, statements.loadCode});
   lines.push_back({musicLine, statements.startMusic});
   if (shape.loadsGame) {
-    // A game tape not read as blocks gets the one LOAD of earlier releases.
-    const std::size_t loads = std::max<std::size_t>(1, shape.gameBlocks);
+    // A game tape not read as blocks gets the one LOAD of earlier releases; a game image is
+    // loaded by the music code itself.
+    const std::size_t loads = shape.gameImage ? 0 : std::max<std::size_t>(1, shape.gameBlocks);
     int number = musicLine;
     for (std::size_t i = 0; i < loads; ++i) lines.push_back({number += 10, statements.loadCode});
     lines.push_back({number + 10, statements.startGame});

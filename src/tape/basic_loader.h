@@ -27,6 +27,7 @@ struct LoaderShape {
   bool screen = false;        // a loading screen loads before the music code
   bool loadsGame = true;      // false in basic mode: the loader ends with the music's start
   std::size_t gameBlocks = 0;  // LOAD "" CODE lines for the game; one at least
+  bool gameImage = false;      // the music code loads the game itself: no LOAD line for it
 };
 
 struct LoaderLine {

@@ -132,6 +132,11 @@ GameLoaderFacts readGameLoader(std::span<const std::uint8_t> program) {
       } else if (inLoad && (byte == tokenCode || byte == tokenScreen)) {
         ++facts.loadsBeforeUsr;
         inLoad = false;
+        std::size_t next = at + 1;
+        while (next < text.size() && text[next] == space) ++next;
+        const bool statementEnds =
+            next >= text.size() || text[next] == colon || text[next] == endOfLine;
+        if (byte == tokenScreen || !statementEnds) facts.loadsElsewhere = true;
       } else if (byte == tokenUsr) {
         facts.callsUsr = true;
         facts.start = usrArgument(text, at + 1);

@@ -14,6 +14,9 @@ struct GameLoaderFacts {
   // LOAD ... CODE and LOAD ... SCREEN$ statements before the first USR: the blocks BASIC
   // loads before the game's own code runs.
   int loadsBeforeUsr = 0;
+  // One of those is LOAD "" SCREEN$ or LOAD "" CODE with an address: the block lands
+  // elsewhere than its header says.
+  bool loadsElsewhere = false;
 };
 
 // Reads a program's lines (line number, length, text); a last line cut short is read as far

@@ -36,18 +36,9 @@ std::string gameBlockName(const std::string& nameField) {
 
 bool isHeader(const tap::TapeBlock& block) { return block.flag == tap::headerFlag; }
 
-std::string typeName(std::uint8_t type) {
-  switch (type) {
-    case tap::programType:
-      return "PROGRAM";
-    case tap::arrayOfNumbersType:
-      return "number array";
-    case tap::arrayOfCharactersType:
-      return "character array";
-    default:
-      return "CODE";
-  }
-}
+struct NeedsRun {
+  std::string why;
+};
 
 // Walks the game's blocks after its own loader and keeps what LOAD "" CODE loads.
 class GameTapeReader {
@@ -69,11 +60,12 @@ class GameTapeReader {
     std::vector<GameBlock> code;
     for (; at < blocks_.size(); at += 2) code.push_back(codePair(at));
     if (!code.empty() && isScreen(code.front())) takeScreen(code);
-    if (code.empty()) {
-      fatalExit(state_, "ERROR!! Game tape " + state_.gameTapePath +
-                            " holds no CODE block for the loader to load");
-    }
+    if (code.empty()) throw NeedsRun{"the tape holds no CODE block"};
+    if (loader_.loadsElsewhere)
+      throw NeedsRun{"its BASIC loads a block with SCREEN$ or at an address of its own"};
     game_.blocks = std::move(code);
+    // Printed only now: a tape that goes the image's way reports there.
+    for (const std::string& line : pending_) state_.console->printLine(line);
     reportStart();
   }
 
@@ -126,61 +118,30 @@ class GameTapeReader {
            fields.length == static_cast<int>(memoryMap::screenBytes);
   }
 
+  // The blocks as they stand cannot be served: the game's own loader is to run instead.
   [[noreturn]] void refuse(std::size_t index, const std::string& why) {
-    fatalExit(state_, "ERROR!! Game tape block " + blockText(index) + " " + why);
+    throw NeedsRun{"tape block " + blockText(index) + " " + why};
   }
 
   GameBlock codePair(std::size_t at) {
     const tap::TapeBlock& header = blocks_[at];
-    if (!isHeader(header)) {
-      refuse(at,
-             "is a data block with no header before it: the game's own machine-code loader "
-             "reads it, and LOAD \"\" CODE cannot. Save that code with a header (as CODE) to "
-             "load it with the music.");
-    }
+    if (!isHeader(header)) refuse(at, "is a data block with no header");
     const tap::HeaderFields fields = tap::headerFields(header.payload(tape_));
-    const std::string what = typeName(fields.type) + " \"" + gameBlockName(fields.name) + "\"";
-    if (fields.type == tap::programType) {
-      refuse(at, "(" + what + ") is " + (at > 0 ? "a second" : "a") +
-                     " BASIC program: the music loader loads only CODE after the game's own "
-                     "loader. Save what it does as machine code in a CODE block.");
-    }
-    if (fields.type == tap::arrayOfNumbersType || fields.type == tap::arrayOfCharactersType) {
-      refuse(at, "(" + what +
-                     ") is a BASIC array: LOAD \"\" CODE cannot load it. Save that data as CODE "
-                     "instead.");
-    }
-    if (fields.type != tap::bytesType) {
-      refuse(at, "is a header of type " + std::to_string(fields.type) +
-                     ", which LOAD \"\" CODE cannot load.");
-    }
-    if (fields.length == 0) {
-      refuse(at, "(" + what + ") holds no bytes: LOAD \"\" CODE cannot load an empty block. "
-                     "Leave it out of the game tape.");
-    }
-    if (fields.parameter1 + fields.length > memoryEnd) {
-      refuse(at, "(" + what + ") at " + std::to_string(fields.parameter1) + ", " +
-                     std::to_string(fields.length) + " bytes, runs past the end of memory (" +
-                     std::to_string(memoryEnd - 1) + ").");
-    }
-    if (at + 1 >= blocks_.size() || isHeader(blocks_[at + 1])) {
-      refuse(at, "(" + what +
-                     ") has no data block after it: LOAD \"\" CODE would wait for it for ever.");
-    }
+    if (fields.type == tap::programType) refuse(at, "is a second BASIC program");
+    if (fields.type == tap::arrayOfNumbersType || fields.type == tap::arrayOfCharactersType)
+      refuse(at, "is a BASIC array");
+    if (fields.type != tap::bytesType)
+      refuse(at, "is a header of type " + std::to_string(fields.type));
+    if (fields.length == 0) refuse(at, "holds no bytes");
+    if (fields.parameter1 + fields.length > memoryEnd) refuse(at, "runs past the end of memory");
+    if (at + 1 >= blocks_.size() || isHeader(blocks_[at + 1]))
+      refuse(at, "has no data block after it");
     const tap::TapeBlock& data = blocks_[at + 1];
-    if (data.flag != tap::dataFlag || data.length - 2 != static_cast<std::size_t>(fields.length)) {
-      refuse(at, "(" + what + ") says " + std::to_string(fields.length) +
-                     " bytes, but the block after it is not a data block of that length: LOAD "
-                     "\"\" CODE would stop with a tape loading error.");
-    }
+    if (data.flag != tap::dataFlag || data.length - 2 != static_cast<std::size_t>(fields.length))
+      refuse(at, "is followed by a block of another length than its header says");
     ++codePairs_;
-    if (loader_.callsUsr && codePairs_ > loader_.loadsBeforeUsr) {
-      refuse(at, "(" + what + ") is loaded by the game's own code: its loader loads " +
-                     std::to_string(loader_.loadsBeforeUsr) + " block(s) and then calls USR " +
-                     (loader_.start ? std::to_string(*loader_.start) : std::string("...")) +
-                     ". The music loader would load it before the game asks for it. Let the "
-                     "game's loader LOAD \"\" CODE every block before its USR.");
-    }
+    if (loader_.callsUsr && codePairs_ > loader_.loadsBeforeUsr)
+      refuse(at, "is loaded by the game's own code");
     GameBlock block;
     block.tapeBlock = static_cast<int>(at + 1);
     block.name = gameBlockName(fields.name);
@@ -188,9 +149,9 @@ class GameTapeReader {
     block.length = fields.length;
     block.offset = header.offset;
     block.size = header.size() + data.size();
-    state_.console->printLine("Game block " + std::to_string(codePairs_) + "\t\t: CODE \"" +
-                              block.name + "\" " + std::to_string(block.start) + ", " +
-                              std::to_string(block.length) + " bytes");
+    pending_.push_back("Game block " + std::to_string(codePairs_) + "\t\t: CODE \"" +
+                       block.name + "\" " + std::to_string(block.start) + ", " +
+                       std::to_string(block.length) + " bytes");
     return block;
   }
 
@@ -202,12 +163,12 @@ class GameTapeReader {
   // Loading the game's screen again after screen.scr would cost 40 s for nothing.
   void takeScreen(std::vector<GameBlock>& code) {
     if (screenScr_) {
-      state_.console->printLine(
+      pending_.push_back(
           "Loading screen\t\t: screen.scr, the game's own (game block 1) "
           "is left out");
     } else {
       game_.screen = code.front();
-      state_.console->printLine("Loading screen\t\t: the game's own, game block 1");
+      pending_.push_back("Loading screen\t\t: the game's own, game block 1");
     }
     code.erase(code.begin());
   }
@@ -232,6 +193,7 @@ class GameTapeReader {
   bool screenScr_;
   GameLoaderFacts loader_;
   int codePairs_ = 0;
+  std::vector<std::string> pending_;
 };
 
 }  // namespace
@@ -247,7 +209,18 @@ GameTape gameTapeFromBytes(BuildState& state, std::vector<std::uint8_t> bytes, b
   game.name = gameNameOf(game.bytes);
   const tap::TapeWalk walk = tap::walkTape(game.bytes);
   if (!walk.damage.empty()) fatalExit(state, "ERROR!! Game tape is damaged: " + walk.damage);
-  GameTapeReader(state, game, walk, screenScr).read();
+  if (state.imageWanted) {
+    game.runReason = "--image";
+    return game;
+  }
+  try {
+    GameTapeReader(state, game, walk, screenScr).read();
+  } catch (const NeedsRun& needs) {
+    game.blocks.clear();
+    game.screen.reset();
+    game.start = 0;
+    game.runReason = needs.why;
+  }
   return game;
 }
 

@@ -32,6 +32,9 @@ struct GameTape {
   std::vector<GameBlock> blocks;
   std::optional<GameBlock> screen;
   int start = 0;  // the address after the game loader's USR; 0 for none
+  // Not empty when the game's own loader must run in the built-in Spectrum (--image, or
+  // blocks that LOAD "" CODE cannot serve as they stand): why. No blocks are kept then.
+  std::string runReason;
 
   // A block pair's bytes as the tape holds them.
   std::span<const std::uint8_t> blockBytes(const GameBlock& block) const {
@@ -53,6 +56,7 @@ GameTape readGameTape(BuildState& state, bool screenScr);
 // and its data at the start), takes its start address, and every CODE header + data pair
 // after it as a block, or as the screen when it is the game's own loading screen and there
 // is no screen.scr (`screenScr`). Prints one line per game block, the screen used and the
-// start. Ends the run when the tape is damaged or holds a block that the loader's
-// LOAD "" CODE cannot load.
+// start. Ends the run when the tape is damaged. A tape whose blocks the loader's
+// LOAD "" CODE cannot load as they stand (and every tape with --image) gets a runReason
+// instead, and nothing is printed.
 GameTape gameTapeFromBytes(BuildState& state, std::vector<std::uint8_t> bytes, bool screenScr);

@@ -122,6 +122,7 @@ Bytes joinedTape(const OwnTapes& own, const GameTape& game, bool withGame) {
   append(joined, own.code);
   if (withGame) {
     for (const GameBlock& block : game.blocks) append(joined, game.blockBytes(block));
+    for (const Bytes& block : own.gameImage) append(joined, block);
   }
   return joined;
 }
@@ -140,6 +141,11 @@ std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& ga
   writeFinishedTape(state, name, joined);
   state.console->printLine("Tape length\t\t: " + std::to_string(joined.size()) + " bytes, " +
                            loadingTimeText(tap::loadingTStates(joined)) + " to load");
+  if (withGame && !own.gameImage.empty()) {
+    state.console->printLine("Game's own tape\t\t: " + std::to_string(game.bytes.size()) +
+                             " bytes, " + loadingTimeText(tap::loadingTStates(game.bytes)) +
+                             " to load");
+  }
   return name;
 }
 

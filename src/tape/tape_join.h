@@ -23,6 +23,8 @@ struct OwnTapes {
   std::vector<std::uint8_t> loader;
   std::optional<std::vector<std::uint8_t>> screen;  // screen.scr's tape, when there is one
   std::vector<std::uint8_t> code;
+  // A game image's blocks (whole TAP blocks), which take the place of the game's blocks.
+  std::vector<std::vector<std::uint8_t>> gameImage = {};
 };
 
 // "out_<name>.tap" for the game's name, every byte below 32 and 127 made "_", and every

@@ -26,10 +26,11 @@ void checkPlayerSources(BuildState& state) {
 
 }  // namespace
 
-void assemblePlayer(BuildState& state) {
+void assemblePlayer(BuildState& state, AssemblyReport report) {
   const std::string assembler = requireTool(state, "pasmo");
   checkPlayerSources(state);
-  state.console->printText("Assembling code\t\t: ");
+  const bool quiet = report == AssemblyReport::quiet;
+  if (!quiet) state.console->printText("Assembling code\t\t: ");
   const std::string source = state.inAsm("cadenzor.asm");
   const std::string tape = state.inBase(ownFiles::assembledTape);
   const std::string code = state.inBase(ownFiles::code);
@@ -51,5 +52,5 @@ void assemblePlayer(BuildState& state) {
   arguments.insert(arguments.end(), {source, code, symbols});
   runTool(state, assembler, arguments);
 
-  state.console->printLine("Done");
+  if (!quiet) state.console->printLine("Done");
 }

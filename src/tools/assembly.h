@@ -7,5 +7,7 @@
 // with its symbol table "cadenzor.sym". The products of an earlier run are removed first,
 // so a failed assembly leaves no code behind. Prints one report line; a pasmo that is
 // missing or fails ends the run (runTool), and so does a source in the asm folder ("*.asm")
-// that is not a regular file, before pasmo runs.
-void assemblePlayer(BuildState& state);
+// that is not a regular file, before pasmo runs. Quiet: no report line (an assembly again
+// with new include files).
+enum class AssemblyReport { line, quiet };
+void assemblePlayer(BuildState& state, AssemblyReport report = AssemblyReport::line);

@@ -418,11 +418,14 @@ test_windows_zip() {
   local name
   for name in cadenzor.exe zx7.exe README.txt COPYING.txt example/README.md example/game.tap \
     example/screen.scr example/asm/cadenzor.asm example/bin/music01.pt3 \
-    example/tools/zx7.exe example/tools/pasmo.exe example/tools/pasmo-COPYING.txt; do
+    example/tools/zx7.exe example/tools/pasmo.exe example/tools/pasmo-COPYING.txt \
+    z80ex-COPYING.txt; do
     [[ -s $unpacked/$name ]] || fail "$name missing from the zip"
   done
   [[ -n $(find "$unpacked/example/tools/pasmo-source" -name 'pasmo_*.orig.tar.*') ]] ||
     fail "pasmo's source is missing from the zip"
+  [[ -n $(find "$unpacked/z80ex-source" -name 'z80ex_*.orig.tar.*') ]] ||
+    fail "z80ex's source is missing from the zip"
   local lines crlf
   lines=$(wc -l <"$unpacked/README.txt")
   crlf=$(grep -c $'\r$' "$unpacked/README.txt")

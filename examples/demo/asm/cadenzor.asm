@@ -166,6 +166,7 @@ songswitch:
         ret
 
         include "musicplayback.asm"     ; mus1.. (generated)
+        include "imageloader.asm"       ; the game image's loader, when there is one
 
 RESIDENTEND     equ     $               ; the game's area starts here
 
@@ -176,7 +177,7 @@ RESIDENTEND     equ     $               ; the game's area starts here
         if      RESIDENTEND > VARMLOWEST
         .error  "too many songs: the resident music code would reach 32029, where VARM may lie"
         endif
-        if      BASICMODE EQ 0
+        if      BASICMODE EQ 0 AND GAMEIMAGE EQ 0
         if      GAMEENTRY >= 25500 AND GAMEENTRY < RESIDENTEND
         .error  "GAMEENTRY lies inside the resident music code"
         endif
@@ -274,7 +275,9 @@ startpaged:
         ei
         ret
 
-        include "zx7bin.asm"
+        if      GAMEIMAGE EQ 0
+        include "zx7bin.asm"            ; (with an image, resident in imageloader.asm)
+        endif
 playerimage:
         incbin  "pt3player.zx7"         ; pt3player.asm assembled at 49152, packed
         include "music.asm"             ; the compressed songs (generated)

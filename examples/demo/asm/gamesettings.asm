@@ -1,14 +1,21 @@
 ; Where the game starts, for the player sources.
 
         include "gamestart.asm"         ; GAMESTART (generated)
+        include "gameimage.asm"         ; GAMEIMAGE and the machine the image restores (generated)
 
 ; The loader's second USR call (25509) jumps here once the game's code is
 ; loaded. cadenzor reads GAMESTART from the game's own BASIC loader (the
 ; number after its first USR); write a number here instead when that loader
 ; does not say, or says something else.
+; With a game image the music code loads the game itself (imageloader.asm) and
+; goes on where the game's own load left it.
+        if      GAMEIMAGE
+GAMEENTRY       equ     imageload
+        else
 GAMEENTRY       equ     GAMESTART
+        endif
 
-        if      BASICMODE = 0
+        if      BASICMODE = 0 AND GAMEIMAGE = 0
         if      GAMEENTRY = 0
         .error  "The game's start is not known: set GAMEENTRY in asm/gamesettings.asm"
         endif

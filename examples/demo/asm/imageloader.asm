@@ -1,0 +1,161 @@
+; The game image: what the game's own tape left in the machine when the game's
+; code took over, loaded from our own headerless blocks and unpacked over
+; itself, then the registers, the paging and the interrupts as they were, and on
+; to the game where its own load left it. cadenzor writes gameimage.asm (the
+; machine, GAMEIMAGE) and imageparts.asm (the parts). Part of the resident code:
+; the parts overwrite everything else, the start-up code and the loader too.
+; With GAMEIMAGE 0 (the loader loads the game's blocks itself) it is left out.
+;
+; imageparts: per part 11 bytes: the bank paged at C000h while it loads (0FFh
+; for a part below C000h), the stream's load address and length (0: no
+; stream), the destination, and the address and length of its tail, the part's
+; last bytes, which are copied in after the unpacking; 0FEh ends the table.
+
+        if      GAMEIMAGE
+
+LDBYTES         equ     0556h           ; the ROM's LD-BYTES
+BANK678         equ     23399           ; the +2A/+3 ROMs' copy of port 1FFDh
+
+imageload:
+        di
+        ld      sp,imagestack
+        xor     a
+        ld      (musicon),a             ; nothing plays while the image loads
+        ld      a,(BANKM)
+        and     0F8h                    ; the ROM that has LD-BYTES, screen 5
+        ld      (imagepaging),a
+        if      IMAGE128K
+        ld      a,(pagebank)
+        or      a
+        jr      nz,imagefailed          ; a 48K: the image's banks have nowhere to go
+        endif
+        ld      hl,imageparts
+        ld      (imagepointer),hl
+imagenext:
+        ld      ix,(imagepointer)
+        ld      a,(ix+0)
+        cp      0FEh
+        jr      z,imagedone
+        cp      0FFh
+        jr      z,imagepart
+        ld      b,a
+        ld      a,(imagepaging)
+        or      b
+        call    pagebank
+imagepart:
+        ld      e,(ix+5)
+        ld      d,(ix+6)                ; the destination: a part with no stream has only a tail
+        ld      c,(ix+3)
+        ld      b,(ix+4)
+        ld      a,b
+        or      c
+        jr      z,imagetail
+        ld      l,(ix+1)
+        ld      h,(ix+2)
+        push    de
+        push    hl
+        push    hl
+        pop     ix
+        ld      d,b
+        ld      e,c
+        call    imageblock
+        pop     hl
+        pop     de
+        jr      nc,imagefailed
+        call    zx7bin                  ; DE: just past the unpacked bytes, where the tail goes
+imagetail:
+        ld      ix,(imagepointer)
+        ld      l,(ix+7)
+        ld      h,(ix+8)
+        ld      c,(ix+9)
+        ld      b,(ix+10)
+        ld      a,b
+        or      c
+        jr      z,imagepartdone
+        ldir
+imagepartdone:
+        ld      de,11
+        add     ix,de
+        ld      (imagepointer),ix
+        jr      imagenext
+
+; The one place that reads the tape: IX = address, DE = length of a block of
+; flag 0FFh. Returns with carry set when it loaded, interrupts off.
+imageblock:
+        ld      a,0FFh
+        scf
+        call    LDBYTES
+        di
+        ret
+
+; A block that did not load, or a 128K image on a 48K: BASIC reports a tape
+; loading error (only the last part overwrites BASIC, and it is not reached).
+imagefailed:
+        ld      a,(imagepaging)
+        call    pagebank
+        ld      sp,(23613)              ; ERR_SP: the error goes back to BASIC
+        ei
+        rst     8
+        db      1Ah                     ; R Tape loading error
+
+imagedone:
+        ld      a,(pagebank)
+        or      a
+        jr      nz,imagepaged           ; a 48K
+        ; 1FFDh first: a 128K takes 1FFDh for 7FFDh, and the next write wins.
+        ld      a,IMAGE1FFD
+        ld      (BANK678),a
+        ld      bc,1FFDh
+        out     (c),a
+        ld      a,IMAGE7FFD
+        if      IMAGE128K = 0
+        ld      (BANKM),a               ; a 48K game on a 128K: the 48 BASIC ROM stays in
+        endif
+        ld      b,7Fh
+        out     (c),a
+imagepaged:
+        ld      a,IMAGEBORDER
+        out     (0FEh),a
+        if      IMAGEIM = 2
+        ld      a,IMAGEI                ; the game's own handler
+        ld      i,a
+        im      2
+        endif
+        ; (IM 0 and IM 1 games keep the music's handler, which chains the ROM's.)
+        ld      a,1
+        ld      (musicon),a
+        ld      sp,imageregisters
+        pop     bc
+        pop     de
+        pop     hl
+        exx
+        pop     af
+        ex      af,af'
+        pop     ix
+        pop     iy
+        pop     bc
+        pop     de
+        pop     hl
+        ld      a,0+((IMAGER-4) AND 7Fh) | (IMAGER AND 80h)
+        ld      r,a                     ; the four instructions up to the game's own count
+        pop     af
+        ld      sp,IMAGESP
+        if      IMAGEIFF
+        ei
+        endif
+        jp      IMAGEPC
+
+imageregisters:
+        dw      IMAGEBC2,IMAGEDE2,IMAGEHL2,IMAGEAF2
+        dw      IMAGEIX,IMAGEIY,IMAGEBC,IMAGEDE,IMAGEHL,IMAGEAF
+imagepaging:
+        db      0
+imagepointer:
+        dw      0
+        ds      64                      ; the stack while the image loads: LD-BYTES, zx7bin, the handler
+imagestack:
+
+        include "zx7bin.asm"            ; resident here: it unpacks the parts
+        include "imageparts.asm"        ; the parts and their tails (generated)
+
+        endif

@@ -1,0 +1,358 @@
+#include "game/image_stage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "asmgen/include_writer.h"
+#include "core/own_files.h"
+#include "core/run_end.h"
+#include "game/game_image.h"
+#include "game/game_watch.h"
+#include "game/rom_files.h"
+#include "platform/files.h"
+#include "tape/game_memory.h"
+#include "tape/tap_blocks.h"
+#include "tape/tap_walk.h"
+#include "tape/tape_join.h"
+#include "tools/assembly.h"
+
+namespace {
+
+using game::AddressRange;
+using game::GameImage;
+using game::LearnedGame;
+using game::LoaderRun;
+using game::RunOutcome;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int watchSeconds = 10;
+constexpr int maxAssemblies = 6;
+constexpr int screenStart = 16384;
+
+std::string hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
+  return text;
+}
+
+std::string blockName(const std::string& field) {
+  return tap::headerName(std::span(reinterpret_cast<const std::uint8_t*>(field.data()), field.size()));
+}
+
+std::string typeName(std::uint8_t type) {
+  switch (type) {
+    case 0:
+      return "PROGRAM";
+    case 1:
+      return "number array";
+    case 2:
+      return "character array";
+    default:
+      return "CODE";
+  }
+}
+
+std::string blockList(const std::vector<int>& blocks) {
+  std::string text;
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == blocks.size() ? " and " : ", ") + std::to_string(blocks[i]);
+  return text;
+}
+
+void notice(BuildState& state, const std::string& text) {
+  state.console->setColour(colour::yellow);
+  state.console->printLine(text);
+  state.console->setColour(colour::lightGreen);
+}
+
+std::string toolsFolder(const BuildState& state) {
+  return state.inBase("tools") + std::string(1, platform::pathSeparator());
+}
+
+[[noreturn]] void refuse(BuildState& state, const LoaderRun& run) {
+  switch (run.outcome) {
+    case RunOutcome::ownTapeRoutine:
+      fatalExit(state, "ERROR!! The game's loader " + run.problem +
+                           ": the built-in Spectrum hands blocks only to LD-BYTES. Give the game "
+                           "a loader that loads its blocks with the ROM's LD-BYTES (LOAD \"\" "
+                           "CODE, or a CALL to 0556h) and build again.");
+    case RunOutcome::tapeRanOut:
+      fatalExit(state, "ERROR!! The game's loader " + run.problem +
+                           ". Put the whole game on the tape and build again.");
+    case RunOutcome::bootFailed:
+      fatalExit(state, "ERROR!! In the built-in Spectrum " + run.problem +
+                           ": check that the ROM files are Debian's spectrum-roms.");
+    case RunOutcome::notFinished:
+    case RunOutcome::tookOver:
+      break;
+  }
+  fatalExit(state, "ERROR!! The game's load " + run.problem +
+                       ". A loader must get to the game from LOAD \"\" with no more help than a "
+                       "key when it waits for one: check the tape in an emulator.");
+}
+
+std::string registersText(const zx::Registers& r) {
+  const std::pair<const char*, unsigned> words[] = {
+      {"AF", r.af},    {"BC", r.bc},    {"DE", r.de},    {"HL", r.hl},   {"IX", r.ix},
+      {"IY", r.iy},    {"AF'", r.af2},  {"BC'", r.bc2},  {"DE'", r.de2}, {"HL'", r.hl2}};
+  std::string text;
+  for (const auto& [name, value] : words) text += std::string(text.empty() ? "" : " ") + name + " " + hex(value, 4);
+  return text + " R " + hex(r.r, 2);
+}
+
+void reportRun(BuildState& state, const LearnedGame& learned, bool screenScr) {
+  Console& console = *state.console;
+  const LoaderRun& run = learned.run;
+  const bool is128 = run.model != zx::Model::zx48;
+  for (std::size_t i = 0; i < run.loads.size(); ++i) {
+    const game::BlockLoad& load = run.loads[i];
+    std::string what = "headerless";
+    if (load.header) {
+      what = typeName(load.header->type) + " \"" + blockName(load.header->name) + "\"";
+      if (load.header->type == tap::bytesType && load.header->parameter1 != load.address)
+        what += " (saved at " + std::to_string(load.header->parameter1) + ")";
+    }
+    std::string line = "Game block " + std::to_string(i + 1) + "\t\t: " + what + " " +
+                       std::to_string(load.address) + ", " + std::to_string(load.length) + " bytes";
+    if (is128 && load.address + load.length > 0xC000)
+      line += ", bank " + std::to_string(load.bankAtC000) + " at C000h";
+    console.printLine(line + " (tape block " + std::to_string(load.tapeBlock) + ")");
+  }
+  const auto screen = std::find_if(run.loads.begin(), run.loads.end(),
+                                   [](const game::BlockLoad& load) { return load.isScreen(); });
+  if (screen == run.loads.end()) {
+    console.printLine(std::string("Loading screen\t\t: ") +
+                      (screenScr ? "screen.scr" : "none"));
+  } else {
+    const std::string which = "game block " + std::to_string(screen - run.loads.begin() + 1);
+    console.printLine(std::string("Loading screen\t\t: ") +
+                      (screenScr ? "screen.scr (the game's own is " + which + ")"
+                                                : "the game's own, " + which));
+  }
+  const zx::MachineState& machine = *run.takeover;
+  const zx::Registers& r = machine.registers;
+  std::string takeover = "PC " + std::to_string(r.pc) + " after " +
+                         loadingTimeText(run.takeoverTstates) + " of loading, SP " +
+                         std::to_string(r.sp) + ", IM " + std::to_string(r.im) + ", I " +
+                         hex(r.i, 2) + ", interrupts " + (r.iff1 ? "on" : "off") + ", border " +
+                         std::to_string(machine.border);
+  if (r.halted) takeover += ", in a HALT";
+  if (run.basicOnly) takeover += " (a BASIC game: none of its own code ran)";
+  console.printLine("Game takes over\t\t: " + takeover);
+  console.printLine("Registers\t\t: " + registersText(r));
+  if (is128)
+    console.printLine("Paging\t\t\t: 7FFDh " + hex(machine.port7ffd, 2) + ", bank " +
+                      std::to_string(machine.port7ffd & 7) + " at C000h");
+  console.printLine(std::string("Models\t\t\t: ") +
+                    (learned.needs128k ? "128K, +2, +2A/+3 (its load pages RAM banks in)"
+                     : learned.looksFor128k
+                         ? "48K, 128K, +2, +2A/+3 (it pages RAM banks in when it finds them)"
+                         : "48K, 128K, +2, +2A/+3"));
+  if (!run.skippedBlocks.empty())
+    notice(state, "Notice: game tape block(s) " + blockList(run.skippedBlocks) +
+                      " passed over by the game's loader: left out");
+  if (!run.unreadBlocks.empty())
+    notice(state, "Notice: game tape block(s) " + blockList(run.unreadBlocks) +
+                      " never read before the game took over: left out");
+}
+
+// A byte of the game's own at an address of the 48K view: loaded there from tape, or written
+// by the game while it ran.
+struct GameWrites {
+  std::array<std::bitset<0x4000>, zx::ramBanks> written;
+};
+
+int bankOf(int address, int pagedBank) {
+  return address < 0x8000 ? 5 : address < 0xC000 ? 2 : pagedBank;
+}
+
+GameWrites gameWrites(const LearnedGame& learned) {
+  GameWrites writes;
+  for (const game::BlockLoad& load : learned.run.loads) {
+    for (int i = 0; i < load.length; ++i) {
+      const int address = load.address + i;
+      if (address < 0x4000 || address > 0xFFFF) continue;
+      writes.written[bankOf(address, load.bankAtC000)].set(address & 0x3FFF);
+    }
+  }
+  const game::GameWatch watch =
+      game::watchGame(learned.run.model, learned.roms, *learned.run.takeover, watchSeconds);
+  for (int bank = 0; bank < zx::ramBanks; ++bank) writes.written[bank] |= watch.activity.written[bank];
+  return writes;
+}
+
+// The music's C000h ranges lie in bank 0, where a 128K player pages its code in.
+void checkKeptBytes(BuildState& state, const LearnedGame& learned,
+                    const std::vector<ProtectedRange>& kept) {
+  const GameWrites writes = gameWrites(learned);
+  for (const ProtectedRange& range : kept) {
+    int first = -1, last = -1;
+    for (int address = std::max(range.first, 0x4000); address <= range.last; ++address) {
+      if (!writes.written[bankOf(address, 0)][address & 0x3FFF]) continue;
+      if (first < 0) first = address;
+      last = address;
+    }
+    if (first >= 0) {
+      fatalExit(state, "ERROR!! The game uses " + std::to_string(first) + "-" +
+                           std::to_string(last) + " (its blocks load there or it writes there "
+                           "within " + std::to_string(watchSeconds) + " s of taking over), where " +
+                           range.what + " (" + std::to_string(range.first) + "-" +
+                           std::to_string(range.last) +
+                           ") lies: the game and the music cannot share that memory.");
+    }
+  }
+}
+
+std::vector<ProtectedRange> playerKeepRanges(BuildState& state) {
+  const auto table = platform::readWholeFile(state.inBase(ownFiles::symbolTable));
+  if (!table) fatalExit(state, "ERROR!! Could not read cadenzor.sym, maybe it didnt compile?");
+  std::string problem;
+  std::vector<ProtectedRange> ranges = keepRanges(
+      readSymbolTable(std::string_view(reinterpret_cast<const char*>(table->data()), table->size())),
+      problem);
+  if (!problem.empty()) fatalExit(state, problem);
+  const auto symbols = readSymbolTable(
+      std::string_view(reinterpret_cast<const char*>(table->data()), table->size()));
+  if (!symbols.contains("IMAGELOAD"))
+    fatalExit(state, "ERROR!! The player sources have no imageload, the game image's loader: "
+                     "see \"Game tapes\" in cadenzor's README for what the player must give.");
+  return ranges;
+}
+
+bool covers(const std::vector<AddressRange>& used, const std::vector<ProtectedRange>& ranges) {
+  for (const ProtectedRange& range : ranges) {
+    for (int address = range.first; address <= range.last; ++address) {
+      const bool inside = std::any_of(used.begin(), used.end(), [&](const AddressRange& r) {
+        return address >= r.first && address <= r.last;
+      });
+      if (!inside) return false;
+    }
+  }
+  return true;
+}
+
+GameImage imageOf(const LearnedGame& learned, std::vector<AddressRange> kept) {
+  std::bitset<zx::ramBanks> banks;
+  for (int bank = 0; bank < zx::ramBanks; ++bank)
+    if (learned.run.loadActivity.written[bank].any()) banks.set(bank);
+  return game::buildImage(*learned.run.takeover, learned.run.model != zx::Model::zx48, banks,
+                          std::move(kept));
+}
+
+// The values the music code puts in 1FFDh and 7FFDh on a machine that pages: a 48K game gets
+// the 48 BASIC ROM, a 128K game its own paging (on a +2A/+3 the ROM of the same kind).
+void writeImageFiles(BuildState& state, const GameImage* image) {
+  std::vector<std::string> machine = game::imageIncludeLines(image);
+  const auto table = std::find(machine.begin(), machine.end(), "imageparts:");
+  std::vector<std::string> parts(table, machine.end());
+  machine.erase(table, machine.end());
+  if (image) {
+    const std::uint8_t port7ffd = image->is128k ? image->machine.port7ffd : 0x10;
+    for (std::string& line : machine) {
+      if (line.rfind("IMAGE7FFD\t", 0) == 0) line = "IMAGE7FFD\tequ " + std::to_string(port7ffd);
+      if (line.rfind("IMAGE1FFD\t", 0) == 0)
+        line = "IMAGE1FFD\tequ " + std::to_string(port7ffd & 0x10 ? 4 : 0);
+    }
+  } else {
+    for (const char* name : {"IMAGE128K", "IMAGEPC", "IMAGESP", "IMAGEAF", "IMAGEBC", "IMAGEDE",
+                             "IMAGEHL", "IMAGEAF2", "IMAGEBC2", "IMAGEDE2", "IMAGEHL2", "IMAGEIX",
+                             "IMAGEIY", "IMAGEI", "IMAGER", "IMAGEIM", "IMAGEIFF", "IMAGEBORDER",
+                             "IMAGE7FFD", "IMAGE1FFD"})
+      machine.push_back(std::string(name) + "\tequ 0");
+  }
+  writeIncludeFile(state, ownFiles::gameImageAsm, machine, IncludeReport::none);
+  writeIncludeFile(state, ownFiles::imagePartsAsm, parts, IncludeReport::none);
+}
+
+Bytes tapBlock(const Bytes& stream) {
+  Bytes block = {static_cast<std::uint8_t>((stream.size() + 2) & 0xFF),
+                 static_cast<std::uint8_t>((stream.size() + 2) >> 8), tap::dataFlag};
+  block.insert(block.end(), stream.begin(), stream.end());
+  block.push_back(tap::dataChecksum(stream));
+  return block;
+}
+
+// The game's own loading screen as a CODE tape of our loader's, when its loader loaded one.
+std::optional<Bytes> screenTape(const GameTape& game, const LoaderRun& run) {
+  const auto screen = std::find_if(run.loads.begin(), run.loads.end(),
+                                   [](const game::BlockLoad& load) { return load.isScreen(); });
+  if (screen == run.loads.end()) return std::nullopt;
+  const zx::TapeBlock block = game::tapeBlocks(game.bytes)[screen->tapeBlock - 1];
+  return tap::codeTape("screen", std::span(block.payload(), screen->length), screenStart);
+}
+
+}  // namespace
+
+std::optional<LearnedGame> runGameTape(BuildState& state, const GameTape& game, bool screenScr) {
+  if (game.runReason.empty() || state.basicMode != 0) return std::nullopt;
+  state.console->printText("Running game tape\t: ");
+  game::Learning learning = game::learnGame(game::tapeBlocks(game.bytes), toolsFolder(state));
+  if (!learning.missingRoms.empty()) {
+    state.console->printLine("");
+    fatalExit(state, "ERROR!! The game tape must run in the built-in Spectrum (" +
+                         game.runReason + "), and " +
+                         [&] {
+                           std::string names;
+                           for (std::size_t i = 0; i < learning.missingRoms.size(); ++i)
+                             names += (i ? ", " : "") + learning.missingRoms[i];
+                           return names;
+                         }() +
+                         " is missing: put the ROM files of Debian's spectrum-roms package "
+                         "(48.rom, 128-0.rom, 128-1.rom) in " + toolsFolder(state) +
+                         ", or install the package (it puts them in " + game::systemRomFolder +
+                         ").");
+  }
+  if (learning.refused) {
+    state.console->printLine("");
+    refuse(state, *learning.refused);
+  }
+  state.console->printLine(zx::facts(learning.game->run.model).name + " (" + game.runReason + ")");
+  reportRun(state, *learning.game, screenScr);
+  return std::move(learning.game);
+}
+
+void writeGameImageAsm(BuildState& state, const LearnedGame* learned) {
+  if (!learned) return writeImageFiles(state, nullptr);
+  const GameImage image = imageOf(*learned, {});
+  writeImageFiles(state, &image);
+}
+
+GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, const GameTape& game,
+                              bool screenScr) {
+  std::vector<AddressRange> used;
+  std::vector<ProtectedRange> kept = playerKeepRanges(state);
+  GameImage image;
+  for (int pass = 0; pass < maxAssemblies && !covers(used, kept); ++pass) {
+    for (const ProtectedRange& range : kept) used.push_back({range.first, range.last});
+    image = imageOf(learned, used);
+    writeImageFiles(state, &image);
+    assemblePlayer(state, AssemblyReport::quiet);
+    kept = playerKeepRanges(state);
+  }
+  if (!covers(used, kept))
+    fatalExit(state, "ERROR!! The player's KEEP ranges change with every assembly of the image");
+  checkKeptBytes(state, learned, kept);
+  GameImageTape tape;
+  for (const game::ImagePart& part : image.parts) {
+    if (!part.stream.empty()) tape.blocks.push_back(tapBlock(part.stream));
+  }
+  if (!screenScr) tape.screen = screenTape(game, learned.run);
+  std::sort(used.begin(), used.end(),
+            [](const AddressRange& a, const AddressRange& b) { return a.first < b.first; });
+  std::vector<AddressRange> merged;
+  for (const AddressRange& range : used) {
+    if (!merged.empty() && range.first <= merged.back().last + 1)
+      merged.back().last = std::max(merged.back().last, range.last);
+    else
+      merged.push_back(range);
+  }
+  std::string keptText;
+  for (const AddressRange& range : merged)
+    keptText += (keptText.empty() ? "" : ", ") + std::to_string(range.first) + "-" + std::to_string(range.last);
+  state.console->printLine("Game image\t\t: " + std::to_string(tape.blocks.size()) + " blocks, " +
+                           std::to_string(image.storedBytes()) + " bytes packed");
+  state.console->printLine("Music keeps\t\t: " + keptText + " (the game's bytes there are left out)");
+  return tape;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/build_state.h"
+#include "game/game_learning.h"
+#include "tape/game_tape.h"
+
+// The game image path: the game's own tape runs in the built-in Spectrum, and the finished
+// tape carries what it left in the machine instead of the game's blocks.
+
+// When the game tape has a runReason (--image, or blocks that readGameTape cannot serve as
+// they stand): runs the game tape and prints what the run learnt, a line per item (every block
+// loaded, the loading screen, the machine when the game took over, the models it needs, the
+// blocks its loader never read). Ends the run with a message when no ROM is found, or when
+// the loader reads the tape its own way, does not end, or asks for more tape than there is.
+// `screenScr`: there is a screen.scr. Returns nothing for a tape without a runReason, and in
+// basic mode.
+std::optional<game::LearnedGame> runGameTape(BuildState& state, const GameTape& game,
+                                             bool screenScr);
+
+// Writes "gameimage.asm" and "imageparts.asm", the image's include files for the player
+// (GAMEIMAGE 0 and no parts without a game). Called before the player is assembled.
+void writeGameImageAsm(BuildState& state, const game::LearnedGame* learned);
+
+// After assemblePlayer in image mode: builds the image around the player's KEEP ranges (read
+// from its symbol table), assembling again until the ranges the image leaves out hold all the
+// player keeps; checks that neither the game's load nor 10 s of the game's own running writes
+// a byte the music keeps; reports the image and returns its blocks for the finished tape.
+struct GameImageTape {
+  std::vector<std::vector<std::uint8_t>> blocks;  // whole TAP blocks, headerless
+  // The game's own loading screen as a CODE tape, for the loader to show while the music code
+  // and the image load; none with a screen.scr, or when the game's loader loads none.
+  std::optional<std::vector<std::uint8_t>> screen;
+};
+GameImageTape settleGameImage(BuildState& state, const game::LearnedGame& learned,
+                              const GameTape& game, bool screenScr);
