@@ -201,7 +201,8 @@ TEST(ReadGameTape, BlocksTheLoaderLoadsAndWhereTheGameStarts) {
        {5},
        false},
       {"a screen that is not first stays",
-       loaderBlocks(twoLoadsThenStart) + code + screen,
+       loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF:\xEF\"\"\xAF:\xF9") + usr32000)) + code +
+           screen,
        0,
        blockOne + "Game block 2\t\t: CODE \"screen\" 16384, 6912 bytes\n" + start,
        {3, 5},
@@ -284,69 +285,56 @@ TEST(ReadGameTape, BadChecksumIsANoticeAndTheBlockIsKept) {
   EXPECT_FALSE(run.j.state.errorReported);
 }
 
-TEST(ReadGameTape, WhatTheLoaderCannotLoadEndsTheRun) {
+// What LOAD "" CODE cannot serve as it stands is left to the game's own loader, run in the
+// built-in Spectrum: the reason is kept, no block and no line of the report.
+TEST(ReadGameTape, WhatTheLoaderCannotLoadGoesToTheGamesOwnRun) {
   const Bytes loader = loaderBlocks(oneLoadThenStart);
   const Bytes code = codeBlocks("game", Bytes(100, 0x11), 32000);
-  const std::string blockOne = "Game block 1\t\t: CODE \"game\" 32000, 100 bytes\n";
   Bytes shortData = tapBlock(0x00, headerPayload(3, "game", 100)) + tapBlock(0xFF, Bytes(99, 0));
+  const Bytes screenElsewhere = codeBlocks("pic", Bytes(6912, 0), 32768);
   struct Case {
     const char* title;
     Bytes tape;
-    std::string before;  // the lines printed before the message
-    std::string message;
+    std::string reason;
   };
   const Case cases[] = {
-      {"headerless block", loader + tapBlock(0xFF, Bytes(50, 1)), "",
-       "ERROR!! Game tape block 3 is a data block with no header before it: the game's own "
-       "machine-code loader reads it, and LOAD \"\" CODE cannot. Save that code with a header "
-       "(as CODE) to load it with the music."},
-      {"a block with its own flag", loader + code + tapBlock(0x5A, Bytes(50, 1)), blockOne,
-       "ERROR!! Game tape block 5 is a data block with no header before it: the game's own "
-       "machine-code loader reads it, and LOAD \"\" CODE cannot. Save that code with a header "
-       "(as CODE) to load it with the music."},
-      {"second PROGRAM", loader + programBlocks("menu", 20) + code, "",
-       "ERROR!! Game tape block 3 (PROGRAM \"menu\") is a second BASIC program: the music loader "
-       "loads only CODE after the game's own loader. Save what it does as machine code in a "
-       "CODE block."},
+      {"headerless block", loader + tapBlock(0xFF, Bytes(50, 1)),
+       "tape block 3 is a data block with no header"},
+      {"a block with its own flag", loader + code + tapBlock(0x5A, Bytes(50, 1)),
+       "tape block 5 is a data block with no header"},
+      {"second PROGRAM", loader + programBlocks("menu", 20) + code,
+       "tape block 3 is a second BASIC program"},
       {"number array",
-       loader + tapBlock(0x00, headerPayload(1, "scores", 10)) + tapBlock(0xFF, Bytes(10, 0)), "",
-       "ERROR!! Game tape block 3 (number array \"scores\") is a BASIC array: LOAD \"\" CODE "
-       "cannot load it. Save that data as CODE instead."},
+       loader + tapBlock(0x00, headerPayload(1, "scores", 10)) + tapBlock(0xFF, Bytes(10, 0)),
+       "tape block 3 is a BASIC array"},
       {"character array",
-       loader + tapBlock(0x00, headerPayload(2, "names", 10)) + tapBlock(0xFF, Bytes(10, 0)), "",
-       "ERROR!! Game tape block 3 (character array \"names\") is a BASIC array: LOAD \"\" CODE "
-       "cannot load it. Save that data as CODE instead."},
+       loader + tapBlock(0x00, headerPayload(2, "names", 10)) + tapBlock(0xFF, Bytes(10, 0)),
+       "tape block 3 is a BASIC array"},
       {"code loaded by the game's own code", loader + code + codeBlocks("level", Bytes(9, 0)),
-       blockOne,
-       "ERROR!! Game tape block 5 (CODE \"level\") is loaded by the game's own code: its loader "
-       "loads 1 block(s) and then calls USR 32000. The music loader would load it before the "
-       "game asks for it. Let the game's loader LOAD \"\" CODE every block before its USR."},
-      {"header at the end", loader + tapBlock(0x00, headerPayload(3, "game", 100)), "",
-       "ERROR!! Game tape block 3 (CODE \"game\") has no data block after it: LOAD \"\" CODE "
-       "would wait for it for ever."},
-      {"data shorter than its header says", loader + shortData, "",
-       "ERROR!! Game tape block 3 (CODE \"game\") says 100 bytes, but the block after it is not "
-       "a data block of that length: LOAD \"\" CODE would stop with a tape loading error."},
-      {"no code at all", loader, "",
-       "ERROR!! Game tape " + fromAsm("game.tap") + " holds no CODE block for the loader to load"},
+       "tape block 5 is loaded by the game's own code"},
+      {"header at the end", loader + tapBlock(0x00, headerPayload(3, "game", 100)),
+       "tape block 3 has no data block after it"},
+      {"data shorter than its header says", loader + shortData,
+       "tape block 3 is followed by a block of another length than its header says"},
+      {"no code at all", loader, "the tape holds no CODE block"},
       {"only a screen", loaderBlocks(twoLoadsThenStart) + codeBlocks("s", Bytes(6912, 0), 16384),
-       "Game block 1\t\t: CODE \"s\" 16384, 6912 bytes\n"
-       "Loading screen\t\t: the game's own, game block 1\n",
-       "ERROR!! Game tape " + fromAsm("game.tap") + " holds no CODE block for the loader to load"},
-      {"an empty block", loader + codeBlocks("empty", Bytes{}, 32768), "",
-       "ERROR!! Game tape block 3 (CODE \"empty\") holds no bytes: LOAD \"\" CODE cannot load "
-       "an empty block. Leave it out of the game tape."},
-      {"past the end of memory", loader + codeBlocks("high", Bytes(10, 0), 65527), "",
-       "ERROR!! Game tape block 3 (CODE \"high\") at 65527, 10 bytes, runs past the end of "
-       "memory (65535)."},
-      {"damaged length", loader + Bytes{0x30, 0x00, 0xFF}, "",
-       "ERROR!! Game tape is damaged: block 3 says 48 bytes, but only 1 are left in the file"},
+       "the tape holds no CODE block"},
+      {"SCREEN$ of a block saved at 32768", loaderBlocks(twoLoadsThenStart) + screenElsewhere + code,
+       "tape block 3 is loaded as SCREEN$ but saved elsewhere"},
+      {"SCREEN$ of the game's code", loaderBlocks(twoLoadsThenStart) + code + codeBlocks("s", Bytes(6912, 0), 16384),
+       "tape block 3 is loaded as SCREEN$ but saved elsewhere"},
+      {"CODE 40000 of a block saved at 50000",
+       loaderBlocks(basicLine(10, bytesOf("\xEF\"\"\xAF 40000:\xF9") + usr32000)) +
+           codeBlocks("lev", Bytes(9, 0), 50000),
+       "tape block 3 is loaded at an address of BASIC's own"},
   };
   for (const Case& c : cases) {
     GameTapeRun run(c.tape);
-    EXPECT_EQ(run.read(), c.before + fatal(c.message)) << c.title;
-    EXPECT_TRUE(run.ended) << c.title;
-    EXPECT_TRUE(run.j.state.errorReported) << c.title;
+    EXPECT_EQ(run.read(), "") << c.title;
+    EXPECT_FALSE(run.ended) << c.title;
+    EXPECT_EQ(run.j.game.runReason, c.reason) << c.title;
+    EXPECT_TRUE(run.j.game.blocks.empty()) << c.title;
+    EXPECT_FALSE(run.j.game.screen) << c.title;
   }
 }
 
@@ -396,6 +384,25 @@ TEST(ReadGameTape, TheLoaderTakesAsManyBlocksAsFitBelowTheMachineStack) {
                                    0),
               0u);
   }
+}
+
+TEST(ReadGameTape, ADamagedTapeEndsTheRunEvenWithImage) {
+  for (int image : {0, 1}) {
+    GameTapeRun run(loaderBlocks(oneLoadThenStart) + Bytes{0x30, 0x00, 0xFF});
+    run.j.state.imageWanted = image;
+    EXPECT_EQ(run.read(), fatal("ERROR!! Game tape is damaged: block 3 says 48 bytes, but only 1 "
+                                "are left in the file"));
+    EXPECT_TRUE(run.ended);
+  }
+}
+
+TEST(ReadGameTape, WithImageNoBlockIsRead) {
+  GameTapeRun run(loaderBlocks(oneLoadThenStart) + codeBlocks("game", Bytes(100, 0x11), 32000));
+  run.j.state.imageWanted = 1;
+  EXPECT_EQ(run.read(), "");
+  EXPECT_EQ(run.j.game.runReason, "--image");
+  EXPECT_TRUE(run.j.game.blocks.empty());
+  EXPECT_EQ(run.j.game.bytes.size(), 21u + 2 + oneLoadThenStart.size() + 2 + 21 + 104);
 }
 
 TEST(ReadGameTape, AMissingTapeEndsTheRunAndBasicModeReadsNothing) {

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::uint16_t framesSysvar = 23672;  // the ROM's three-byte frame counter
 constexpr std::uint16_t errNrSysvar = 23610;   // the last report's code - 1, FFh for none
+constexpr std::uint8_t noReport = 0xFF;
 constexpr int strokeHoldFrames = 3;
 constexpr int strokeGapFrames = 8;  // the ROM takes a key as new once it has been up 5 frames
 constexpr std::uint64_t bootFrames = 500;
@@ -111,12 +112,16 @@ class LoaderWatch {
                       "reads the tape with its own edge routine (at " + hex(edgeReadPc_) +
                           "), not with the ROM's LD-BYTES");
       const std::uint64_t sinceLoad = machine_.frame() - lastLoadFrame_;
+      // The keys given to a waiting editor clear the report: keep it.
+      if (machine_.peek(errNrSysvar) != noReport && machine_.registers().pc < 0x4000)
+        report_ = machine_.peek(errNrSysvar);
       if (candidate_) {
         const std::uint64_t sinceCandidate = machine_.frame() - candidateFrame_;
         if ((!tapeLeft && sinceCandidate >= gameSettleFrames) ||
             (tapeLeft && sinceLoad >= leftBlocksFrames))
           return takeOver(*candidate_);
-      } else if (!tapeLeft && lastLoadState_ && sinceLoad >= basicSettleFrames) {
+      } else if (!tapeLeft && lastLoadState_ && sinceLoad >= basicSettleFrames && !report_) {
+        // BASIC runs on (a report would have stopped it): a game of BASIC alone.
         run_.basicOnly = true;
         return takeOver(*lastLoadState_);
       }
@@ -136,6 +141,7 @@ class LoaderWatch {
       lastLoadFrame_ = machine_.frame();
       edgeReads_ = 0;
       candidate_.reset();
+      report_.reset();
       if (load.block < 0) continue;
       const zx::TapeBlock& block = tape_[load.block];
       if (!load.loaded || load.verify) {
@@ -177,11 +183,10 @@ class LoaderWatch {
     std::string text = "had not ended after " + std::to_string(loadSecondsLimit) +
                        " s of Spectrum time: " + std::to_string(machine_.blocksServed()) +
                        " of " + std::to_string(tape_.size()) + " tape blocks read";
-    const std::uint8_t report = machine_.peek(errNrSysvar);
     const zx::Registers r = machine_.registers();
-    if (report != 0xFF && r.pc < 0x4000) {
+    if (report_) {
       static const char codes[] = "0123456789ABCDEFGHIJKLMNOPQR";
-      const char code = report + 1 < 28 ? codes[report + 1] : '?';
+      const char code = *report_ + 1 < 28 ? codes[*report_ + 1] : '?';
       return text + ", and BASIC stopped with report " + code;
     }
     text += ", and the machine runs ";
@@ -201,6 +206,7 @@ class LoaderWatch {
   std::uint64_t candidateFrame_ = 0;
   std::optional<zx::MachineState> lastLoadState_;
   std::optional<std::uint16_t> pastEntry_;
+  std::optional<std::uint8_t> report_;  // BASIC's report since the last load
   int edgeReads_ = 0;
   std::uint16_t edgeReadPc_ = 0;
 };

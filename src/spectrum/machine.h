@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "spectrum/keyboard.h"
+#include "spectrum/key_matrix.h"
 #include "spectrum/model.h"
 
 namespace zx {

@@ -136,7 +136,9 @@ GameLoaderFacts readGameLoader(std::span<const std::uint8_t> program) {
         while (next < text.size() && text[next] == space) ++next;
         const bool statementEnds =
             next >= text.size() || text[next] == colon || text[next] == endOfLine;
-        if (byte == tokenScreen || !statementEnds) facts.loadsElsewhere = true;
+        facts.loads.push_back(byte == tokenScreen ? GameLoaderFacts::Load::screen
+                              : statementEnds     ? GameLoaderFacts::Load::code
+                                                  : GameLoaderFacts::Load::codeAt);
       } else if (byte == tokenUsr) {
         facts.callsUsr = true;
         facts.start = usrArgument(text, at + 1);

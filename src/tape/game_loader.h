@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 // What a game's own BASIC loader says about the game, read from its tokenised lines.
 struct GameLoaderFacts {
@@ -14,9 +15,9 @@ struct GameLoaderFacts {
   // LOAD ... CODE and LOAD ... SCREEN$ statements before the first USR: the blocks BASIC
   // loads before the game's own code runs.
   int loadsBeforeUsr = 0;
-  // One of those is LOAD "" SCREEN$ or LOAD "" CODE with an address: the block lands
-  // elsewhere than its header says.
-  bool loadsElsewhere = false;
+  // How each of those loads, in order.
+  enum class Load { code, screen, codeAt };  // CODE, SCREEN$ (16384, 6912), CODE with an address
+  std::vector<Load> loads;
 };
 
 // Reads a program's lines (line number, length, text); a last line cut short is read as far

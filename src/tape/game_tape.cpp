@@ -61,8 +61,6 @@ class GameTapeReader {
     for (; at < blocks_.size(); at += 2) code.push_back(codePair(at));
     if (!code.empty() && isScreen(code.front())) takeScreen(code);
     if (code.empty()) throw NeedsRun{"the tape holds no CODE block"};
-    if (loader_.loadsElsewhere)
-      throw NeedsRun{"its BASIC loads a block with SCREEN$ or at an address of its own"};
     game_.blocks = std::move(code);
     // Printed only now: a tape that goes the image's way reports there.
     for (const std::string& line : pending_) state_.console->printLine(line);
@@ -142,6 +140,15 @@ class GameTapeReader {
     ++codePairs_;
     if (loader_.callsUsr && codePairs_ > loader_.loadsBeforeUsr)
       refuse(at, "is loaded by the game's own code");
+    // LOAD "" SCREEN$ and LOAD "" CODE n put a block elsewhere than its header says.
+    if (static_cast<std::size_t>(codePairs_) <= loader_.loads.size()) {
+      const GameLoaderFacts::Load how = loader_.loads[codePairs_ - 1];
+      const bool headerIsScreen = fields.parameter1 == memoryMap::screenStart &&
+                                  fields.length == static_cast<int>(memoryMap::screenBytes);
+      if (how == GameLoaderFacts::Load::codeAt) refuse(at, "is loaded at an address of BASIC's own");
+      if (how == GameLoaderFacts::Load::screen && !headerIsScreen)
+        refuse(at, "is loaded as SCREEN$ but saved elsewhere");
+    }
     GameBlock block;
     block.tapeBlock = static_cast<int>(at + 1);
     block.name = gameBlockName(fields.name);

@@ -4,7 +4,7 @@
 // it removes them, relative to the working folder and written with "/".
 inline const char* const intermediateFiles[] = {
     "asm/music.asm",      "asm/irinclude.asm", "asm/musicdepacks.asm", "asm/musicplayback.asm",
-    "asm/musicsizes.asm", "asm/variable.asm",  "asm/gamestart.asm",    "cadenzor.tap",
-    "cadenzor.bin",       "cadenzor.sym",      "screen.tap",           "TEVCode.tap",
-    "cadenzorbas.tap",
+    "asm/musicsizes.asm", "asm/variable.asm",  "asm/gamestart.asm",    "asm/gameimage.asm",
+    "asm/imageparts.asm", "cadenzor.tap",      "cadenzor.bin",         "cadenzor.sym",
+    "screen.tap",         "TEVCode.tap",       "cadenzorbas.tap",
 };

@@ -47,7 +47,10 @@ MusicCodeBuild assembleMusicCode(const fs::path& given,
   const fs::path asmDir = folder / "asm";
   fs::copy(fs::path(DEMO_DIR) / "asm", asmDir, fs::copy_options::recursive);
   writeFileText(asmDir / "gamesettings.asm", "GAMEENTRY equ " + std::to_string(gameEntry) +
-                                                 "\nSONGVAR equ " + std::to_string(kVarm) + "\n");
+                                                 "\nSONGVAR equ " + std::to_string(kVarm) +
+                                                 "\nGAMEIMAGE equ 0\n");
+  // Pasmo opens an include file even where an IF leaves it out.
+  writeFileText(asmDir / "imageparts.asm", "imageparts:\n\tdb 0FEh\n");
 
   const int count = static_cast<int>(songs.size());
   std::string sizes;

@@ -14,7 +14,6 @@
         if      GAMEIMAGE
 
 LDBYTES         equ     0556h           ; the ROM's LD-BYTES
-BANK678         equ     23399           ; the +2A/+3 ROMs' copy of port 1FFDh
 
 imageload:
         di
@@ -104,7 +103,6 @@ imagedone:
         jr      nz,imagepaged           ; a 48K
         ; 1FFDh first: a 128K takes 1FFDh for 7FFDh, and the next write wins.
         ld      a,IMAGE1FFD
-        ld      (BANK678),a
         ld      bc,1FFDh
         out     (c),a
         ld      a,IMAGE7FFD

@@ -1,0 +1,391 @@
+// The game's own tape run in the built-in Spectrum on the real ROMs: what the run learns of
+// small game tapes made here (pasmo, zmakebas and bytes), what it refuses, and the finished
+// tape of a game image, which must reach the same machine as the original load.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "example_pipeline.h"
+#include "game/game_watch.h"
+#include "game/loader_run.h"
+#include "rom_image.h"
+#include "support/read_file.h"
+#include "support/run_command.h"
+#include "support/tap_bytes.h"
+#include "support/write_file.h"
+#include "test_songs.h"
+
+namespace spectrum {
+namespace {
+
+namespace fs = std::filesystem;
+
+game::RomImages roms(zx::Model model) {
+  game::RomImages images;
+  for (const std::string& name : zx::facts(model).roms) images.push_back(romImage(name));
+  return images;
+}
+
+// A game that shows the first byte at 45000 in the border and waits for interrupts.
+const char* const borderGame =
+    "\tld a,(45000)\n\tout (254),a\nloop:\tei\n\thalt\n\tjr loop\n";
+
+// A machine-code loader at 32768 that loads two headerless blocks with LD-BYTES (40000, 300
+// bytes: the game; 45000, 200 bytes: its data) and jumps to the game.
+const char* const codeLoader =
+    "\torg 32768\n"
+    "\tld ix,40000\n\tld de,300\n\tld a,0FFh\n\tscf\n\tcall 0556h\n\tjr nc,failed\n"
+    "\tld ix,45000\n\tld de,200\n\tld a,0FFh\n\tscf\n\tcall 0556h\n\tjr nc,failed\n"
+    "\tjp 40000\n"
+    "failed:\trst 8\n\tdb 1Ah\n";
+
+// A paging routine at 32768 (the byte at 32770 goes to 7FFDh and BANKM) and at 32800 a game
+// that pages bank 4 in and shows its first byte in the border.
+const char* const pager =
+    "\torg 32768\n\tjr pager\nbankbyte:\tdb 10h\n"
+    "pager:\tld a,(bankbyte)\n\tld bc,7FFDh\n\tld (23388),a\n\tout (c),a\n\tret\n"
+    "\tds 32800-$\n"
+    "\tld a,14h\n\tld bc,7FFDh\n\tld (23388),a\n\tout (c),a\n\tld a,(49152)\n\tout (254),a\n"
+    "loop:\tei\n\thalt\n\tjr loop\n";
+
+// Waits for the EAR bit with interrupts off, as a loader's own edge routine does.
+const char* const edgeLoader =
+    "\torg 32768\n\tdi\nedge:\tld a,7Fh\n\tin a,(0FEh)\n\tand 40h\n\tjr z,edge\n\tjr edge\n";
+
+// Jumps into the ROM's tape routine past LD-BYTES' entry.
+const char* const intoTheRom =
+    "\torg 32768\n\tld ix,40000\n\tld de,10\n\tld a,0FFh\n\tscf\n\tcall 05CAh\n\tret\n";
+
+class Fixture {
+ public:
+  explicit Fixture(const std::string& name) : folder_(fs::path(PIPELINE_WORK_DIR) / "runs" / name) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+
+  Bytes assemble(const std::string& name, const std::string& source) {
+    writeFileText(folder_ / (name + ".asm"), source);
+    const CommandResult result =
+        runProgram({PASMO_PROGRAM, "--err", name + ".asm", name + ".bin"}, folder_);
+    if (result.exitCode != 0) throw std::runtime_error("pasmo: " + result.output);
+    return readFileBytes(folder_ / (name + ".bin"));
+  }
+
+  // The tokenised loader as zmakebas makes it, started at line 10.
+  Bytes loader(const std::string& listing) {
+    writeFileText(folder_ / "loader.bas", listing);
+    const CommandResult result = runProgram(
+        {"zmakebas", "-a", "10", "-n", "loader", "-o", "loader.tap", "loader.bas"}, folder_);
+    if (result.exitCode != 0) throw std::runtime_error("zmakebas: " + result.output);
+    return readFileBytes(folder_ / "loader.tap");
+  }
+
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+};
+
+Bytes gameAt(Fixture& fixture, int address) {
+  return fixture.assemble("game", "\torg " + std::to_string(address) + "\n" + borderGame);
+}
+
+Bytes filled(std::size_t size, std::uint8_t first) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 7);
+  bytes[0] = first;
+  return bytes;
+}
+
+game::LoaderRun run(const Bytes& tape, zx::Model model = zx::Model::zx48) {
+  return game::runLoader(model, roms(model), game::tapeBlocks(tape));
+}
+
+struct Seen {
+  int tapeBlock;
+  bool header;
+  int address;
+  int length;  // -1: any (a program's, which zmakebas decides)
+  int bank;
+};
+
+void expectLoads(const game::LoaderRun& run, const std::vector<Seen>& expected) {
+  ASSERT_EQ(run.loads.size(), expected.size()) << run.problem;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("load " + std::to_string(i + 1));
+    EXPECT_EQ(run.loads[i].tapeBlock, expected[i].tapeBlock);
+    EXPECT_EQ(run.loads[i].header.has_value(), expected[i].header);
+    EXPECT_EQ(run.loads[i].address, expected[i].address);
+    if (expected[i].length >= 0) {
+      EXPECT_EQ(run.loads[i].length, expected[i].length);
+    }
+    EXPECT_EQ(run.loads[i].bankAtC000, expected[i].bank);
+  }
+}
+
+Bytes codeLoaderTape(Fixture& f, Bytes& data) {
+  data = filled(200, 5);
+  Bytes game = gameAt(f, 40000);
+  game.resize(300, 0);
+  return f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+         codeBlocks("mcload", f.assemble("mcload", codeLoader), 32768) + tapBlock(0xFF, game) +
+         tapBlock(0xFF, data);
+}
+
+Bytes bankLoopTape(Fixture& f) {
+  Bytes tape = f.loader(
+      "10 CLEAR 32767: LOAD \"\" CODE\n"
+      "20 FOR i=1 TO 3: READ b: POKE 32770,16+b: RANDOMIZE USR 32768: LOAD \"\" CODE: NEXT i\n"
+      "30 POKE 32770,16: RANDOMIZE USR 32768: RANDOMIZE USR 32800\n"
+      "40 DATA 1,3,4\n") +
+               codeBlocks("pager", f.assemble("pager", pager), 32768);
+  for (int bank : {1, 3, 4})
+    tape = tape + codeBlocks("bank" + std::to_string(bank), filled(100, 0x10 + bank), 49152);
+  return tape;
+}
+
+TEST(GameRun, AMachineCodeLoaderOfTwoHeaderlessBlocks) {
+  Fixture f("code-loader");
+  Bytes data;
+  const game::LoaderRun result = run(codeLoaderTape(f, data));
+  ASSERT_EQ(result.outcome, game::RunOutcome::tookOver) << result.problem;
+  expectLoads(result, {{2, true, 23755, -1, 0}, {4, true, 32768, -1, 0}, {5, false, 40000, 300, 0},
+                       {6, false, 45000, 200, 0}});
+  EXPECT_TRUE(result.unreadBlocks.empty());
+  EXPECT_FALSE(result.basicOnly);
+  const zx::MachineState& takeover = *result.takeover;
+  EXPECT_GE(takeover.registers.pc, 32768);  // back in the loader from its last LD-BYTES
+  EXPECT_LT(takeover.registers.pc, 32768 + result.loads[1].length);
+  EXPECT_EQ(takeover.registers.af, 0x0093) << "what LD-BYTES leaves after a good load";
+  EXPECT_EQ(takeover.banks[2][45000 - 0x8000], 5);
+  const game::GameWatch watch =
+      game::watchGame(zx::Model::zx48, roms(zx::Model::zx48), takeover, 1);
+  EXPECT_EQ(watch.end.border, 5) << "the game ran on from the takeover";
+}
+
+TEST(GameRun, ABasicLoopLoadsOneBlockPerBankOnA128K) {
+  Fixture f("bank-loop");
+  const Bytes tape = bankLoopTape(f);
+  const game::LoaderRun on48 = run(tape);
+  ASSERT_EQ(on48.outcome, game::RunOutcome::tookOver) << on48.problem;
+  EXPECT_TRUE(on48.pagesWhileLoading()) << "its load pages: a 128K game";
+
+  const game::LoaderRun on128 = run(tape, zx::Model::zx128);
+  ASSERT_EQ(on128.outcome, game::RunOutcome::tookOver) << on128.problem;
+  ASSERT_EQ(on128.loads.size(), 5u);
+  const int banks[] = {1, 3, 4};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(on128.loads[2 + i].address, 49152);
+    EXPECT_EQ(on128.loads[2 + i].bankAtC000, banks[i]);
+  }
+  for (int bank : {1, 3, 4}) EXPECT_EQ(on128.takeover->banks[bank][0], 0x10 + bank) << bank;
+}
+
+TEST(GameRun, LoadScreenOfABlockSavedAt32768) {
+  Fixture f("screen-elsewhere");
+  const Bytes screen = filled(6912, 0x42);
+  const game::LoaderRun result =
+      run(f.loader("10 CLEAR 32767: LOAD \"\" SCREEN$: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+          codeBlocks("pic", screen, 32768) + codeBlocks("game", gameAt(f, 32768), 32768));
+  ASSERT_EQ(result.outcome, game::RunOutcome::tookOver) << result.problem;
+  ASSERT_EQ(result.loads.size(), 3u);
+  EXPECT_TRUE(result.loads[1].isScreen());
+  EXPECT_EQ(result.loads[1].header->parameter1, 32768);
+  EXPECT_EQ(result.takeover->registers.pc, 32768);
+  // All but one line of text: the ROM prints "Bytes: game" over it.
+  int same = 0;
+  for (std::size_t i = 0; i < screen.size(); ++i) same += screen[i] == result.takeover->banks[5][i];
+  EXPECT_GE(same, 6912 - 32 * 9);
+}
+
+TEST(GameRun, LoadCode40000OfABlockSavedAt50000) {
+  Fixture f("code-elsewhere");
+  const Bytes level = filled(300, 9);
+  const game::LoaderRun result = run(
+      f.loader("10 CLEAR 32767: LOAD \"\" CODE 40000: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+      codeBlocks("level", level, 50000) + codeBlocks("game", gameAt(f, 32768), 32768));
+  ASSERT_EQ(result.outcome, game::RunOutcome::tookOver) << result.problem;
+  expectLoads(result, {{2, true, 23755, -1, 0}, {4, true, 40000, 300, 0}, {6, true, 32768, -1, 0}});
+  EXPECT_EQ(result.loads[1].header->parameter1, 50000);
+  EXPECT_TRUE(std::equal(level.begin(), level.end(), result.takeover->banks[2].begin() + 40000 - 0x8000));
+}
+
+TEST(GameRun, ABasicOnlyGameTakesOverInTheRom) {
+  Fixture f("basic-only");
+  const game::LoaderRun result = run(f.loader("10 BORDER 2: PAUSE 1: GO TO 10\n"));
+  ASSERT_EQ(result.outcome, game::RunOutcome::tookOver) << result.problem;
+  EXPECT_TRUE(result.basicOnly);
+  EXPECT_LT(result.takeover->registers.pc, 0x4000);
+}
+
+TEST(GameRun, ALoaderWaitingWithPause0GetsAKey) {
+  Fixture f("pause");
+  const game::LoaderRun result =
+      run(f.loader("10 CLEAR 32767: LOAD \"\" CODE: PAUSE 0: RANDOMIZE USR 32768\n") +
+          codeBlocks("game", gameAt(f, 32768), 32768));
+  ASSERT_EQ(result.outcome, game::RunOutcome::tookOver) << result.problem;
+  EXPECT_EQ(result.takeover->registers.pc, 32768);
+  EXPECT_GE(result.takeoverTstates, 3'500'000u) << "it waited a second for its key";
+}
+
+struct Refusal {
+  const char* name;
+  const char* source;
+  game::RunOutcome outcome;
+  const char* says;
+};
+
+class GameRunRefusals : public testing::TestWithParam<Refusal> {};
+
+TEST_P(GameRunRefusals, NameWhatStopsTheRun) {
+  const Refusal& c = GetParam();
+  Fixture f(std::string("refused-") + c.name);
+  const Bytes tape = f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+                     codeBlocks("loader", f.assemble("own", c.source), 32768) +
+                     tapBlock(0xFF, Bytes(10, 1));
+  const game::LoaderRun result = run(tape);
+  EXPECT_EQ(result.outcome, c.outcome);
+  EXPECT_NE(result.problem.find(c.says), std::string::npos) << result.problem;
+  EXPECT_FALSE(result.takeover);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameRun, GameRunRefusals,
+    testing::Values(Refusal{"EdgeRoutine", edgeLoader, game::RunOutcome::ownTapeRoutine,
+                            "reads the tape with its own edge routine (at 8003h)"},
+                    Refusal{"PastTheEntry", intoTheRom, game::RunOutcome::ownTapeRoutine,
+                            "jumps into the ROM's tape routine at 05CAh"}),
+    [](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST(GameRun, ALoadThatStopsWithAnErrorIsNotFinishedIn60Seconds) {
+  Fixture f("tape-error");
+  const Bytes tape = f.loader("10 LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+                     tapBlock(0x00, headerPayload(3, "game", 100)) + tapBlock(0xFF, Bytes(99, 0));
+  const game::LoaderRun result = run(tape);
+  EXPECT_EQ(result.outcome, game::RunOutcome::notFinished) << result.problem;
+  EXPECT_NE(result.problem.find("had not ended after 60 s of Spectrum time: 4 of 4 tape blocks "
+                                "read, and BASIC stopped with report R"),
+            std::string::npos)
+      << result.problem;
+}
+
+// The finished tape of a game image, on the Spectrum it was made for: loaded from LOAD "" (the
+// 128K's Tape Loader), it reaches the original's takeover with the same registers and the
+// same RAM but for what the music keeps, and a second later, with the same keys pressed, the
+// screen is the same.
+struct ImageCase {
+  const char* name;
+  zx::Model model;
+  Bytes (*tape)(Fixture&);
+};
+
+class FinishedImage : public testing::TestWithParam<ImageCase> {};
+
+std::vector<std::pair<int, int>> keptRanges(const std::string& report) {
+  std::smatch match;
+  std::vector<std::pair<int, int>> ranges;
+  if (!std::regex_search(report, match, std::regex("Music keeps\\t\\t: ([0-9, -]+)"))) return ranges;
+  const std::string text = match[1];
+  const std::regex range("([0-9]+)-([0-9]+)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), range); it != std::sregex_iterator(); ++it)
+    ranges.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
+  return ranges;
+}
+
+TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
+  const ImageCase& c = GetParam();
+  Fixture f(std::string("image-") + c.name);
+  const Bytes tape = c.tape(f);
+  PipelineRun example = runExamplePipeline(std::string("image-") + c.name, generatedSongs(2), false);
+  ASSERT_TRUE(example.problem.empty()) << example.problem;
+  writeFileBytes(example.folder / "game.tap", tape);
+  for (const char* rom : {"48", "128-0", "128-1"})
+    fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
+                  example.folder / "tools" / (std::string(rom) + ".rom"),
+                  fs::copy_options::overwrite_existing);
+  for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
+  const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM}, example.folder);
+  ASSERT_EQ(cadenzor.exitCode, 0) << cadenzor.output;
+  const std::vector<fs::path> finished = finishedTapes(example.folder);
+  ASSERT_EQ(finished.size(), 1u) << cadenzor.output;
+  const std::vector<std::pair<int, int>> kept = keptRanges(cadenzor.output);
+  ASSERT_FALSE(kept.empty()) << cadenzor.output;
+
+  const game::LoaderRun original = run(tape, c.model);
+  ASSERT_EQ(original.outcome, game::RunOutcome::tookOver) << original.problem;
+  const zx::MachineState& want = *original.takeover;
+
+  zx::Machine machine(c.model, roms(c.model));
+  const std::vector<zx::TapeBlock> blocks = game::tapeBlocks(readFileBytes(finished[0]));
+  machine.insertTape(blocks);
+  const auto frames = [&] {
+    return machine.peek(23672) | (machine.peek(23673) << 8) | (machine.peek(23674) << 16);
+  };
+  ASSERT_TRUE(machine.runUntil([&] { return frames() >= 25 && frames() < 1000; }, 500));
+  const auto type = [&](std::initializer_list<zx::Key> keys) {
+    for (zx::Key key : keys) machine.keyboard().press(key);
+    machine.runFrames(3);
+    machine.keyboard().releaseAll();
+    machine.runFrames(8);
+  };
+  using namespace zx::keys;
+  if (c.model == zx::Model::zx48) {
+    type({j});
+    type({symbolShift, p});
+    type({symbolShift, p});
+  }
+  type({enter});
+  ASSERT_TRUE(machine.runUntil(
+      [&] { return machine.blocksServed() == blocks.size() && machine.registers().pc == want.registers.pc; },
+      3000))
+      << "the finished tape never got to the game";
+  for (const zx::TapeLoad& load : machine.tapeLoads()) EXPECT_TRUE(load.loaded) << load.block;
+
+  const zx::Registers got = machine.registers();
+  const zx::Registers& r = want.registers;
+  for (auto [a, b] : {std::pair{got.af, r.af}, {got.bc, r.bc}, {got.de, r.de}, {got.hl, r.hl},
+                      {got.af2, r.af2}, {got.bc2, r.bc2}, {got.de2, r.de2}, {got.hl2, r.hl2},
+                      {got.ix, r.ix}, {got.iy, r.iy}, {got.sp, r.sp}})
+    EXPECT_EQ(a, b);
+  EXPECT_EQ(got.iff1, r.iff1);
+  EXPECT_EQ(got.r & 0x7F, r.r & 0x7F);
+  EXPECT_EQ(machine.port7ffd(), want.port7ffd);
+  const auto keptAt = [&](int address) {
+    for (auto [first, last] : kept)
+      if (address >= first && address <= last) return true;
+    return false;
+  };
+  int differences = 0;
+  for (int bank = 0; bank < zx::ramBanks; ++bank) {
+    const int base = bank == 5 ? 0x4000 : bank == 2 ? 0x8000 : 0xC000;
+    const bool musicBank = bank == 5 || bank == 2 || bank == 0;
+    for (int offset = 0; offset < 0x4000; ++offset) {
+      if (musicBank && keptAt(base + offset)) continue;
+      if (machine.bank(bank)[offset] != want.banks[bank][offset] && ++differences < 10)
+        ADD_FAILURE() << "bank " << bank << " address " << base + offset;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+
+  const game::GameWatch ours = game::watchGame(c.model, roms(c.model), machine.state(), 1);
+  const game::GameWatch theirs = game::watchGame(c.model, roms(c.model), want, 1);
+  EXPECT_TRUE(std::equal(ours.end.banks[5].begin(), ours.end.banks[5].begin() + 6912,
+                         theirs.end.banks[5].begin()));
+  EXPECT_EQ(ours.end.border, theirs.end.border);
+}
+
+Bytes codeLoaderImage(Fixture& f) {
+  Bytes data;
+  return codeLoaderTape(f, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameRun, FinishedImage,
+    testing::Values(ImageCase{"CodeLoader48K", zx::Model::zx48, codeLoaderImage},
+                    ImageCase{"BankLoop128K", zx::Model::zx128, bankLoopTape}),
+    [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace spectrum
