@@ -1,0 +1,156 @@
+// The game image's parts and include files, and where the Spectrum's ROMs are found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "game/game_image.h"
+#include "game/image_stage.h"
+#include "core/run_end.h"
+#include "game/rom_files.h"
+#include "platform/files.h"
+#include "support/recording_console.h"
+#include "support/tap_bytes.h"
+#include "support/work_folder.h"
+#include "zx7/zx7.h"
+
+namespace {
+
+using game::AddressRange;
+
+// RAM with code-like runs, zeros and noise, so that parts of every kind come out.
+zx::MachineState sampleMachine() {
+  zx::MachineState machine;
+  std::mt19937 random(7);
+  for (int bank = 0; bank < zx::ramBanks; ++bank) {
+    for (int i = 0; i < 0x4000; ++i) {
+      const int kind = (i / 1024 + bank) % 3;
+      machine.banks[bank][i] = kind == 0 ? 0 : kind == 1 ? static_cast<std::uint8_t>(i % 37)
+                                                         : static_cast<std::uint8_t>(random());
+    }
+  }
+  machine.registers.pc = 0x8000;
+  machine.port7ffd = 0x13;
+  return machine;
+}
+
+int bankAt(int address, int pagedBank) {
+  return address < 0x8000 ? 5 : address < 0xC000 ? 2 : pagedBank;
+}
+
+bool isKept(const std::vector<AddressRange>& kept, int address) {
+  return std::any_of(kept.begin(), kept.end(),
+                     [&](const AddressRange& r) { return address >= r.first && address <= r.last; });
+}
+
+// Unpacked and with its tail, every part gives back its bytes of the machine; the stream
+// lies within the part; together the parts cover every byte but the kept ones, once.
+TEST(GameImage, PartsRebuildEveryByteButTheKeptOnes) {
+  const zx::MachineState machine = sampleMachine();
+  const std::vector<AddressRange> kept = {{25500, 26000}, {48640, 48896}, {49087, 49089},
+                                          {49152, 65535}};
+  for (bool is128k : {false, true}) {
+    SCOPED_TRACE(is128k ? "128K" : "48K");
+    const std::bitset<zx::ramBanks> used(is128k ? 0b11011010 : 0);
+    const game::GameImage image = game::buildImage(machine, is128k, used, kept);
+    const int paged = is128k ? 3 : 0;
+    std::vector<std::array<int, 0x4000>> covered(zx::ramBanks);
+    for (auto& bank : covered) bank.fill(0);
+    for (const game::ImagePart& part : image.parts) {
+      std::vector<std::uint8_t> bytes;
+      if (!part.stream.empty()) {
+        const zx7::UnpackResult unpacked = zx7::decompress(part.stream);
+        ASSERT_EQ(unpacked.error, zx7::UnpackError::none);
+        bytes = unpacked.bytes;
+        EXPECT_EQ(part.loadAddress, part.destination + zx7::inPlaceOffset(part.stream));
+        EXPECT_LE(part.loadAddress + part.stream.size(), part.destination + part.length);
+      }
+      bytes.insert(bytes.end(), part.tail.begin(), part.tail.end());
+      ASSERT_EQ(bytes.size(), part.length);
+      for (int i = 0; i < part.length; ++i) {
+        const int address = part.destination + i;
+        const int bank = part.bank >= 0 ? part.bank : bankAt(address, paged);
+        ASSERT_EQ(bytes[i], machine.banks[bank][address & 0x3FFF]) << "address " << address;
+        ++covered[bank][address & 0x3FFF];
+      }
+    }
+    for (int address = 0x4000; address < 0x10000; ++address) {
+      const int bank = bankAt(address, paged);
+      const bool keptHere = isKept(kept, address) && (address < 0xC000 || bank == 0);
+      EXPECT_EQ(covered[bank][address & 0x3FFF], keptHere ? 0 : 1) << "address " << address;
+    }
+    for (int bank : {1, 4, 6, 7}) {
+      const int expected = is128k && used[bank] && bank != paged ? 1 : 0;
+      EXPECT_EQ(covered[bank][100], expected) << "bank " << bank;
+    }
+    EXPECT_EQ(image.parts.back().destination, 26001) << "the part with BASIC's memory comes last";
+  }
+}
+
+TEST(GameImage, IncludeLinesWithoutAnImageDefineAnEmptyTable) {
+  EXPECT_EQ(game::imageIncludeLines(nullptr),
+            (std::vector<std::string>{"GAMEIMAGE\tequ 0", "imageparts:", "\t\tdb\t0FEh"}));
+}
+
+TEST(GameImage, IncludeLinesNameTheMachineAndEveryPart) {
+  zx::MachineState machine;
+  machine.registers.pc = 0x9000;
+  machine.registers.sp = 0x7FF0;
+  machine.registers.im = 2;
+  machine.registers.i = 0xD0;
+  machine.registers.iff1 = true;
+  machine.border = 3;
+  const game::GameImage image = game::buildImage(machine, false, {}, {{16384, 16384 + 255}});
+  const std::vector<std::string> lines = game::imageIncludeLines(&image);
+  const auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  for (const char* line : {"GAMEIMAGE\tequ 1", "IMAGE128K\tequ 0", "IMAGEPC\tequ 09000h",
+                           "IMAGESP\tequ 07FF0h", "IMAGEIM\tequ 2", "IMAGEI\tequ 208",
+                           "IMAGEIFF\tequ 1", "IMAGEBORDER\tequ 3", "imageparts:", "\t\tdb\t0FEh"})
+    EXPECT_TRUE(has(line)) << line;
+  // Zeros from 16640 to 65535: three parts of a stream each, the first below C000h.
+  ASSERT_EQ(image.parts.size(), 3u);
+  EXPECT_TRUE(has("\t\tdb\t0"));
+  EXPECT_TRUE(has("\t\tdw\t" + std::to_string(image.parts[0].loadAddress) + "," +
+                  std::to_string(image.parts[0].stream.size()) + ",49152,imagetail1," +
+                  std::to_string(image.parts[0].tail.size())));
+}
+
+TEST(RomFiles, FoundInToolsByTheirDebianNamesAndSixteenKilobytesEach) {
+  if (platform::pathExists(std::string(game::systemRomFolder) + "/128-0.rom"))
+    GTEST_SKIP() << "the system's spectrum-roms would be found too";
+  WorkFolder work;
+  work.write("tools/48.rom", Bytes(16384, 0x48));
+  work.write("tools/128-1.rom", Bytes(16383, 0x12));
+  const game::RomSearch found = game::findRoms(zx::Model::zx48, work.file("tools/"));
+  ASSERT_TRUE(found.images);
+  EXPECT_EQ(found.images->at(0), Bytes(16384, 0x48));
+  const game::RomSearch missing = game::findRoms(zx::Model::zx128, work.file("tools/"));
+  EXPECT_FALSE(missing.images);
+  EXPECT_EQ(missing.missing, (std::vector<std::string>{"128-0.rom", "128-1.rom"}));
+}
+
+TEST(RomFiles, AGameTapeThatMustRunWithoutRomsEndsTheRunSayingWhereToPutThem) {
+  if (platform::pathExists(std::string(game::systemRomFolder) + "/48.rom"))
+    GTEST_SKIP() << "the system's spectrum-roms would be found";
+  WorkFolder work;
+  RecordingConsole console;
+  BuildState state = BuildState::startUp(console);
+  state.baseDir = work.path();
+  GameTape tape;
+  tape.bytes = tapBlock(0xFF, Bytes(10, 1));
+  tape.runReason = "tape block 1 is a data block with no header";
+  EXPECT_THROW(runGameTape(state, tape, false), RunEnded);
+  const std::string transcript = console.transcript();
+  EXPECT_NE(transcript.find("Running game tape\t: \n{12}ERROR!! The game tape must run in the "
+                            "built-in Spectrum (tape block 1 is a data block with no header), "
+                            "and 48.rom is missing: put the ROM files of Debian's spectrum-roms "
+                            "package (48.rom, 128-0.rom, 128-1.rom) in " +
+                            work.file("tools") + std::string(1, platform::pathSeparator()) +
+                            ", or install the package (it puts them in /usr/share/spectrum-roms)."),
+            std::string::npos)
+      << transcript;
+}
+
+}  // namespace
