@@ -212,7 +212,7 @@ TEST(Usage, NamesEveryOptionAndTheExitCodes) {
     }
     for (const char* word :
          {"/b, --basic", "/nc, --no-cleanup", "/v, -v, --verbose", "/tap:PATH, --tap=PATH",
-          "PATH.tap", "/var:L, --var=L", "-o PATH, --output=PATH", "--no-launch", "--help", "-h",
+          "PATH.tap", "/var:L, --var=L", "-o PATH, --output=PATH", "--no-launch", "--image", "--help", "-h",
           "/?", "/h", "--version", "game.tap", "screen.scr", "music01.pt3", "cadenzor.asm",
           "Exit codes: 0", "; 1 "}) {
       EXPECT_NE(text.find(word), std::string::npos) << word;
