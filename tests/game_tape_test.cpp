@@ -386,6 +386,24 @@ TEST(ReadGameTape, TheLoaderTakesAsManyBlocksAsFitBelowTheMachineStack) {
   }
 }
 
+// Blocks that no loader can load end the run, the game's own loader's way too.
+TEST(ReadGameTape, EmptyBlocksAndBlocksPastTheEndOfMemoryEndTheRun) {
+  const Bytes loader = loaderBlocks(oneLoadThenStart);
+  const std::pair<Bytes, std::string> cases[] = {
+      {loader + codeBlocks("empty", Bytes{}, 32768),
+       "ERROR!! Game tape block 3 (CODE \"empty\") holds no bytes: LOAD \"\" CODE cannot load "
+       "an empty block. Leave it out of the game tape."},
+      {loader + codeBlocks("high", Bytes(10, 0), 65527),
+       "ERROR!! Game tape block 3 (CODE \"high\") at 65527, 10 bytes, runs past the end of "
+       "memory (65535)."},
+  };
+  for (const auto& [tape, message] : cases) {
+    GameTapeRun run(tape);
+    EXPECT_EQ(run.read(), fatal(message));
+    EXPECT_TRUE(run.ended);
+  }
+}
+
 TEST(ReadGameTape, ADamagedTapeEndsTheRunEvenWithImage) {
   for (int image : {0, 1}) {
     GameTapeRun run(loaderBlocks(oneLoadThenStart) + Bytes{0x30, 0x00, 0xFF});

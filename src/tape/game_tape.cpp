@@ -130,8 +130,19 @@ class GameTapeReader {
       refuse(at, "is a BASIC array");
     if (fields.type != tap::bytesType)
       refuse(at, "is a header of type " + std::to_string(fields.type));
-    if (fields.length == 0) refuse(at, "holds no bytes");
-    if (fields.parameter1 + fields.length > memoryEnd) refuse(at, "runs past the end of memory");
+    // Blocks no loader can load, the game's own neither.
+    const std::string what = "CODE \"" + gameBlockName(fields.name) + "\"";
+    if (fields.length == 0) {
+      fatalExit(state_, "ERROR!! Game tape block " + blockText(at) + " (" + what +
+                            ") holds no bytes: LOAD \"\" CODE cannot load an empty block. Leave "
+                            "it out of the game tape.");
+    }
+    if (fields.parameter1 + fields.length > memoryEnd) {
+      fatalExit(state_, "ERROR!! Game tape block " + blockText(at) + " (" + what + ") at " +
+                            std::to_string(fields.parameter1) + ", " +
+                            std::to_string(fields.length) + " bytes, runs past the end of memory (" +
+                            std::to_string(memoryEnd - 1) + ").");
+    }
     if (at + 1 >= blocks_.size() || isHeader(blocks_[at + 1]))
       refuse(at, "has no data block after it");
     const tap::TapeBlock& data = blocks_[at + 1];
