@@ -62,8 +62,13 @@ TEST(GameImage, PartsRebuildEveryByteButTheKeptOnes) {
         const zx7::UnpackResult unpacked = zx7::decompress(part.stream);
         ASSERT_EQ(unpacked.error, zx7::UnpackError::none);
         bytes = unpacked.bytes;
-        EXPECT_EQ(part.loadAddress, part.destination + zx7::inPlaceOffset(part.stream));
-        EXPECT_LE(part.loadAddress + part.stream.size(), part.destination + part.length);
+        if (part.inlineStream) {
+          EXPECT_LE(part.stream.size(), 384u);
+          EXPECT_TRUE(part.tail.empty());
+        } else {
+          EXPECT_EQ(part.loadAddress, part.destination + zx7::inPlaceOffset(part.stream));
+          EXPECT_LE(part.loadAddress + part.stream.size(), part.destination + part.length);
+        }
       }
       bytes.insert(bytes.end(), part.tail.begin(), part.tail.end());
       ASSERT_EQ(bytes.size(), part.length);
@@ -109,12 +114,15 @@ TEST(GameImage, IncludeLinesNameTheMachineAndEveryPart) {
                            "IMAGESP\tequ 07FF0h", "IMAGEIM\tequ 2", "IMAGEI\tequ 208",
                            "IMAGEIFF\tequ 1", "IMAGEBORDER\tequ 3", "imageparts:", "\t\tdb\t0FEh"})
     EXPECT_TRUE(has(line)) << line;
-  // Zeros from 16640 to 65535: three parts of a stream each, the first below C000h.
+  // Zeros from 16640 to 65535: three parts, each a short stream carried in the music code,
+  // the first at C000h.
   ASSERT_EQ(image.parts.size(), 3u);
-  EXPECT_TRUE(has("\t\tdb\t0"));
-  EXPECT_TRUE(has("\t\tdw\t" + std::to_string(image.parts[0].loadAddress) + "," +
-                  std::to_string(image.parts[0].stream.size()) + ",49152,imagetail1," +
-                  std::to_string(image.parts[0].tail.size())));
+  EXPECT_TRUE(has("\t\tdb\t0,1"));
+  EXPECT_TRUE(has("\t\tdb\t255,1"));
+  EXPECT_TRUE(has("\t\tdw\timagestream1," + std::to_string(image.parts[0].stream.size()) +
+                  ",49152,imagetail1,0"));
+  EXPECT_TRUE(has("imagestream1:"));
+  EXPECT_TRUE(has("imagetail1:"));
 }
 
 TEST(RomFiles, FoundInToolsByTheirDebianNamesAndSixteenKilobytesEach) {

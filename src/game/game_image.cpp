@@ -8,7 +8,7 @@ namespace game {
 namespace {
 
 constexpr int windowBytes = 0x4000;
-constexpr int smallestBlock = 256;
+constexpr std::size_t inlineStreamLimit = 384;
 
 // The bank the 48K view shows in each 16 KB window above the ROM.
 constexpr int bankOfWindow[4] = {-1, 5, 2, 0};
@@ -43,9 +43,16 @@ ImagePart packPart(int bank, int destination, const std::uint8_t* data, int n) {
   part.bank = bank;
   part.destination = static_cast<std::uint16_t>(destination);
   part.length = static_cast<std::uint16_t>(n);
-  // A block of its own would cost seconds of pilot and pause for a few bytes.
-  const int tailOnly = n <= smallestBlock ? n : 0;
-  for (int tail = tailOnly; tail < n; ++tail) {
+  // A block of its own would cost seconds of pilot and pause for a few bytes: a short stream
+  // travels in the music code and unpacks from there.
+  const std::vector<std::uint8_t> whole =
+      zx7::compress(std::span<const std::uint8_t>(data, static_cast<std::size_t>(n)));
+  if (whole.size() <= inlineStreamLimit) {
+    part.stream = whole;
+    part.inlineStream = true;
+    return part;
+  }
+  for (int tail = 0; tail < n; ++tail) {
     const std::vector<std::uint8_t> stream =
         zx7::compress(std::span<const std::uint8_t>(data, static_cast<std::size_t>(n - tail)));
     const std::size_t offset = zx7::inPlaceOffset(stream);
@@ -148,18 +155,25 @@ std::vector<std::string> imageIncludeLines(const GameImage* image) {
   lines.push_back("imageparts:");
   for (std::size_t i = 0; i < image->parts.size(); ++i) {
     const ImagePart& part = image->parts[i];
-    const std::string tail = "imagetail" + std::to_string(i + 1);
-    lines.push_back("\t\tdb\t" + std::to_string(part.bank < 0 ? 255 : part.bank));
-    lines.push_back("\t\tdw\t" + std::to_string(part.loadAddress) + "," +
-                    std::to_string(part.stream.size()) + "," + std::to_string(part.destination) +
-                    "," + tail + "," + std::to_string(part.tail.size()));
+    const std::string n = std::to_string(i + 1);
+    lines.push_back("\t\tdb\t" + std::to_string(part.bank < 0 ? 255 : part.bank) + "," +
+                    (part.inlineStream ? "1" : "0"));
+    lines.push_back("\t\tdw\t" +
+                    (part.inlineStream ? "imagestream" + n : std::to_string(part.loadAddress)) +
+                    "," + std::to_string(part.stream.size()) + "," +
+                    std::to_string(part.destination) + ",imagetail" + n + "," +
+                    std::to_string(part.tail.size()));
   }
   lines.push_back("\t\tdb\t0FEh");
+  const auto dataLines = [&](const std::string& label, const std::vector<std::uint8_t>& bytes) {
+    lines.push_back(label + ":");
+    for (std::size_t at = 0; at < bytes.size(); at += 16)
+      lines.push_back(bytesLine(bytes, at, std::min<std::size_t>(16, bytes.size() - at)));
+  };
   for (std::size_t i = 0; i < image->parts.size(); ++i) {
     const ImagePart& part = image->parts[i];
-    lines.push_back("imagetail" + std::to_string(i + 1) + ":");
-    for (std::size_t at = 0; at < part.tail.size(); at += 16)
-      lines.push_back(bytesLine(part.tail, at, std::min<std::size_t>(16, part.tail.size() - at)));
+    dataLines("imagetail" + std::to_string(i + 1), part.tail);
+    if (part.inlineStream) dataLines("imagestream" + std::to_string(i + 1), part.stream);
   }
   return lines;
 }

@@ -25,6 +25,9 @@ struct ImagePart {
   std::uint16_t loadAddress = 0;
   std::vector<std::uint8_t> stream;  // the ZX7 stream: the block's data on the tape
   std::vector<std::uint8_t> tail;
+  // A short stream travels in the music code instead (no block, no tail) and unpacks from
+  // there; loadAddress is then unused.
+  bool inlineStream = false;
 };
 
 struct GameImage {
@@ -43,8 +46,9 @@ GameImage buildImage(const zx::MachineState& machine, bool is128k, std::bitset<z
 // The lines of the generated include file "gameimage.asm" for the music code: the image's
 // equates (GAMEIMAGE, IMAGE128K, IMAGEPC, IMAGESP, IMAGEAF ... IMAGEIY, IMAGEI, IMAGER, IMAGEIM,
 // IMAGEIFF, IMAGEBORDER, IMAGE7FFD, IMAGE1FFD) and the label `imageparts`, a table of
-// 11 bytes per part (bank or FFh, load address, stream length, destination, tail address,
-// tail length) closed by a byte 0FEh, followed by the tails. Without an image (nullptr) it
+// 12 bytes per part (bank or FFh, 1 for a stream in the music code, the stream's load
+// address or label, its length, destination, tail address, tail length) closed by a byte
+// 0FEh, followed by the tails and the streams that travel in the music code. Without an image (nullptr) it
 // holds GAMEIMAGE 0 and an empty table.
 std::vector<std::string> imageIncludeLines(const GameImage* image);
 

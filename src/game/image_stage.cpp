@@ -336,7 +336,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   checkKeptBytes(state, learned, kept);
   GameImageTape tape;
   for (const game::ImagePart& part : image.parts) {
-    if (!part.stream.empty()) tape.blocks.push_back(tapBlock(part.stream));
+    if (!part.stream.empty() && !part.inlineStream) tape.blocks.push_back(tapBlock(part.stream));
   }
   if (!screenScr) tape.screen = screenTape(game, learned.run);
   std::sort(used.begin(), used.end(),

@@ -6,8 +6,9 @@
 ; the parts overwrite everything else, the start-up code and the loader too.
 ; With GAMEIMAGE 0 (the loader loads the game's blocks itself) it is left out.
 ;
-; imageparts: per part 11 bytes: the bank paged at C000h while it loads (0FFh
-; for a part below C000h), the stream's load address and length (0: no
+; imageparts: per part 12 bytes: the bank paged at C000h while it loads (0FFh
+; for a part below C000h), 1 when its stream came in this block (it is short:
+; no block of its own) else 0, the stream's load address and length (0: no
 ; stream), the destination, and the address and length of its tail, the part's
 ; last bytes, which are copied in after the unpacking; 0FEh ends the table.
 
@@ -42,15 +43,21 @@ imagenext:
         or      b
         call    pagebank
 imagepart:
-        ld      e,(ix+5)
-        ld      d,(ix+6)                ; the destination: a part with no stream has only a tail
-        ld      c,(ix+3)
-        ld      b,(ix+4)
+        ld      e,(ix+6)
+        ld      d,(ix+7)                ; the destination: a part with no stream has only a tail
+        ld      c,(ix+4)
+        ld      b,(ix+5)
         ld      a,b
         or      c
         jr      z,imagetail
-        ld      l,(ix+1)
-        ld      h,(ix+2)
+        ld      l,(ix+2)
+        ld      h,(ix+3)
+        ld      a,(ix+1)
+        or      a
+        jr      z,imagefromtape
+        call    zx7bin                  ; a short stream that came in this block
+        jr      imagetail
+imagefromtape:
         push    de
         push    hl
         push    hl
@@ -64,16 +71,16 @@ imagepart:
         call    zx7bin                  ; DE: just past the unpacked bytes, where the tail goes
 imagetail:
         ld      ix,(imagepointer)
-        ld      l,(ix+7)
-        ld      h,(ix+8)
-        ld      c,(ix+9)
-        ld      b,(ix+10)
+        ld      l,(ix+8)
+        ld      h,(ix+9)
+        ld      c,(ix+10)
+        ld      b,(ix+11)
         ld      a,b
         or      c
         jr      z,imagepartdone
         ldir
 imagepartdone:
-        ld      de,11
+        ld      de,12
         add     ix,de
         ld      (imagepointer),ix
         jr      imagenext
