@@ -271,14 +271,15 @@ TEST(GameRun, ALoadThatStopsWithAnErrorIsNotFinishedIn60Seconds) {
       << result.problem;
 }
 
-// The finished tape of a game image, on the Spectrum it was made for: loaded from LOAD "" (the
-// 128K's Tape Loader), it reaches the original's takeover with the same registers and the
-// same RAM but for what the music keeps, and a second later, with the same keys pressed, the
-// screen is the same.
+// The finished tape of a game image: loaded from LOAD "" (the 128K's Tape Loader), it reaches
+// the original's takeover with the same registers and the same RAM but for what the music
+// keeps, and a second later, with the same keys pressed, the screen is the same. A 48K game
+// on a 128K gets the 48 BASIC ROM paged in (and BANKM saying so) and its 48K of RAM.
 struct ImageCase {
   const char* name;
-  zx::Model model;
+  zx::Model model;  // the original's
   Bytes (*tape)(Fixture&);
+  zx::Model finishedOn;  // a 48K game's finished tape also loads on a 128K
 };
 
 class FinishedImage : public testing::TestWithParam<ImageCase> {};
@@ -317,7 +318,8 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   ASSERT_EQ(original.outcome, game::RunOutcome::tookOver) << original.problem;
   const zx::MachineState& want = *original.takeover;
 
-  zx::Machine machine(c.model, roms(c.model));
+  const bool on128 = c.finishedOn != c.model;
+  zx::Machine machine(c.finishedOn, roms(c.finishedOn));
   const std::vector<zx::TapeBlock> blocks = game::tapeBlocks(readFileBytes(finished[0]));
   machine.insertTape(blocks);
   const auto frames = [&] {
@@ -331,7 +333,7 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
     machine.runFrames(8);
   };
   using namespace zx::keys;
-  if (c.model == zx::Model::zx48) {
+  if (c.finishedOn == zx::Model::zx48) {
     type({j});
     type({symbolShift, p});
     type({symbolShift, p});
@@ -351,14 +353,16 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
     EXPECT_EQ(a, b);
   EXPECT_EQ(got.iff1, r.iff1);
   EXPECT_EQ(got.r & 0x7F, r.r & 0x7F);
-  EXPECT_EQ(machine.port7ffd(), want.port7ffd);
+  EXPECT_EQ(machine.port7ffd(), on128 ? 0x10 : want.port7ffd);
   const auto keptAt = [&](int address) {
+    if (on128 && address == 23388) return true;  // BANKM
     for (auto [first, last] : kept)
       if (address >= first && address <= last) return true;
     return false;
   };
   int differences = 0;
   for (int bank = 0; bank < zx::ramBanks; ++bank) {
+    if (on128 && bank != 5 && bank != 2 && bank != 0) continue;  // no RAM of the 48K game
     const int base = bank == 5 ? 0x4000 : bank == 2 ? 0x8000 : 0xC000;
     const bool musicBank = bank == 5 || bank == 2 || bank == 0;
     for (int offset = 0; offset < 0x4000; ++offset) {
@@ -369,7 +373,8 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   }
   EXPECT_EQ(differences, 0);
 
-  const game::GameWatch ours = game::watchGame(c.model, roms(c.model), machine.state(), 1);
+  const game::GameWatch ours =
+      game::watchGame(c.finishedOn, roms(c.finishedOn), machine.state(), 1);
   const game::GameWatch theirs = game::watchGame(c.model, roms(c.model), want, 1);
   EXPECT_TRUE(std::equal(ours.end.banks[5].begin(), ours.end.banks[5].begin() + 6912,
                          theirs.end.banks[5].begin()));
@@ -383,8 +388,10 @@ Bytes codeLoaderImage(Fixture& f) {
 
 INSTANTIATE_TEST_SUITE_P(
     GameRun, FinishedImage,
-    testing::Values(ImageCase{"CodeLoader48K", zx::Model::zx48, codeLoaderImage},
-                    ImageCase{"BankLoop128K", zx::Model::zx128, bankLoopTape}),
+    testing::Values(ImageCase{"CodeLoader48K", zx::Model::zx48, codeLoaderImage, zx::Model::zx48},
+                    ImageCase{"CodeLoader48KOn128K", zx::Model::zx48, codeLoaderImage,
+                              zx::Model::zx128},
+                    ImageCase{"BankLoop128K", zx::Model::zx128, bankLoopTape, zx::Model::zx128}),
     [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
 
 }  // namespace
