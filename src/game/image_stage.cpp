@@ -200,7 +200,9 @@ void checkKeptBytes(BuildState& state, const LearnedGame& learned,
                            "within " + std::to_string(watchSeconds) + " s of taking over), where " +
                            range.what + " (" + std::to_string(range.first) + "-" +
                            std::to_string(range.last) +
-                           ") lies: the game and the music cannot share that memory.");
+                           ") lies: the game and the music cannot share that memory. Give the "
+                           "music a place the game leaves free (the player's layout and KEEP "
+                           "ranges), or keep the game clear of it.");
     }
   }
 }

@@ -381,6 +381,30 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   EXPECT_EQ(ours.end.border, theirs.end.border);
 }
 
+// The watch after the takeover sees what the game writes: a byte at 60000, where the player
+// lives, ends the run with the range.
+TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
+  Fixture f("writes-music");
+  const Bytes game = f.assemble(
+      "game", "\torg 32768\nloop:\tld hl,60000\n\tinc (hl)\n\tei\n\thalt\n\tjr loop\n");
+  PipelineRun example = runExamplePipeline("image-writes-music", generatedSongs(2), false);
+  ASSERT_TRUE(example.problem.empty()) << example.problem;
+  writeFileBytes(example.folder / "game.tap",
+                 f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+                     codeBlocks("game", game, 32768));
+  fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / "48.rom", example.folder / "tools" / "48.rom",
+                fs::copy_options::overwrite_existing);
+  for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
+  const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM, "--image"}, example.folder);
+  EXPECT_EQ(cadenzor.exitCode, 1);
+  EXPECT_NE(cadenzor.output.find("ERROR!! The game uses 60000-60000 (its blocks load there or it "
+                                 "writes there within 10 s of taking over), where the music "
+                                 "code's KEEP4 range (49152-65535) lies"),
+            std::string::npos)
+      << cadenzor.output;
+  EXPECT_TRUE(finishedTapes(example.folder).empty());
+}
+
 Bytes codeLoaderImage(Fixture& f) {
   Bytes data;
   return codeLoaderTape(f, data);
