@@ -133,18 +133,23 @@ void reportRun(BuildState& state, const LearnedGame& learned, bool screenScr) {
   }
   const zx::MachineState& machine = *run.takeover;
   const zx::Registers& r = machine.registers;
-  std::string takeover = "PC " + std::to_string(r.pc) + " after " +
-                         loadingTimeText(run.takeoverTstates) + " of loading, SP " +
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(run.takeoverTstates) /
+                                                      zx::facts(run.model).frameTstates / 50.0);
+  std::string takeover = "PC " + std::to_string(r.pc) + " after " + seconds +
+                         " s of Spectrum time (the tape served at once), SP " +
                          std::to_string(r.sp) + ", IM " + std::to_string(r.im) + ", I " +
-                         hex(r.i, 2) + ", interrupts " + (r.iff1 ? "on" : "off") + ", border " +
-                         std::to_string(machine.border);
+                         hex(r.i, 2) + ", interrupts " + (r.iff1 ? "on" : "off") +
+                         (r.iff2 != r.iff1 ? std::string(" (IFF2 ") + (r.iff2 ? "on)" : "off)") : "") +
+                         ", border " + std::to_string(machine.border);
   if (r.halted) takeover += ", in a HALT";
   if (run.basicOnly) takeover += " (a BASIC game: none of its own code ran)";
   console.printLine("Game takes over\t\t: " + takeover);
   console.printLine("Registers\t\t: " + registersText(r));
   if (is128)
-    console.printLine("Paging\t\t\t: 7FFDh " + hex(machine.port7ffd, 2) + ", bank " +
-                      std::to_string(machine.port7ffd & 7) + " at C000h");
+    console.printLine("Paging\t\t\t: 7FFDh " + hex(machine.port7ffd, 2) + ", 1FFDh " +
+                      hex(machine.port1ffd, 2) + ", bank " + std::to_string(machine.port7ffd & 7) +
+                      " at C000h");
   console.printLine(std::string("Models\t\t\t: ") +
                     (learned.needs128k ? "128K, +2, +2A/+3 (its load pages RAM banks in)"
                      : learned.looksFor128k
