@@ -220,14 +220,20 @@ TEST(GameRun, ABasicOnlyGameTakesOverInTheRom) {
   EXPECT_LT(result.takeover->registers.pc, 0x4000);
 }
 
-TEST(GameRun, ALoaderWaitingWithPause0GetsAKey) {
-  Fixture f("pause");
-  const game::LoaderRun result =
-      run(f.loader("10 CLEAR 32767: LOAD \"\" CODE: PAUSE 0: RANDOMIZE USR 32768\n") +
-          codeBlocks("game", gameAt(f, 32768), 32768));
-  ASSERT_EQ(result.outcome, game::RunOutcome::tookOver) << result.problem;
-  EXPECT_EQ(result.takeover->registers.pc, 32768);
-  EXPECT_GE(result.takeoverTstates, 3'500'000u) << "it waited a second for its key";
+TEST(GameRun, ALoaderWaitingForAKeyGetsOne) {
+  const char* const waits[] = {
+      "10 CLEAR 32767: LOAD \"\" CODE: PAUSE 0: RANDOMIZE USR 32768\n",
+      "10 CLEAR 32767: LOAD \"\" CODE\n20 IF INKEY$=\"\" THEN GO TO 20\n30 RANDOMIZE USR 32768\n",
+  };
+  for (const char* listing : waits) {
+    SCOPED_TRACE(listing);
+    Fixture f("key-wait");
+    const game::LoaderRun result =
+        run(f.loader(listing) + codeBlocks("game", gameAt(f, 32768), 32768));
+    ASSERT_EQ(result.outcome, game::RunOutcome::tookOver) << result.problem;
+    EXPECT_EQ(result.takeover->registers.pc, 32768);
+    EXPECT_GE(result.takeoverTstates, 3'500'000u) << "it waited a second for its key";
+  }
 }
 
 struct Refusal {
