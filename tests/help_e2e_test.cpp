@@ -63,6 +63,8 @@ const char* const posixUsage =
     "  --image                 run the game's tape in the built-in Spectrum and put\n"
     "                          what its load leaves on the finished tape (needs the\n"
     "                          Spectrum ROMs)\n"
+    "  --music-while-loading   play the music while the screen and the game load,\n"
+    "                          by the music code's own loader (no instant loading)\n"
     "  --help, -h, /?, /h      this text\n"
     "  --version               the version\n"
     "\n"

@@ -24,6 +24,7 @@ struct Expected {
   int noCleanup = 0;
   int verbose = 0;
   bool noLaunch = false;
+  bool musicWhileLoading = false;
 };
 
 struct CommandLineCase {
@@ -58,6 +59,7 @@ TEST_P(CommandLineTest, ReadsTheParameters) {
   EXPECT_EQ(s.noCleanup, c.options.noCleanup);
   EXPECT_EQ(s.verbose, c.options.verbose);
   EXPECT_EQ(s.noLaunch, c.options.noLaunch);
+  EXPECT_EQ(s.musicWhileLoading, c.options.musicWhileLoading);
 }
 
 std::string seeHelp(const std::string& message) {
@@ -85,6 +87,7 @@ std::vector<CommandLineCase> sharedCases(OptionConventions c, const std::string&
       {named("LongFlags"), c, {"--basic", "--no-cleanup", "--verbose", "--no-launch"},
        {.basicMode = 1, .basicNotices = 1, .noCleanup = 1, .verbose = 1, .noLaunch = true}},
       {named("ShortVerbose"), c, {"-v"}, {.verbose = 1}},
+      {named("MusicWhileLoading"), c, {"--music-while-loading"}, {.musicWhileLoading = true}},
       {named("BasicModeTwiceGivesTwoNotices"), c, {"/b", "--basic"},
        {.basicMode = 1, .basicNotices = 2}},
       {named("SlashVariable"), c, {"/var:a"}, {.varAddress = 32029}},
@@ -212,7 +215,8 @@ TEST(Usage, NamesEveryOptionAndTheExitCodes) {
     }
     for (const char* word :
          {"/b, --basic", "/nc, --no-cleanup", "/v, -v, --verbose", "/tap:PATH, --tap=PATH",
-          "PATH.tap", "/var:L, --var=L", "-o PATH, --output=PATH", "--no-launch", "--image", "--help", "-h",
+          "PATH.tap", "/var:L, --var=L", "-o PATH, --output=PATH", "--no-launch", "--image",
+          "--music-while-loading", "--help", "-h",
           "/?", "/h", "--version", "game.tap", "screen.scr", "music01.pt3", "cadenzor.asm",
           "Exit codes: 0", "; 1 "}) {
       EXPECT_NE(text.find(word), std::string::npos) << word;

@@ -41,7 +41,10 @@ void writeMusicSizesAsm(BuildState& state, const std::vector<std::int64_t>& song
   if (file && !file->close()) errorLine(state, "ERROR!! Could not write asm\\musicsizes.asm");
 }
 
-void writeGameStartAsm(BuildState& state, int gameStart) {
-  writeIncludeFile(state, ownFiles::gameStartAsm,
-                   {"GAMESTART\tequ " + std::to_string(state.basicMode ? 0 : gameStart)});
+void writeGameStartAsm(BuildState& state, int gameStart,
+                       const std::vector<std::string>& moreLines) {
+  std::vector<std::string> lines = {"GAMESTART\tequ " +
+                                    std::to_string(state.basicMode ? 0 : gameStart)};
+  lines.insert(lines.end(), moreLines.begin(), moreLines.end());
+  writeIncludeFile(state, ownFiles::gameStartAsm, lines);
 }

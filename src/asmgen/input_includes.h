@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/build_state.h"
@@ -14,6 +15,7 @@ void writeVariableAsm(BuildState& state);
 void writeMusicSizesAsm(BuildState& state, const std::vector<std::int64_t>& songSizes);
 
 // "gamestart.asm": GAMESTART, the address the game's own loader starts it at (`gameStart`;
-// 0 when there is none, and always in basic mode). Ends the run when the file cannot be
-// written.
-void writeGameStartAsm(BuildState& state, int gameStart);
+// 0 when there is none, and always in basic mode), then `moreLines` (what the music code
+// loads itself with --music-while-loading). Ends the run when the file cannot be written.
+void writeGameStartAsm(BuildState& state, int gameStart,
+                       const std::vector<std::string>& moreLines = {});

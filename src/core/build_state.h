@@ -20,6 +20,9 @@ struct RunSettings {
   std::string outputPath;      // the finished tape from baseDir, as given; empty: out_NAME.tap
   bool noLaunch = false;
   bool imageWanted = false;    // --image: the game's tape runs in the built-in Spectrum
+  // The music code loads the screen and the game itself, playing the song (never in basic
+  // mode).
+  bool musicWhileLoading = false;
 
   // The command-line parameters (after the program name) that parseOptions reads.
   std::vector<std::string> parameters;

@@ -1,9 +1,11 @@
 #include "driver/run.h"
 
 #include <cstdint>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asmgen/input_includes.h"
@@ -23,6 +25,7 @@
 #include "tape/basic_loader.h"
 #include "tape/game_memory.h"
 #include "tape/game_tape.h"
+#include "tape/loading_plan.h"
 #include "tape/tape_join.h"
 #include "tools/assembly.h"
 #include "tools/compression.h"
@@ -70,10 +73,19 @@ std::unique_ptr<platform::HeldLock> lockWorkingFolder(BuildState& state) {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The loader's lines follow from the title, the screen and the game's blocks.
+// The loader's lines follow from the title, the screen and the game's blocks. With the music
+// while loading it loads the music code alone: the music code loads the rest.
 LoaderShape loaderShape(const BuildState& state, bool screenScr, const GameTape& game) {
+  if (state.musicWhileLoading) return {state.titleText, false, false, 0};
   return {state.titleText, screenScr || game.screen.has_value(), state.basicMode == 0,
           game.blocks.size()};
+}
+
+std::map<std::string, int> playerSymbols(const BuildState& state) {
+  const auto table = platform::readWholeFile(state.inBase(ownFiles::symbolTable));
+  if (!table) return {};
+  return readSymbolTable(
+      std::string_view(reinterpret_cast<const char*>(table->data()), table->size()));
 }
 
 // The stages in their order: each takes what the ones before it made.
@@ -91,10 +103,23 @@ void runStages(BuildState& state) {
   writeMusicPlaybackAsm(state, songCount);
   writeIrIncludeAsm(state, songCount);
   writeMusicAsm(state, songCount);
-  writeGameStartAsm(state, game.start);
+  if (learned && state.musicWhileLoading) {
+    fatalExit(state, "ERROR!! --music-while-loading cannot load a game image yet: the game's "
+                     "tape needs the built-in Spectrum (or --image was given)");
+  }
+  std::vector<musicLoad::LoadedBlock> musicLoaded;
+  if (state.musicWhileLoading) musicLoaded = musicLoad::loadedBlocks(screenTape, game);
+  writeGameStartAsm(state, game.start,
+                    state.musicWhileLoading ? musicLoad::loadTableLines(musicLoaded)
+                                            : std::vector<std::string>{});
   writeGameImageAsm(state, learned ? &*learned : nullptr);
   compressSongs(state, songCount);
   assemblePlayer(state);
+  std::optional<Bytes> musicLoadedTape;
+  if (state.musicWhileLoading) {
+    const int ones = musicLoad::slotOnes(state, playerSymbols(state));
+    musicLoadedTape = musicLoad::slottedTape(state, musicLoaded, ones);
+  }
   GameImageTape image;
   if (learned) image = settleGameImage(state, *learned, game, screenTape.has_value());
   if (image.screen) screenTape = std::move(image.screen);
@@ -106,7 +131,9 @@ void runStages(BuildState& state) {
   const Bytes loader = buildLoader(state, shape, game.name);
   const Bytes code = makeCodeTape(state);
   const std::string finishedTape =
-      joinTapes(state, {loader, std::move(screenTape), code, std::move(image.blocks)}, game);
+      joinTapes(state, {loader, std::move(screenTape), code, std::move(image.blocks),
+                        std::move(musicLoadedTape)},
+                game);
   cleanUp(state);
   launchFinishedTape(state, finishedTape);
   reportFinishedTape(state, finishedTape);

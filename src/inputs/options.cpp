@@ -98,6 +98,11 @@ const std::vector<Option>& optionTable() {
         {"", "what its load leaves on the finished tape (needs the"},
         {"", "Spectrum ROMs)"}},
        [](CommandLine& line, const std::string&) { line.settings.imageWanted = true; }},
+      {{"--music-while-loading"},
+       Value::none,
+       {{"--music-while-loading", "play the music while the screen and the game load,"},
+        {"", "by the music code's own loader (no instant loading)"}},
+       [](CommandLine& line, const std::string&) { line.settings.musicWhileLoading = true; }},
       {{"--help", "-h", "/?", "/h"}, Value::none, {{"--help, -h, /?, /h", "this text"}}, nullptr,
        Request::usage},
       {{"--version"}, Value::none, {{"--version", "the version"}}, nullptr, Request::version},
@@ -301,5 +306,11 @@ void parseOptions(BuildState& state, OptionConventions conventions) {
     console.setColour(colour::lightGreen);
   }
   static_cast<RunSettings&>(state) = line.settings;
+  if (state.musicWhileLoading && state.basicMode != 0) {
+    console.setColour(colour::yellow);
+    console.printLine(" !! Basic mode loads no game: --music-while-loading is passed over !!");
+    console.setColour(colour::lightGreen);
+    state.musicWhileLoading = false;
+  }
   checkOutputPath(state, conventions);
 }

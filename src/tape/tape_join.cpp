@@ -114,15 +114,20 @@ Bytes makeCodeTape(BuildState& state) {
 
 Bytes joinedTape(const OwnTapes& own, const GameTape& game, bool withGame) {
   Bytes joined = own.loader;
-  if (own.screen) {
-    append(joined, *own.screen);
-  } else if (game.screen) {
-    append(joined, game.blockBytes(*game.screen));
-  }
-  append(joined, own.code);
-  if (withGame) {
-    for (const GameBlock& block : game.blocks) append(joined, game.blockBytes(block));
-    for (const Bytes& block : own.gameImage) append(joined, block);
+  if (own.musicLoaded) {
+    append(joined, own.code);
+    append(joined, *own.musicLoaded);
+  } else {
+    if (own.screen) {
+      append(joined, *own.screen);
+    } else if (game.screen) {
+      append(joined, game.blockBytes(*game.screen));
+    }
+    append(joined, own.code);
+    if (withGame) {
+      for (const GameBlock& block : game.blocks) append(joined, game.blockBytes(block));
+      for (const Bytes& block : own.gameImage) append(joined, block);
+    }
   }
   return joined;
 }
@@ -139,8 +144,13 @@ std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& ga
                                                      : defaultFinishedTapeName;
   const Bytes joined = joinedTape(own, game, withGame);
   writeFinishedTape(state, name, joined);
-  state.console->printLine("Tape length\t\t: " + std::to_string(joined.size()) + " bytes, " +
-                           loadingTimeText(tap::loadingTStates(joined)) + " to load");
+  std::string length = "Tape length\t\t: " + std::to_string(joined.size()) + " bytes, " +
+                       loadingTimeText(tap::loadingTStates(joined)) + " to load";
+  if (own.musicLoaded) {
+    length += " with the music playing (the game's own tape: " +
+              loadingTimeText(tap::loadingTStates(game.bytes)) + ")";
+  }
+  state.console->printLine(length);
   if (withGame && !own.gameImage.empty()) {
     state.console->printLine("Game's own tape\t\t: " + std::to_string(game.bytes.size()) +
                              " bytes, " + loadingTimeText(tap::loadingTStates(game.bytes)) +

@@ -25,6 +25,9 @@ struct OwnTapes {
   std::vector<std::uint8_t> code;
   // A game image's blocks (whole TAP blocks), which take the place of the game's blocks.
   std::vector<std::vector<std::uint8_t>> gameImage = {};
+  // With --music-while-loading: the screen and the game's blocks as the music code loads
+  // them, which then take the place of the screen and the game's own blocks.
+  std::optional<std::vector<std::uint8_t>> musicLoaded = std::nullopt;
 };
 
 // "out_<name>.tap" for the game's name, every byte below 32 and 127 made "_", and every
@@ -41,7 +44,7 @@ std::vector<std::uint8_t> joinedTape(const OwnTapes& own, const GameTape& game, 
 // Joins loader, screen (screen.scr's tape or the game's own screen block), music code and
 // the game's blocks into the finished tape: where outputPath (-o) says, else in baseDir named
 // after the game (unless in basic mode or without a game tape). Reports its length and
-// loading time and returns its path from baseDir (outputPath as given, or the file name). After an error the run reported before, the run ends without a finished tape;
+// loading time (with musicLoaded, beside the game tape's own) and returns its path from baseDir (outputPath as given, or the file name). After an error the run reported before, the run ends without a finished tape;
 // a finished tape that cannot be put in place ends the run too. Either way an earlier one
 // stays as it was.
 std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game);

@@ -31,7 +31,7 @@ std::string entryPathName(EntryPath path) {
 }
 
 void startLoading(Spectrum& spectrum, EntryPath path, std::vector<TapBlock> tape,
-                  TapeMode mode, uint64_t pulseDelay) {
+                  TapeMode mode, uint64_t pulseDelay, PlayOptions playOptions) {
   if (path == EntryPath::tapeLoader && !spectrum.modelFacts().hasMenu)
     throw std::runtime_error("a " + spectrum.modelFacts().name + " has no Tape Loader");
   // A tape of no pulses keeps the trap out of the way until the real one plays.
@@ -47,7 +47,7 @@ void startLoading(Spectrum& spectrum, EntryPath path, std::vector<TapBlock> tape
     typeLoadQuotes(spectrum);
   }
   if (mode == TapeMode::pulses)
-    spectrum.playTape(std::move(tape), spectrum.cpu().tstates() + pulseDelay);
+    spectrum.playTape(std::move(tape), spectrum.cpu().tstates() + pulseDelay, playOptions);
 }
 
 }  // namespace spectrum

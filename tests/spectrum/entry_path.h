@@ -26,6 +26,6 @@ inline void PrintTo(TapeMode mode, std::ostream* out) {
 // Throws std::runtime_error when the machine never gets there, or when the 48K is
 // asked for a menu.
 void startLoading(Spectrum& spectrum, EntryPath path, std::vector<TapBlock> tape,
-                  TapeMode mode, uint64_t pulseDelay = 0);
+                  TapeMode mode, uint64_t pulseDelay = 0, PlayOptions playOptions = {});
 
 }  // namespace spectrum

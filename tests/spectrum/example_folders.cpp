@@ -41,7 +41,8 @@ std::vector<std::vector<uint8_t>> songsWithALongFirstOne() {
 
 PipelineRun make(const ExampleFolder& f) {
   return runExamplePipeline(f.name, f.songs, f.basicMode,
-                            f.game.empty() ? fs::path() : fs::path(FIXTURE_SOURCE_DIR) / f.game);
+                            f.game.empty() ? fs::path() : fs::path(FIXTURE_SOURCE_DIR) / f.game,
+                            f.options);
 }
 
 }  // namespace
@@ -57,6 +58,7 @@ const std::vector<ExampleFolder>& exampleFolders() {
       {"3-songs-paging-game", generatedSongs(3), false, "paging_game.asm"},
       {"3-songs-iy-game", generatedSongs(3), false, "iy_game.asm"},
       {"3-songs-low-game", generatedSongs(3), false, "low_game.asm"},
+      {"3-songs-music-loading", generatedSongs(3), false, "", {"--music-while-loading"}},
   };
   return folders;
 }

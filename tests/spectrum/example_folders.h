@@ -14,6 +14,7 @@ struct ExampleFolder {
   std::vector<std::vector<uint8_t>> songs;
   bool basicMode;
   std::string game;  // a game of tests/spectrum/fixtures instead of the example's; may be empty
+  std::vector<std::string> options = {};  // more of cadenzor's options
 };
 
 // Every folder, the same on every call.

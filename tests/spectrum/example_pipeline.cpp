@@ -25,7 +25,7 @@ std::string songFileName(size_t number) {
 
 PipelineRun runExamplePipeline(const std::string& name,
                                const std::vector<std::vector<uint8_t>>& songs, bool basicMode,
-                               const fs::path& game) {
+                               const fs::path& game, const std::vector<std::string>& options) {
   PipelineRun run;
   run.folder = fs::path(PIPELINE_WORK_DIR) / name;
   fs::remove_all(run.folder);
@@ -54,6 +54,7 @@ PipelineRun runExamplePipeline(const std::string& name,
   }
   std::vector<std::string> command{CADENZOR_PROGRAM};
   if (basicMode) command.push_back("/b");
+  command.insert(command.end(), options.begin(), options.end());
   run.cadenzor = runProgram(command, run.folder);
 
   const std::vector<fs::path> finished = finishedTapes(run.folder);

@@ -20,10 +20,12 @@ struct PipelineRun {
 // Makes a fresh working folder `name` as a user would: the example's asm/ and game/
 // sources and screen.scr, the songs as bin/music01.pt3 and on, tools/pasmo and
 // tools/zx7 from this build; builds game.tap with pasmo --tapbas and runs cadenzor
-// (with /b when basicMode) in it. A `game` source, when given, replaces game/game.asm.
+// (with /b when basicMode, and `options`) in it. A `game` source, when given, replaces
+// game/game.asm.
 PipelineRun runExamplePipeline(const std::string& name,
                                const std::vector<std::vector<uint8_t>>& songs, bool basicMode,
-                               const std::filesystem::path& game = {});
+                               const std::filesystem::path& game = {},
+                               const std::vector<std::string>& options = {});
 
 // The finished tapes (out_*.tap) in a working folder.
 std::vector<std::filesystem::path> finishedTapes(const std::filesystem::path& folder);

@@ -5,7 +5,7 @@
 namespace spectrum {
 
 ExampleSession::ExampleSession(const Example& example, Model model, EntryPath path,
-                               TapeMode mode, uint64_t pulseDelay)
+                               TapeMode mode, uint64_t pulseDelay, PlayOptions playOptions)
     : spectrum(model) {
   // Where the game lies and its own loader starts it: the music code must jump there.
   gameEntry = readEquate(example.run.folder / "game" / "gamelayout.asm", "GAMEORG");
@@ -24,7 +24,8 @@ ExampleSession::ExampleSession(const Example& example, Model model, EntryPath pa
       gameStartedAt = spectrum.cpu().tstates();
     }
   };
-  startLoading(spectrum, path, parseTap(readFileBytes(example.run.finishedTape)), mode, pulseDelay);
+  startLoading(spectrum, path, parseTap(readFileBytes(example.run.finishedTape)), mode, pulseDelay,
+               playOptions);
 }
 
 bool ExampleSession::runToTheGame(int maxFrames) {

@@ -15,7 +15,8 @@ namespace spectrum {
 class ExampleSession {
  public:
   ExampleSession(const Example& example, Model model, EntryPath path,
-                 TapeMode mode = TapeMode::trap, uint64_t pulseDelay = 0);
+                 TapeMode mode = TapeMode::trap, uint64_t pulseDelay = 0,
+                 PlayOptions playOptions = {});
 
   // Runs until the game's first instruction; false when the tape ran out first or
   // maxFrames went by.

@@ -10,6 +10,11 @@
 ; The AY stays silent in between: the ROM's loader switches interrupts off
 ; while a block loads, and a chip left with a frame of the song would sound
 ; it for the whole load. README.md has the memory map.
+;
+; With cadenzor's --music-while-loading the loader calls 25500 alone: the
+; start-up starts song 1 and loads the screen and the game's blocks itself
+; (gamestart.asm lists them) with tapeloader.asm, which plays a frame of the
+; song at every slot the tool put in their bits, then goes on as 25509.
 
         include "variable.asm"          ; VARM, BASICMODE (generated)
         include "musicsizes.asm"        ; MUSLEN1.. (generated)
@@ -32,6 +37,23 @@ ROMINTERRUPT    equ     56              ; the ROM's own interrupt routine
 IM2TABLE        equ     0BE00h          ; 257 bytes, up to 0BF00h
 IM2BYTE         equ     0BFh
 IM2JUMP         equ     IM2BYTE*257     ; 0BFBFh: jp im2handler
+
+; Builds the vector table and the jump, and switches to interrupt mode 2.
+; Built, not carried on the tape: 257 equal bytes cost nothing to make.
+im2build        macro
+        ld      hl,IM2TABLE
+        ld      de,IM2TABLE+1
+        ld      bc,256
+        ld      (hl),IM2BYTE
+        ldir
+        ld      a,0C3h                  ; jp
+        ld      (IM2JUMP),a
+        ld      hl,im2handler
+        ld      (IM2JUMP+1),hl
+        ld      a,IM2TABLE/256
+        ld      i,a
+        im      2
+        endm
 
 ; The game's area lies between the resident code and the table; VARM, the
 ; game's song byte, may be any of 32029-32049, so the resident code stays below.
@@ -105,6 +127,29 @@ musicframedone:
 ; frame that starts a song stays within 12,000.
 MUSICFRAMET     equ     10000
 
+; --music-while-loading: the tape loader runs where the vector table will be
+; (uncontended, and built only once the game has loaded), with its stack
+; above it. Its slots hold MUSICFRAMET with room to spare, sized as cadenzor
+; sizes them: from the slot's start to its last long pulse's start on a tape
+; 5% fast with every pulse 5% short (1,547 T each), less 400 T of the
+; loader's own; at least two ones.
+        if      defined LOADMUSIC
+LOADERORG       equ     IM2TABLE
+LOADERSTACK     equ     0C000h
+LOADFRAME       equ     PLAYERFRAME     ; the bank is paged, VARM not yet the game's
+LOADMUTE        equ     PLAYERMUTE
+LOADFRAMET      equ     MUSICFRAMET
+SLOTPULSES      equ     (MUSICFRAMET+400+1546)/1547
+        if      SLOTPULSES < 3
+SLOTONES        equ     2
+        else
+SLOTONES        equ     (SLOTPULSES+2)/2
+        endif
+LOADSPAN        equ     10463-256*(2*SLOTONES+1)
+        else
+LOADMUSIC       equ     0
+        endif
+
 ; Called before a song starts: the old song's notes must not hang on, and
 ; MUSICFRAME learns that a song started. The player's silence keeps A, as
 ; irinclude.asm needs (it tests A again after each song routine).
@@ -168,6 +213,45 @@ songswitch:
         include "musicplayback.asm"     ; mus1.. (generated)
         include "imageloader.asm"       ; the game image's loader, when there is one
 
+        if      LOADMUSIC
+; The screen and the game's blocks, each through the tape loader with the
+; song playing; then the vector table over the loader, and 25509. A block
+; that does not load ends in BASIC's "R Tape loading error", as LOAD does,
+; with the AY silent and interrupt mode 1.
+loadgame:
+        ld      hl,loadblocks
+loadnext:
+        ld      e,(hl)
+        inc     hl
+        ld      d,(hl)
+        inc     hl
+        ld      a,d
+        or      e
+        jr      z,loadedall
+        push    de
+        pop     ix
+        ld      e,(hl)
+        inc     hl
+        ld      d,(hl)
+        inc     hl
+        push    hl
+        ld      a,0FFh
+        scf
+        call    TAPELOAD
+        pop     hl
+        jr      c,loadnext
+        rst     8
+        db      1Ah                     ; R Tape loading error
+loadedall:
+        di
+        im2build
+        ei
+        jp      25509
+loadblocks:
+        loadtable                       ; address, length (gamestart.asm)
+        dw      0
+        endif
+
 RESIDENTEND     equ     $               ; the game's area starts here
 
         if      MUSICFRAME NE 25517
@@ -188,7 +272,11 @@ RESIDENTEND     equ     $               ; the game's area starts here
 KEEP1START      equ     25500           ; the entries, the handler and the song routines
 KEEP1END        equ     RESIDENTEND-1
 KEEP2START      equ     IM2TABLE        ; the vector table
+        if      LOADMUSIC
+KEEP2END        equ     0BFFFh          ; first the tape loader and its stack
+        else
 KEEP2END        equ     IM2TABLE+256
+        endif
 KEEP3START      equ     IM2JUMP         ; the jump to the handler
 KEEP3END        equ     IM2JUMP+2
 KEEP4START      equ     PLAYERINIT      ; the player and the songs
@@ -248,19 +336,20 @@ startpaged:
         ld      (playing),a
         call    mus1                    ; leaves the AY silent, ready to play
 
-        ; Built here, not carried on the tape: 257 equal bytes cost nothing to make.
-        ld      hl,IM2TABLE
-        ld      de,IM2TABLE+1
-        ld      bc,256
-        ld      (hl),IM2BYTE
+        if      LOADMUSIC
+        ld      hl,tlsource             ; the tape loader to where it runs
+        ld      de,LOADERORG
+        ld      bc,tlsourceend-tlsource
         ldir
-        ld      a,0C3h                  ; jp
-        ld      (IM2JUMP),a
-        ld      hl,im2handler
-        ld      (IM2JUMP+1),hl
-        ld      a,IM2TABLE/256
-        ld      i,a
-        im      2
+        exx
+        pop     hl
+        exx
+        pop     ix
+        pop     iy
+        jp      loadgame
+        endif
+
+        im2build
 
         if      BASICMODE
         ld      a,1                     ; no later load: the music plays from now on
@@ -277,6 +366,12 @@ startpaged:
 
         if      GAMEIMAGE EQ 0
         include "zx7bin.asm"            ; (with an image, resident in imageloader.asm)
+        endif
+        if      LOADMUSIC
+        include "tapeloader.asm"        ; copied to LOADERORG
+        if      tlsourceend-tlsource > LOADERSTACK-64-LOADERORG
+        .error  "the tape loader runs into its stack"
+        endif
         endif
 playerimage:
         incbin  "pt3player.zx7"         ; pt3player.asm assembled at 49152, packed

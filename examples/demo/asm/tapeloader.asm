@@ -102,7 +102,8 @@ TAPELOAD        equ     tlentry+TLOFF   ; the entry, as it runs (defined after t
         and     40h
         or      2
         ld      c,a
-        ld      hl,TLCLOCK
+tlstartclock:
+        ld      hl,0                    ; 0 the first time: a frame at once
 
 ; ---- the pilot, with frames in the silence and its first part -----------
 ; HL counts rounds down to the next frame, DE the pilot pulses in a row.
@@ -162,7 +163,7 @@ tlshort:
         ; The second sync pulse; the data's first bit starts at its end.
         ld      b,0
         call    tledge+TLOFF
-        jr      z,tlfail
+        jp      z,tlfail+TLOFF
         pop     de
         pop     ix
         ld      a,c
@@ -226,6 +227,29 @@ tlcheck:
         ld      a,h                     ; the XOR of every byte, the check byte's included
         or      a
         jr      nz,tlfail
+        ; The next block's first frame comes a frame after the last slot: the units
+        ; since then are LOADSPAN-1 less what is left, about 8 to a round.
+        exx
+        push    hl
+        exx
+        pop     de
+        ld      hl,LOADSPAN-1
+        sbc     hl,de                   ; (carry is clear)
+        srl     h
+        rr      l
+        srl     h
+        rr      l
+        srl     h
+        rr      l
+        ex      de,hl
+        ld      hl,TLCLOCK
+        sbc     hl,de
+        jr      nc,tlclockset
+        ld      hl,0
+tlclockset:
+        ld      (tlstartclock+1+TLOFF),hl
+        ld      de,0
+        xor     a
         scf
         jr      tlend
 
