@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuse_run.h"
 #include "spectrum.h"
 #include "support/read_file.h"
 #include "support/run_command.h"
@@ -278,32 +278,6 @@ TEST(SlotLoaderFailures, SpaceStopsTheLoadWithBreak) {
 
 // ---- in Fuse, which models contended memory ---------------------------------------------
 
-// A 48K snapshot (.sna) of the machine as it is: the registers, then RAM from 16384; the PC
-// is pushed, as the format takes it from the stack.
-std::vector<uint8_t> snapshot48(Spectrum& spectrum) {
-  z80test::Machine& cpu = spectrum.cpu();
-  const uint16_t sp = static_cast<uint16_t>(cpu.reg(Reg::SP) - 2);
-  spectrum.memory()[sp] = cpu.reg(Reg::PC) & 0xFF;
-  spectrum.memory()[static_cast<uint16_t>(sp + 1)] = cpu.reg(Reg::PC) >> 8;
-  std::vector<uint8_t> out;
-  auto word = [&](uint16_t value) {
-    out.push_back(value & 0xFF);
-    out.push_back(value >> 8);
-  };
-  out.push_back(static_cast<uint8_t>(cpu.reg(Reg::I)));
-  for (Reg r : {Reg::HL2, Reg::DE2, Reg::BC2, Reg::AF2, Reg::HL, Reg::DE, Reg::BC, Reg::IY, Reg::IX})
-    word(cpu.reg(r));
-  out.push_back(cpu.reg(Reg::IFF2) ? 0x04 : 0x00);
-  out.push_back(static_cast<uint8_t>(cpu.reg(Reg::R)));
-  word(cpu.reg(Reg::AF));
-  word(sp);
-  out.push_back(static_cast<uint8_t>(cpu.reg(Reg::IM)));
-  out.push_back(spectrum.border());
-  for (uint32_t address = 0x4000; address < 0x10000; ++address)
-    out.push_back(spectrum.memory()[static_cast<uint16_t>(address)]);
-  return out;
-}
-
 std::vector<uint8_t> tapFile(const TapBlock& block) {
   std::vector<uint8_t> file = {static_cast<uint8_t>(block.bytes.size() & 0xFF),
                                static_cast<uint8_t>(block.bytes.size() >> 8)};
@@ -325,25 +299,14 @@ TEST(SlotLoaderInFuse, LoadsAScreenStraightIntoTheDisplay) {
   WorkFolder work(false);
   work.write("start.sna", snapshot48(spectrum));
   work.write("screen.tap", tapFile(loader.block(data)));
-  auto hex = [](int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return std::string(text);
-  };
   // At the end Fuse prints the stand-in's count of frames and a few bytes of the display.
   constexpr uint16_t probes[] = {0, 1000, 3000, 5000, screenLength - 1};
-  std::string prints = "print [" + hex(f.at("FRAMES")) + "]+256*[" + hex(f.at("FRAMES") + 1) + "]\n";
-  for (uint16_t probe : probes) prints += "print [" + hex(screen + probe) + "]\n";
-  const std::string commands = "break " + hex(f.at("LOADED")) + "\ncommands 1\n" + prints +
-                               "exit 0\nend\n" +
-                               "break " + hex(f.at("FAILED")) + "\ncommands 2\nexit 2\nend";
-  const CommandResult fuse = runCommand(
-      "cd " + shellQuote(work.path()) +
-      " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 300 fuse-sdl --machine 48"
-      " --rom-48 " + shellQuote(std::string(SPECTRUM_ROM_CACHE) + "/48.rom") +
-      " --no-sound --no-traps --no-fastload --no-accelerate-loader --detect-loader --speed 10000"
-      " --snapshot start.sna --tape screen.tap --debugger-command " + shellQuote(commands) +
-      " 2>&1");
+  std::string prints = "print [" + fuseHex(f.at("FRAMES")) + "]+256*[" + fuseHex(f.at("FRAMES") + 1) + "]\n";
+  for (uint16_t probe : probes) prints += "print [" + fuseHex(screen + probe) + "]\n";
+  const std::string commands = "break " + fuseHex(f.at("LOADED")) + "\ncommands 1\n" + prints +
+                               "exit 0\nend\n" + "break " + fuseHex(f.at("FAILED")) +
+                               "\ncommands 2\nexit 2\nend";
+  const CommandResult fuse = runFuse48(work.path(), "start.sna", "screen.tap", commands);
   ASSERT_EQ(fuse.exitCode, 0) << "2: the block did not load; 137: the load never ended\n"
                               << fuse.output;
   std::vector<unsigned> printed;
