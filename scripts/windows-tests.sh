@@ -81,7 +81,12 @@ run_tests() {
   local failed=()
   for binary in "$build_dir"/*_tests.exe; do
     echo "== $(basename "$binary") under wine"
-    timeout 600 wine "$binary" </dev/null || failed+=("$(basename "$binary")")
+    # Wine on a loaded machine now and then fails to start a binary at all (no line of
+    # output, a non-zero exit); a second start tells that apart from a failing test.
+    timeout 600 wine "$binary" </dev/null || {
+      echo "== $(basename "$binary") again under wine"
+      timeout 600 wine "$binary" </dev/null
+    } || failed+=("$(basename "$binary")")
   done
   echo "windows unit tests: $((SECONDS - started)) s"
   if [[ ${#failed[@]} -gt 0 ]]; then
