@@ -31,7 +31,10 @@ TEST(GameInterrupts, AnImTwoInstructionInAGameBlockEndsTheRunNamingBlockAndAddre
   EXPECT_EQ(refusal(j), fatal("ERROR!! Game tape block 5 (CODE \"more\" 40000-40003) sets up "
                               "interrupt mode 2 (ED 5Eh at 40001): the game's own interrupt "
                               "handler would stop the music, and the Spectrum ROMs are needed "
-                              "to run the game and join the music to it. When the handler "
+                              "to run the game and join the music to its handler: put 48.rom "
+                              "(and for a 128K game 128-0.rom and 128-1.rom) of Debian's "
+                              "spectrum-roms package in tools/, or install the package. When "
+                              "the handler "
                               "calls MUSICFRAME itself, set GAMECALLSMUSIC to 1 in "
                               "asm/gamesettings.asm"));
 }
@@ -48,6 +51,26 @@ TEST(GameInterrupts, AGameWhoseHandlerCallsTheMusicItselfGoesOn) {
     j.readGame(gameTape({0xED, 0x5E}, {0x00}));
     EXPECT_EQ(refusal(j).empty(), !c.refused) << c.symbols;
   }
+}
+
+// With the 48K ROM in tools/ the game runs in the built-in Spectrum instead, where its
+// handler is joined: the tape gets a reason to run and no blocks.
+TEST(GameInterrupts, WithTheRomAnImTwoGameRunsInsteadOfBeingRefused) {
+  JoinState j;
+  j.work.write("tools/48.rom", Bytes(16384, 0));
+  j.readGame(gameTape({0xF3}, {0x00, 0xED, 0x5E, 0xFB}));
+  ASSERT_FALSE(j.game.blocks.empty());
+  runGameWithOwnInterrupts(j.state, j.game, j.work.path() + "/tools/");
+  EXPECT_EQ(j.game.runReason, "game tape block 5 sets up interrupt mode 2 at 40001: the music "
+                              "joins its handler");
+  EXPECT_TRUE(j.game.blocks.empty());
+
+  JoinState plain;
+  plain.work.write("tools/48.rom", Bytes(16384, 0));
+  plain.readGame(gameTape({0xF3}, {0x00, 0xED, 0x56}));
+  runGameWithOwnInterrupts(plain.state, plain.game, plain.work.path() + "/tools/");
+  EXPECT_EQ(plain.game.runReason, "");
+  EXPECT_EQ(plain.game.blocks.size(), 2u);
 }
 
 TEST(GameInterrupts, OtherInstructionsAndTheBlocksEdgesAreNoImTwo) {

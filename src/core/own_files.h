@@ -13,6 +13,7 @@ inline constexpr const char* variableAsm = "variable.asm";
 inline constexpr const char* gameStartAsm = "gamestart.asm";
 inline constexpr const char* gameImageAsm = "gameimage.asm";
 inline constexpr const char* imagePartsAsm = "imageparts.asm";
+inline constexpr const char* gameHookAsm = "gamehook.asm";
 
 // Tapes and code, in baseDir.
 inline constexpr const char* codeTape = "cadenzor.tap";
@@ -27,7 +28,8 @@ inline constexpr const char* lockFile = "cadenzor.lock";
 // In the order the clean-up removes them.
 inline constexpr const char* includeFiles[] = {musicAsm,         irIncludeAsm,  musicDepacksAsm,
                                                musicPlaybackAsm, musicSizesAsm, variableAsm,
-                                               gameStartAsm,     gameImageAsm,  imagePartsAsm};
+                                               gameStartAsm,     gameImageAsm,  imagePartsAsm,
+                                               gameHookAsm};
 inline constexpr const char* baseFiles[] = {codeTape,   code,       symbolTable,
                                             screenTape, loaderTape, assembledTape};
 }  // namespace ownFiles

@@ -96,7 +96,8 @@ void runStages(BuildState& state) {
   const std::vector<std::int64_t> songSizes = findSongs(state);
   const int songCount = static_cast<int>(songSizes.size());
   writeMusicSizesAsm(state, songSizes);
-  const GameTape game = readGameTape(state, screenTape.has_value());
+  GameTape game = readGameTape(state, screenTape.has_value());
+  runGameWithOwnInterrupts(state, game, gameToolsFolder(state));
   const std::optional<game::LearnedGame> learned =
       runGameTape(state, game, screenTape.has_value());
   writeMusicDepacksAsm(state, songCount);

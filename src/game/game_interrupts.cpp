@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/run_end.h"
+#include "game/rom_files.h"
 #include "tape/game_memory.h"
 #include "tape/tap_blocks.h"
 
@@ -24,6 +25,18 @@ std::optional<ImTwoAt> findImTwo(const GameTape& game) {
   return std::nullopt;
 }
 
+void runGameWithOwnInterrupts(BuildState& state, GameTape& game, const std::string& toolsFolder) {
+  if (!game.runReason.empty() || state.basicMode != 0) return;
+  const std::optional<ImTwoAt> found = findImTwo(game);
+  if (!found || !game::findRoms(zx::Model::zx48, toolsFolder).images) return;
+  game.runReason = "game tape block " + std::to_string(found->block->tapeBlock) +
+                   " sets up interrupt mode 2 at " + std::to_string(found->address) +
+                   ": the music joins its handler";
+  game.blocks.clear();
+  game.screen.reset();
+  game.start = 0;
+}
+
 void refuseOwnInterruptsWithoutRoms(BuildState& state, const GameTape& game) {
   const std::optional<ImTwoAt> found = findImTwo(game);
   if (!found) return;
@@ -36,7 +49,9 @@ void refuseOwnInterruptsWithoutRoms(BuildState& state, const GameTape& game) {
                        std::to_string(block.start + block.length - 1) +
                        ") sets up interrupt mode 2 (ED 5Eh at " + std::to_string(found->address) +
                        "): the game's own interrupt handler would stop the music, and the "
-                       "Spectrum ROMs are needed to run the game and join the music to it. "
+                       "Spectrum ROMs are needed to run the game and join the music to its "
+                       "handler: put 48.rom (and for a 128K game 128-0.rom and 128-1.rom) of "
+                       "Debian's spectrum-roms package in tools/, or install the package. "
                        "When the handler calls MUSICFRAME itself, set GAMECALLSMUSIC to 1 in "
                        "asm/gamesettings.asm");
 }

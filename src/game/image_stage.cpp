@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "core/own_files.h"
 #include "core/run_end.h"
 #include "game/game_image.h"
+#include "game/game_interrupts.h"
 #include "game/game_watch.h"
+#include "game/handler_hook.h"
 #include "game/rom_files.h"
 #include "platform/files.h"
 #include "tape/game_memory.h"
@@ -30,6 +33,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int watchSeconds = 10;
 constexpr int maxAssemblies = 6;
 constexpr int screenStart = 16384;
+constexpr int framesPerSecond = 50;
+// A game that takes no interrupt in the last seconds of the watch keeps them off for good.
+constexpr int interruptsOffSeconds = 5;
 
 std::string hex(unsigned value, int digits) {
   char text[16];
@@ -67,9 +73,6 @@ void notice(BuildState& state, const std::string& text) {
   state.console->setColour(colour::lightGreen);
 }
 
-std::string toolsFolder(const BuildState& state) {
-  return state.inBase("tools") + std::string(1, platform::pathSeparator());
-}
 
 [[noreturn]] void refuse(BuildState& state, const LoaderRun& run) {
   switch (run.outcome) {
@@ -173,7 +176,7 @@ int bankOf(int address, int pagedBank) {
   return address < 0x8000 ? 5 : address < 0xC000 ? 2 : pagedBank;
 }
 
-GameWrites gameWrites(const LearnedGame& learned) {
+GameWrites gameWrites(const LearnedGame& learned, const game::GameWatch& watch) {
   GameWrites writes;
   for (const game::BlockLoad& load : learned.run.loads) {
     for (int i = 0; i < load.length; ++i) {
@@ -182,16 +185,14 @@ GameWrites gameWrites(const LearnedGame& learned) {
       writes.written[bankOf(address, load.bankAtC000)].set(address & 0x3FFF);
     }
   }
-  const game::GameWatch watch =
-      game::watchGame(learned.run.model, learned.roms, *learned.run.takeover, watchSeconds);
   for (int bank = 0; bank < zx::ramBanks; ++bank) writes.written[bank] |= watch.activity.written[bank];
   return writes;
 }
 
 // The music's C000h ranges lie in bank 0, where a 128K player pages its code in.
-void checkKeptBytes(BuildState& state, const LearnedGame& learned,
+void checkKeptBytes(BuildState& state, const LearnedGame& learned, const game::GameWatch& watch,
                     const std::vector<ProtectedRange>& kept) {
-  const GameWrites writes = gameWrites(learned);
+  const GameWrites writes = gameWrites(learned, watch);
   for (const ProtectedRange& range : kept) {
     int first = -1, last = -1;
     for (int address = std::max(range.first, 0x4000); address <= range.last; ++address) {
@@ -240,12 +241,116 @@ bool covers(const std::vector<AddressRange>& used, const std::vector<ProtectedRa
   return true;
 }
 
-GameImage imageOf(const LearnedGame& learned, std::vector<AddressRange> kept) {
+GameImage imageOf(const LearnedGame& learned, const zx::MachineState& machine,
+                  std::vector<AddressRange> kept) {
   std::bitset<zx::ramBanks> banks;
   for (int bank = 0; bank < zx::ramBanks; ++bank)
     if (learned.run.loadActivity.written[bank].any()) banks.set(bank);
-  return game::buildImage(*learned.run.takeover, learned.run.model != zx::Model::zx48, banks,
-                          std::move(kept));
+  return game::buildImage(machine, learned.run.model != zx::Model::zx48, banks, std::move(kept));
+}
+
+GameImage imageOf(const LearnedGame& learned, std::vector<AddressRange> kept) {
+  return imageOf(learned, *learned.run.takeover, std::move(kept));
+}
+
+// The game's own interrupt handlers as the watch saw them, and what joins the music to them.
+struct Joining {
+  std::vector<handlerHook::Hook> hooks;  // one per handler of the game's own (IM 2)
+  std::string report;
+};
+
+// The bank that holds `address` in the machine as it was at the takeover.
+int bankAtTakeover(const LearnedGame& learned, int address) {
+  const bool pages = learned.run.model != zx::Model::zx48;
+  return bankOf(address, pages ? learned.run.takeover->port7ffd & 7 : 0);
+}
+
+Joining joinInterrupts(BuildState& state, const LearnedGame& learned, const game::GameWatch& watch) {
+  const std::vector<zx::InterruptTaken>& taken = watch.activity.interrupts;
+  const std::uint64_t lastFrames = static_cast<std::uint64_t>(interruptsOffSeconds) * framesPerSecond;
+  const bool late = std::any_of(taken.begin(), taken.end(), [&](const zx::InterruptTaken& t) {
+    return t.frame + lastFrames >= watch.end.frame;
+  });
+  if (!late)
+    fatalExit(state, "ERROR!! The game keeps interrupts off: the music has no time to run (no "
+                     "interrupt in the last " + std::to_string(interruptsOffSeconds) + " s of the " +
+                     std::to_string(watchSeconds) + " s the game ran after taking over). The "
+                     "game's own code must call MUSICFRAME once a frame (set GAMECALLSMUSIC to "
+                     "1 in asm/gamesettings.asm), or let the interrupts in.");
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> handlers;  // the vector's word and I
+  for (const zx::InterruptTaken& t : taken) {
+    if (t.mode != 2) continue;
+    if (std::none_of(handlers.begin(), handlers.end(),
+                     [&](const auto& h) { return h.first == t.handler; }))
+      handlers.push_back({t.handler, t.i});
+  }
+  Joining joining;
+  if (handlers.empty()) {
+    joining.report = "the game's are IM 1: the music's own IM 2 handler, which chains the ROM's";
+    return joining;
+  }
+  const std::map<std::string, int> symbols = readPlayerSymbols(state);
+  const auto calls = symbols.find(gameCallsMusicSymbol);
+  if (calls != symbols.end() && calls->second != 0) {
+    joining.report = "the game's own IM 2 handler at " + hex(handlers.front().first, 4) +
+                     " (I " + hex(handlers.front().second, 2) + ") calls MUSICFRAME itself "
+                     "(GAMECALLSMUSIC)";
+    return joining;
+  }
+  const zx::MachineState& takeover = *learned.run.takeover;
+  handlerHook::GameCode code;
+  code.peek = [&](std::uint16_t address) -> std::uint8_t {
+    if (address < 0x4000) return 0xFF;
+    return takeover.banks[bankAtTakeover(learned, address)][address & 0x3FFF];
+  };
+  code.writtenLater = [&](std::uint16_t address) {
+    return address >= 0x4000 &&
+           watch.activity.written[bankAtTakeover(learned, address)][address & 0x3FFF];
+  };
+  for (const auto& [handler, i] : handlers) {
+    const handlerHook::Analysis analysis = handlerHook::analyse(code, handler);
+    if (!analysis.ok)
+      fatalExit(state, "ERROR!! The music cannot join the game's own interrupt handler: " +
+                           analysis.refusal + ". When the handler calls MUSICFRAME itself, set " +
+                           gameCallsMusicSymbol + " to 1 in asm/gamesettings.asm.");
+    const bool again = std::any_of(joining.hooks.begin(), joining.hooks.end(),
+                                   [&](const handlerHook::Hook& h) { return h.at == analysis.hook.at; });
+    if (again) continue;
+    joining.hooks.push_back(analysis.hook);
+    joining.report += std::string(joining.report.empty() ? "" : "; ") + "the game's own IM 2 handler at " +
+                      hex(handler, 4) + " (I " + hex(i, 2) + ") calls MUSICFRAME first: a JP at " +
+                      hex(analysis.hook.at, 4) + " over its first " +
+                      std::to_string(analysis.hook.moved.size()) + " bytes";
+  }
+  return joining;
+}
+
+// The hooks' stubs, one after the other from the label `gamehooks` (each may lie anywhere).
+void writeHookFile(BuildState& state, const std::vector<handlerHook::Hook>& hooks, int musicFrame) {
+  std::vector<std::string> lines = {"gamehooks:"};
+  for (const handlerHook::Hook& hook : hooks) {
+    std::string line = "\tdb ";
+    const std::vector<std::uint8_t> bytes = hook.stub(static_cast<std::uint16_t>(musicFrame));
+    for (std::size_t i = 0; i < bytes.size(); ++i) line += (i ? "," : "") + std::to_string(bytes[i]);
+    lines.push_back(line + "\t; for the handler at " + hex(hook.handler, 4));
+  }
+  writeIncludeFile(state, ownFiles::gameHookAsm, lines, IncludeReport::none);
+}
+
+// The takeover with a JP at each hooked handler to its stub, from `first` on.
+zx::MachineState hooked(const LearnedGame& learned, const std::vector<handlerHook::Hook>& hooks,
+                        int first, int musicFrame) {
+  zx::MachineState machine = *learned.run.takeover;
+  int stub = first;
+  for (const handlerHook::Hook& hook : hooks) {
+    const std::vector<std::uint8_t> jump = hook.jump(static_cast<std::uint16_t>(stub));
+    for (std::size_t i = 0; i < jump.size(); ++i) {
+      const int address = hook.at + static_cast<int>(i);
+      machine.banks[bankAtTakeover(learned, address)][address & 0x3FFF] = jump[i];
+    }
+    stub += static_cast<int>(hook.stub(static_cast<std::uint16_t>(musicFrame)).size());
+  }
+  return machine;
 }
 
 // The values the music code puts in 1FFDh and 7FFDh on a machine that pages: a 48K game gets
@@ -292,6 +397,14 @@ std::optional<Bytes> screenTape(const GameTape& game, const LoaderRun& run) {
 
 }  // namespace
 
+std::string gameToolsFolder(const BuildState& state) {
+  return state.inBase("tools") + std::string(1, platform::pathSeparator());
+}
+
+namespace {
+std::string toolsFolder(const BuildState& state) { return gameToolsFolder(state); }
+}  // namespace
+
 std::optional<LearnedGame> runGameTape(BuildState& state, const GameTape& game, bool screenScr) {
   if (game.runReason.empty() || state.basicMode != 0) return std::nullopt;
   state.console->printText("Running game tape\t: ");
@@ -321,6 +434,7 @@ std::optional<LearnedGame> runGameTape(BuildState& state, const GameTape& game, 
 }
 
 void writeGameImageAsm(BuildState& state, const LearnedGame* learned) {
+  writeHookFile(state, {}, 0);
   if (!learned) return writeImageFiles(state, nullptr);
   const GameImage image = imageOf(*learned, {});
   writeImageFiles(state, &image);
@@ -328,19 +442,51 @@ void writeGameImageAsm(BuildState& state, const LearnedGame* learned) {
 
 GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, const GameTape& game,
                               bool screenScr) {
+  const game::GameWatch watch =
+      game::watchGame(learned.run.model, learned.roms, *learned.run.takeover, watchSeconds);
+  const Joining joining = joinInterrupts(state, learned, watch);
+  int musicFrame = 0;
+  if (!joining.hooks.empty()) {
+    const std::map<std::string, int> symbols = readPlayerSymbols(state);
+    if (!symbols.contains("MUSICFRAME") || !symbols.contains("GAMEHOOKS"))
+      fatalExit(state, "ERROR!! The player sources have no MUSICFRAME or no gamehooks (the "
+                       "include of gamehook.asm), which joining the game's own interrupt handler "
+                       "needs: see \"Game tapes\" in cadenzor's README for what the player must give.");
+    musicFrame = symbols.at("MUSICFRAME");
+    writeHookFile(state, joining.hooks, musicFrame);
+    assemblePlayer(state, AssemblyReport::quiet);
+  }
+  const auto hooksAt = [&] {
+    const std::map<std::string, int> symbols = readPlayerSymbols(state);
+    const auto found = symbols.find("GAMEHOOKS");
+    return found == symbols.end() ? 0 : found->second;
+  };
   std::vector<AddressRange> used;
   std::vector<ProtectedRange> kept = playerKeepRanges(state);
   GameImage image;
-  for (int pass = 0; pass < maxAssemblies && !covers(used, kept); ++pass) {
+  int hooksUsed = -1;
+  for (int pass = 0; pass < maxAssemblies && (!covers(used, kept) || hooksUsed != hooksAt());
+       ++pass) {
     for (const ProtectedRange& range : kept) used.push_back({range.first, range.last});
-    image = imageOf(learned, used);
+    hooksUsed = hooksAt();
+    image = imageOf(learned, hooked(learned, joining.hooks, hooksUsed, musicFrame), used);
     writeImageFiles(state, &image);
     assemblePlayer(state, AssemblyReport::quiet);
     kept = playerKeepRanges(state);
   }
-  if (!covers(used, kept))
+  if (!covers(used, kept) || hooksUsed != hooksAt())
     fatalExit(state, "ERROR!! The player's KEEP ranges change with every assembly of the image");
-  checkKeptBytes(state, learned, kept);
+  if (!joining.hooks.empty()) {
+    int stubBytes = 0;
+    for (const handlerHook::Hook& hook : joining.hooks)
+      stubBytes += static_cast<int>(hook.stub(static_cast<std::uint16_t>(musicFrame)).size());
+    std::vector<AddressRange> keptRanges;
+    for (const ProtectedRange& range : kept) keptRanges.push_back({range.first, range.last});
+    if (!covers(keptRanges, {ProtectedRange{hooksUsed, hooksUsed + stubBytes - 1, "the hooks"}}))
+      fatalExit(state, "ERROR!! The player's gamehooks lie outside its KEEP ranges: the game "
+                       "could overwrite the hook on its interrupt handler");
+  }
+  checkKeptBytes(state, learned, watch, kept);
   GameImageTape tape;
   for (const game::ImagePart& part : image.parts) {
     if (!part.stream.empty() && !part.inlineStream) tape.blocks.push_back(tapBlock(part.stream));
@@ -361,5 +507,6 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   state.console->printLine("Game image\t\t: " + std::to_string(tape.blocks.size()) + " blocks, " +
                            std::to_string(image.storedBytes()) + " bytes packed");
   state.console->printLine("Music keeps\t\t: " + keptText + " (the game's bytes there are left out)");
+  state.console->printLine("Interrupts\t\t: " + joining.report);
   return tape;
 }

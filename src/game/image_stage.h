@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,10 @@
 
 // The game image path: the game's own tape runs in the built-in Spectrum, and the finished
 // tape carries what it left in the machine instead of the game's blocks.
+
+// The working folder's tools folder, where the ROMs are looked for first (ending in the
+// path separator).
+std::string gameToolsFolder(const BuildState& state);
 
 // When the game tape has a runReason (--image, or blocks that readGameTape cannot serve as
 // they stand): runs the game tape and prints what the run learnt, a line per item (every block
@@ -30,6 +35,10 @@ void writeGameImageAsm(BuildState& state, const game::LearnedGame* learned);
 // from its symbol table), assembling again until the ranges the image leaves out hold all the
 // player keeps; checks that neither the game's load nor 10 s of the game's own running writes
 // a byte the music keeps; reports the image and returns its blocks for the finished tape.
+// The same 10 s show the game's interrupts: a handler of its own (IM 2) gets a hook that
+// calls MUSICFRAME first (generated "gamehook.asm", the label `gamehooks`, and a JP in the
+// image at the handler's start), unless the player sets GAMECALLSMUSIC; a game that keeps
+// interrupts off, or whose handler cannot be hooked, ends the run saying why.
 struct GameImageTape {
   std::vector<std::vector<std::uint8_t>> blocks;  // whole TAP blocks, headerless
   // The game's own loading screen as a CODE tape, for the loader to show while the music code

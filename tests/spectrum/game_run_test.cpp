@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "example_pipeline.h"
@@ -301,6 +302,30 @@ std::vector<std::pair<int, int>> keptRanges(const std::string& report) {
   return ranges;
 }
 
+// Switches on, waits for BASIC (or the menu), inserts `blocks` and gives LOAD "" (on the
+// 128K the Tape Loader).
+bool startLoading(zx::Machine& machine, const std::vector<zx::TapeBlock>& blocks) {
+  machine.insertTape(blocks);
+  const auto frames = [&] {
+    return machine.peek(23672) | (machine.peek(23673) << 8) | (machine.peek(23674) << 16);
+  };
+  if (!machine.runUntil([&] { return frames() >= 25 && frames() < 1000; }, 500)) return false;
+  const auto type = [&](std::initializer_list<zx::Key> keys) {
+    for (zx::Key key : keys) machine.keyboard().press(key);
+    machine.runFrames(3);
+    machine.keyboard().releaseAll();
+    machine.runFrames(8);
+  };
+  using namespace zx::keys;
+  if (machine.model() == zx::Model::zx48) {
+    type({j});
+    type({symbolShift, p});
+    type({symbolShift, p});
+  }
+  type({enter});
+  return true;
+}
+
 TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   const ImageCase& c = GetParam();
   Fixture f(std::string("image-") + c.name);
@@ -327,24 +352,7 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   const bool on128 = c.finishedOn != c.model;
   zx::Machine machine(c.finishedOn, roms(c.finishedOn));
   const std::vector<zx::TapeBlock> blocks = game::tapeBlocks(readFileBytes(finished[0]));
-  machine.insertTape(blocks);
-  const auto frames = [&] {
-    return machine.peek(23672) | (machine.peek(23673) << 8) | (machine.peek(23674) << 16);
-  };
-  ASSERT_TRUE(machine.runUntil([&] { return frames() >= 25 && frames() < 1000; }, 500));
-  const auto type = [&](std::initializer_list<zx::Key> keys) {
-    for (zx::Key key : keys) machine.keyboard().press(key);
-    machine.runFrames(3);
-    machine.keyboard().releaseAll();
-    machine.runFrames(8);
-  };
-  using namespace zx::keys;
-  if (c.finishedOn == zx::Model::zx48) {
-    type({j});
-    type({symbolShift, p});
-    type({symbolShift, p});
-  }
-  type({enter});
+  ASSERT_TRUE(startLoading(machine, blocks));
   ASSERT_TRUE(machine.runUntil(
       [&] { return machine.blocksServed() == blocks.size() && machine.registers().pc == want.registers.pc; },
       3000))
@@ -409,6 +417,95 @@ TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
             std::string::npos)
       << cadenzor.output;
   EXPECT_TRUE(finishedTapes(example.folder).empty());
+}
+
+// A game with its own IM 2 handler, which counts frames at 0A1C0h: its 257-byte vector table
+// at 0A000h, all 0A1h, sends every interrupt to 0A1A1h.
+const char* const ownHandlerGame =
+    "\torg 32768\n\tdi\n\tld hl,0A000h\n\tld de,0A001h\n\tld bc,256\n\tld (hl),0A1h\n\tldir\n"
+    "\tld a,0A0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
+    "\tds 0A1A1h-$\n"
+    "\tpush af\n\tpush hl\n\tld hl,(0A1C0h)\n\tinc hl\n\tld (0A1C0h),hl\n\tpop hl\n\tpop af\n"
+    "\tei\n\treti\n\tds 0A1C0h-$\n\tdw 0\n";
+
+struct FolderRun {
+  PipelineRun example;
+  CommandResult cadenzor;
+};
+
+// The example with `game` (at 32768, loaded by LOAD "" CODE) as its game tape and the ROMs
+// in its tools folder.
+FolderRun buildWithGame(const std::string& name, const Bytes& game) {
+  Fixture f(name);
+  FolderRun run{runExamplePipeline("image-" + name, generatedSongs(2), false), {}};
+  if (!run.example.problem.empty()) return run;
+  writeFileBytes(run.example.folder / "game.tap",
+                 f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+                     codeBlocks("game", game, 32768));
+  for (const char* rom : {"48", "128-0", "128-1"})
+    fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
+                  run.example.folder / "tools" / (std::string(rom) + ".rom"),
+                  fs::copy_options::overwrite_existing);
+  for (const fs::path& old : finishedTapes(run.example.folder)) fs::remove(old);
+  run.cadenzor = runProgram({CADENZOR_PROGRAM}, run.example.folder);
+  return run;
+}
+
+// A game whose blocks set up IM 2 runs in the built-in Spectrum, and its handler is joined:
+// once the finished tape has loaded, every frame the music writes to the AY, the game's
+// handler counts the frame, and I is still the game's.
+class OwnHandler : public testing::TestWithParam<zx::Model> {};
+
+TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
+  const zx::Model model = GetParam();
+  const std::string name = "own-handler-" + zx::facts(model).name;
+  Fixture f(name + "-game");
+  const FolderRun run = buildWithGame(name, f.assemble("game", ownHandlerGame));
+  ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
+  ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
+  EXPECT_NE(run.cadenzor.output.find("Interrupts\t\t: the game's own IM 2 handler at A1A1h (I A0h) "
+                                     "calls MUSICFRAME first: a JP at A1A1h over its first 5 bytes"),
+            std::string::npos)
+      << run.cadenzor.output;
+  const std::vector<fs::path> finished = finishedTapes(run.example.folder);
+  ASSERT_EQ(finished.size(), 1u);
+
+  zx::Machine machine(model, roms(model));
+  const std::vector<zx::TapeBlock> blocks = game::tapeBlocks(readFileBytes(finished[0]));
+  ASSERT_TRUE(startLoading(machine, blocks));
+  ASSERT_TRUE(machine.runUntil([&] { return machine.blocksServed() == blocks.size(); }, 3000));
+  machine.runFrames(50);
+  ASSERT_EQ(machine.registers().im, 2);
+  std::set<std::uint64_t> framesWithAy;
+  machine.onOut = [&](std::uint16_t port, std::uint8_t) {
+    if ((port & 0xC002) == 0x8000) framesWithAy.insert(machine.frame());
+  };
+  const int counted = machine.peekWord(0xA1C0);
+  const std::uint64_t from = machine.frame();
+  machine.runFrames(100);
+  EXPECT_EQ(machine.peekWord(0xA1C0) - counted, 100);
+  for (std::uint64_t frame = from; frame < from + 100; ++frame)
+    EXPECT_TRUE(framesWithAy.contains(frame)) << "no music in frame " << frame - from;
+  EXPECT_EQ(machine.registers().i, 0xA0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameRun, OwnHandler, testing::Values(zx::Model::zx48, zx::Model::zx128),
+                         [](const testing::TestParamInfo<zx::Model>& info) {
+                           return info.param == zx::Model::zx48 ? "On48K" : "On128K";
+                         });
+
+// A game that keeps interrupts off leaves the music no time: refused, and no finished tape.
+TEST(GameRun, AGameThatKeepsInterruptsOffIsRefused) {
+  Fixture f("interrupts-off-game");
+  const FolderRun run = buildWithGame(
+      "interrupts-off", f.assemble("game", "\torg 32768\n\tdi\n\tim 2\nloop:\tjr loop\n"));
+  ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
+  EXPECT_EQ(run.cadenzor.exitCode, 1);
+  EXPECT_NE(run.cadenzor.output.find("ERROR!! The game keeps interrupts off: the music has no "
+                                     "time to run"),
+            std::string::npos)
+      << run.cadenzor.output;
+  EXPECT_TRUE(finishedTapes(run.example.folder).empty());
 }
 
 Bytes codeLoaderImage(Fixture& f) {

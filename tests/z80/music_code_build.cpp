@@ -51,6 +51,7 @@ MusicCodeBuild assembleMusicCode(const fs::path& given,
                                                  "\nGAMEIMAGE equ 0\n");
   // Pasmo opens an include file even where an IF leaves it out.
   writeFileText(asmDir / "imageparts.asm", "imageparts:\n\tdb 0FEh\n");
+  writeFileText(asmDir / "gamehook.asm", "gamehooks:\n");
 
   const int count = static_cast<int>(songs.size());
   std::string sizes;

@@ -6,6 +6,12 @@
 ; the parts overwrite everything else, the start-up code and the loader too.
 ; With GAMEIMAGE 0 (the loader loads the game's blocks itself) it is left out.
 ;
+; gamehook.asm (generated) holds, from the label gamehooks, one stub per
+; interrupt handler of the game's own (IM 2): CALL MUSICFRAME, the first
+; instructions of the handler, and a JP back after them. cadenzor puts a JP to
+; the stub over those instructions in the image, so that every interrupt the
+; game serves plays a frame of the music first.
+;
 ; imageparts: per part 12 bytes: the bank paged at C000h while it loads (0FFh
 ; for a part below C000h), 1 when its stream came in this block (it is short:
 ; no block of its own) else 0, the stream's load address and length (0: no
@@ -160,6 +166,7 @@ imagepointer:
         ds      64                      ; the stack while the image loads: LD-BYTES, zx7bin, the handler
 imagestack:
 
+        include "gamehook.asm"          ; the hooks on the game's own handlers (generated)
         include "zx7bin.asm"            ; resident here: it unpacks the parts
         include "imageparts.asm"        ; the parts and their tails (generated)
 
