@@ -13,6 +13,7 @@
 #include "game/game_interrupts.h"
 #include "game/game_watch.h"
 #include "game/handler_hook.h"
+#include "game/music_place.h"
 #include "game/rom_files.h"
 #include "platform/files.h"
 #include "tape/game_memory.h"
@@ -226,6 +227,13 @@ std::vector<ProtectedRange> playerKeepRanges(BuildState& state) {
   if (!symbols.contains("IMAGELOAD"))
     fatalExit(state, "ERROR!! The player sources have no imageload, the game image's loader: "
                      "see \"Game tapes\" in cadenzor's README for what the player must give.");
+  // The songs unpack from MUSICSTART, one after the other, as long as they are.
+  int songBytes = 0;
+  for (int n = 1; symbols.contains("MUSLEN" + std::to_string(n)); ++n)
+    songBytes += symbols.at("MUSLEN" + std::to_string(n));
+  const auto songs = symbols.find("MUSICSTART");
+  if (songs != symbols.end() && songBytes > 0)
+    ranges.push_back({songs->second, songs->second + songBytes - 1, "the unpacked songs"});
   return ranges;
 }
 
@@ -508,5 +516,13 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                            std::to_string(image.storedBytes()) + " bytes packed");
   state.console->printLine("Music keeps\t\t: " + keptText + " (the game's bytes there are left out)");
   state.console->printLine("Interrupts\t\t: " + joining.report);
+  // The music stays in its fixed layout: the checks above refuse a game that does not leave it.
+  musicPlace::Placement placement;
+  placement.where = musicPlace::Where::fixedLayout;
+  placement.musicCode = musicPlace::fixedMusicCode;
+  placement.why = "the fixed layout, which the game leaves alone";
+  placement.on128 = {true, 0, musicPlace::fixedSongs, musicPlace::fixedSongRoom, placement.why};
+  if (!learned.needs128k) placement.on48 = placement.on128;
+  for (const std::string& line : musicPlace::reportLines(placement)) state.console->printLine(line);
   return tape;
 }

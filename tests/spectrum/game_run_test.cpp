@@ -395,53 +395,68 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   EXPECT_EQ(ours.end.border, theirs.end.border);
 }
 
-// The watch after the takeover sees what the game writes: a byte at 60000, where the player
-// lives, ends the run with the range.
+// The watch after the takeover sees what the game writes: a byte at 50000, where the player
+// lives, ends the run with the range; so does one among the unpacked songs.
 TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
-  Fixture f("writes-music");
-  const Bytes game = f.assemble(
-      "game", "\torg 32768\nloop:\tld hl,60000\n\tinc (hl)\n\tei\n\thalt\n\tjr loop\n");
-  PipelineRun example = runExamplePipeline("image-writes-music", generatedSongs(2), false);
-  ASSERT_TRUE(example.problem.empty()) << example.problem;
-  writeFileBytes(example.folder / "game.tap",
-                 f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
-                     codeBlocks("game", game, 32768));
-  fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / "48.rom", example.folder / "tools" / "48.rom",
-                fs::copy_options::overwrite_existing);
-  for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
-  const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM, "--image"}, example.folder);
-  EXPECT_EQ(cadenzor.exitCode, 1);
-  EXPECT_NE(cadenzor.output.find("ERROR!! The game uses 60000-60000 (its blocks load there or it "
-                                 "writes there within 10 s of taking over), where the music "
-                                 "code's KEEP4 range (49152-65535) lies"),
-            std::string::npos)
-      << cadenzor.output;
-  EXPECT_TRUE(finishedTapes(example.folder).empty());
+  struct Case {
+    int address;
+    const char* says;
+  };
+  for (const Case& c : {Case{50000, "where the music code's KEEP4 range (49152-51309) lies"},
+                        Case{52000, "where the unpacked songs (51310-"}}) {
+    const std::string name = "writes-music-" + std::to_string(c.address);
+    Fixture f(name);
+    const Bytes game = f.assemble("game", "\torg 32768\nloop:\tld hl," + std::to_string(c.address) +
+                                              "\n\tinc (hl)\n\tei\n\thalt\n\tjr loop\n");
+    PipelineRun example = runExamplePipeline("image-" + name, generatedSongs(2), false);
+    ASSERT_TRUE(example.problem.empty()) << example.problem;
+    writeFileBytes(example.folder / "game.tap",
+                   f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+                       codeBlocks("game", game, 32768));
+    fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / "48.rom", example.folder / "tools" / "48.rom",
+                  fs::copy_options::overwrite_existing);
+    for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
+    const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM, "--image"}, example.folder);
+    EXPECT_EQ(cadenzor.exitCode, 1);
+    const std::string at = std::to_string(c.address);
+    EXPECT_NE(cadenzor.output.find("ERROR!! The game uses " + at + "-" + at +
+                                   " (its blocks load there or it writes there within 10 s of "
+                                   "taking over), " + c.says),
+              std::string::npos)
+        << cadenzor.output;
+    EXPECT_TRUE(finishedTapes(example.folder).empty());
+  }
 }
 
-// A game with its own IM 2 handler, which counts frames at 0A1C0h: its 257-byte vector table
-// at 0A000h, all 0A1h, sends every interrupt to 0A1A1h.
+// A game with its own IM 2 handler, which counts frames at 0D1F0h: its 257-byte vector table
+// at 0D000h (filled with 0D1h as the game starts, at 0D101h) sends every interrupt to 0D1D1h.
+// It loads above the songs, into the memory the player leaves.
 const char* const ownHandlerGame =
-    "\torg 32768\n\tdi\n\tld hl,0A000h\n\tld de,0A001h\n\tld bc,256\n\tld (hl),0A1h\n\tldir\n"
-    "\tld a,0A0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
-    "\tds 0A1A1h-$\n"
-    "\tpush af\n\tpush hl\n\tld hl,(0A1C0h)\n\tinc hl\n\tld (0A1C0h),hl\n\tpop hl\n\tpop af\n"
-    "\tei\n\treti\n\tds 0A1C0h-$\n\tdw 0\n";
+    "\torg 0D000h\n\tds 257\n"
+    "\tdi\n\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
+    "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
+    "\tds 0D1D1h-$\n"
+    "\tpush af\n\tpush hl\n\tld hl,(0D1F0h)\n\tinc hl\n\tld (0D1F0h),hl\n\tpop hl\n\tpop af\n"
+    "\tei\n\treti\n\tds 0D1F0h-$\n\tdw 0\n";
+constexpr int ownHandlerStart = 0xD000;
+constexpr int ownHandlerEntry = 0xD101;
 
 struct FolderRun {
   PipelineRun example;
   CommandResult cadenzor;
 };
 
-// The example with `game` (at 32768, loaded by LOAD "" CODE) as its game tape and the ROMs
-// in its tools folder.
-FolderRun buildWithGame(const std::string& name, const Bytes& game) {
+// The example with `game` (loaded at `start` by LOAD "" CODE, entered at `entry`) as its game
+// tape and the ROMs in its tools folder.
+FolderRun buildWithGame(const std::string& name, const Bytes& game, int start = 32768,
+                        int entry = 32768) {
   Fixture f(name);
   FolderRun run{runExamplePipeline("image-" + name, generatedSongs(2), false), {}};
   if (!run.example.problem.empty()) return run;
   writeFileBytes(run.example.folder / "game.tap",
-                 f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
-                     codeBlocks("game", game, 32768));
+                 f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR " + std::to_string(entry) +
+                          "\n") +
+                     codeBlocks("game", game, start));
   for (const char* rom : {"48", "128-0", "128-1"})
     fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
                   run.example.folder / "tools" / (std::string(rom) + ".rom"),
@@ -460,11 +475,12 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
   const zx::Model model = GetParam();
   const std::string name = "own-handler-" + zx::facts(model).name;
   Fixture f(name + "-game");
-  const FolderRun run = buildWithGame(name, f.assemble("game", ownHandlerGame));
+  const FolderRun run =
+      buildWithGame(name, f.assemble("game", ownHandlerGame), ownHandlerStart, ownHandlerEntry);
   ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
   ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
-  EXPECT_NE(run.cadenzor.output.find("Interrupts\t\t: the game's own IM 2 handler at A1A1h (I A0h) "
-                                     "calls MUSICFRAME first: a JP at A1A1h over its first 5 bytes"),
+  EXPECT_NE(run.cadenzor.output.find("Interrupts\t\t: the game's own IM 2 handler at D1D1h (I D0h) "
+                                     "calls MUSICFRAME first: a JP at D1D1h over its first 5 bytes"),
             std::string::npos)
       << run.cadenzor.output;
   const std::vector<fs::path> finished = finishedTapes(run.example.folder);
@@ -480,13 +496,13 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
   machine.onOut = [&](std::uint16_t port, std::uint8_t) {
     if ((port & 0xC002) == 0x8000) framesWithAy.insert(machine.frame());
   };
-  const int counted = machine.peekWord(0xA1C0);
+  const int counted = machine.peekWord(0xD1F0);
   const std::uint64_t from = machine.frame();
   machine.runFrames(100);
-  EXPECT_EQ(machine.peekWord(0xA1C0) - counted, 100);
+  EXPECT_EQ(machine.peekWord(0xD1F0) - counted, 100);
   for (std::uint64_t frame = from; frame < from + 100; ++frame)
     EXPECT_TRUE(framesWithAy.contains(frame)) << "no music in frame " << frame - from;
-  EXPECT_EQ(machine.registers().i, 0xA0);
+  EXPECT_EQ(machine.registers().i, 0xD0);
 }
 
 INSTANTIATE_TEST_SUITE_P(GameRun, OwnHandler, testing::Values(zx::Model::zx48, zx::Model::zx128),

@@ -170,7 +170,7 @@ TEST(MusicCodeSongCount, AssemblesForEveryCountUpTo99AndKeepsTheResidentPartDecl
     EXPECT_EQ(s.at("KEEP3START"), 0xBFBF);
     EXPECT_EQ(s.at("KEEP3END"), 0xBFC1);
     EXPECT_EQ(s.at("KEEP4START"), 49152);
-    EXPECT_EQ(s.at("KEEP4END"), 65535);
+    EXPECT_EQ(s.at("KEEP4END"), 51309) << "the songs above are cadenzor's to keep";
   }
 }
 

@@ -20,7 +20,7 @@
         include "musicsizes.asm"        ; MUSLEN1.. (generated)
         include "gamesettings.asm"      ; GAMEENTRY
 
-MUSICSTART      equ     51310           ; the songs unpack from here up to 65535
+MUSICSTART      equ     51310           ; the songs unpack from here, at most up to 65535
 MUSICBANK       equ     0               ; on a 128K: the RAM bank the player and the songs live in
 PLAYERINIT      equ     49152           ; ld hl,module: the song address is the word at 49153
 PLAYERFRAME     equ     49157
@@ -279,8 +279,8 @@ KEEP2END        equ     IM2TABLE+256
         endif
 KEEP3START      equ     IM2JUMP         ; the jump to the handler
 KEEP3END        equ     IM2JUMP+2
-KEEP4START      equ     PLAYERINIT      ; the player and the songs
-KEEP4END        equ     65535
+KEEP4START      equ     PLAYERINIT      ; the player (cadenzor keeps the songs
+KEEP4END        equ     MUSICSTART-1    ; from MUSICSTART on, as long as they are)
 
 ; ---- start-up: used once, then free for the game ------------------------
 
