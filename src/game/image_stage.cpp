@@ -264,14 +264,9 @@ GameImage imageOf(const LearnedGame& learned, std::vector<AddressRange> kept) {
 // The game's own interrupt handlers as the watch saw them, and what joins the music to them.
 struct Joining {
   std::vector<handlerHook::Hook> hooks;  // one per handler of the game's own (IM 2)
+  int pagedBank = 0;  // at C000h when the watch ended, where the hooks were found
   std::string report;
 };
-
-// The bank that holds `address` in the machine as it was at the takeover.
-int bankAtTakeover(const LearnedGame& learned, int address) {
-  const bool pages = learned.run.model != zx::Model::zx48;
-  return bankOf(address, pages ? learned.run.takeover->port7ffd & 7 : 0);
-}
 
 Joining joinInterrupts(BuildState& state, const LearnedGame& learned, const game::GameWatch& watch) {
   const std::vector<zx::InterruptTaken>& taken = watch.activity.interrupts;
@@ -305,15 +300,18 @@ Joining joinInterrupts(BuildState& state, const LearnedGame& learned, const game
                      "(GAMECALLSMUSIC)";
     return joining;
   }
-  const zx::MachineState& takeover = *learned.run.takeover;
+  // The handler as the game left it: the jumps it starts with are often written as the game
+  // starts (a JP at the vector's address), and are followed; the bytes the hook moves must be
+  // the same in the image, which holds them as the load left them.
+  joining.pagedBank = learned.run.model != zx::Model::zx48 ? watch.end.port7ffd & 7 : 0;
   handlerHook::GameCode code;
   code.peek = [&](std::uint16_t address) -> std::uint8_t {
     if (address < 0x4000) return 0xFF;
-    return takeover.banks[bankAtTakeover(learned, address)][address & 0x3FFF];
+    return watch.end.banks[bankOf(address, joining.pagedBank)][address & 0x3FFF];
   };
   code.writtenLater = [&](std::uint16_t address) {
     return address >= 0x4000 &&
-           watch.activity.written[bankAtTakeover(learned, address)][address & 0x3FFF];
+           watch.activity.written[bankOf(address, joining.pagedBank)][address & 0x3FFF];
   };
   for (const auto& [handler, i] : handlers) {
     const handlerHook::Analysis analysis = handlerHook::analyse(code, handler);
@@ -346,15 +344,15 @@ void writeHookFile(BuildState& state, const std::vector<handlerHook::Hook>& hook
 }
 
 // The takeover with a JP at each hooked handler to its stub, from `first` on.
-zx::MachineState hooked(const LearnedGame& learned, const std::vector<handlerHook::Hook>& hooks,
-                        int first, int musicFrame) {
+zx::MachineState hooked(const LearnedGame& learned, const Joining& joining, int first,
+                        int musicFrame) {
   zx::MachineState machine = *learned.run.takeover;
   int stub = first;
-  for (const handlerHook::Hook& hook : hooks) {
+  for (const handlerHook::Hook& hook : joining.hooks) {
     const std::vector<std::uint8_t> jump = hook.jump(static_cast<std::uint16_t>(stub));
     for (std::size_t i = 0; i < jump.size(); ++i) {
       const int address = hook.at + static_cast<int>(i);
-      machine.banks[bankAtTakeover(learned, address)][address & 0x3FFF] = jump[i];
+      machine.banks[bankOf(address, joining.pagedBank)][address & 0x3FFF] = jump[i];
     }
     stub += static_cast<int>(hook.stub(static_cast<std::uint16_t>(musicFrame)).size());
   }
@@ -477,7 +475,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
        ++pass) {
     for (const ProtectedRange& range : kept) used.push_back({range.first, range.last});
     hooksUsed = hooksAt();
-    image = imageOf(learned, hooked(learned, joining.hooks, hooksUsed, musicFrame), used);
+    image = imageOf(learned, hooked(learned, joining, hooksUsed, musicFrame), used);
     writeImageFiles(state, &image);
     assemblePlayer(state, AssemblyReport::quiet);
     kept = playerKeepRanges(state);

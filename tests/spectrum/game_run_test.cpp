@@ -429,13 +429,15 @@ TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
 }
 
 // A game with its own IM 2 handler, which counts frames at 0D1F0h: its 257-byte vector table
-// at 0D000h (filled with 0D1h as the game starts, at 0D101h) sends every interrupt to 0D1D1h.
-// It loads above the songs, into the memory the player leaves.
+// at 0D000h (filled with 0D1h as the game starts, at 0D101h) sends every interrupt to 0D1D1h,
+// where the game writes a JP to the counting at 0D1D4h, as games mostly do. It loads above the
+// songs, into the memory the player leaves.
 const char* const ownHandlerGame =
     "\torg 0D000h\n\tds 257\n"
     "\tdi\n\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
+    "\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,0D1D4h\n\tld (0D1D2h),hl\n"
     "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
-    "\tds 0D1D1h-$\n"
+    "\tds 0D1D4h-$\n"
     "\tpush af\n\tpush hl\n\tld hl,(0D1F0h)\n\tinc hl\n\tld (0D1F0h),hl\n\tpop hl\n\tpop af\n"
     "\tei\n\treti\n\tds 0D1F0h-$\n\tdw 0\n";
 constexpr int ownHandlerStart = 0xD000;
@@ -480,7 +482,7 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
   ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
   ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
   EXPECT_NE(run.cadenzor.output.find("Interrupts\t\t: the game's own IM 2 handler at D1D1h (I D0h) "
-                                     "calls MUSICFRAME first: a JP at D1D1h over its first 5 bytes"),
+                                     "calls MUSICFRAME first: a JP at D1D4h over its first 5 bytes"),
             std::string::npos)
       << run.cadenzor.output;
   const std::vector<fs::path> finished = finishedTapes(run.example.folder);
@@ -510,18 +512,39 @@ INSTANTIATE_TEST_SUITE_P(GameRun, OwnHandler, testing::Values(zx::Model::zx48, z
                            return info.param == zx::Model::zx48 ? "On48K" : "On128K";
                          });
 
-// A game that keeps interrupts off leaves the music no time: refused, and no finished tape.
-TEST(GameRun, AGameThatKeepsInterruptsOffIsRefused) {
-  Fixture f("interrupts-off-game");
-  const FolderRun run = buildWithGame(
-      "interrupts-off", f.assemble("game", "\torg 32768\n\tdi\n\tim 2\nloop:\tjr loop\n"));
-  ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
-  EXPECT_EQ(run.cadenzor.exitCode, 1);
-  EXPECT_NE(run.cadenzor.output.find("ERROR!! The game keeps interrupts off: the music has no "
-                                     "time to run"),
-            std::string::npos)
-      << run.cadenzor.output;
-  EXPECT_TRUE(finishedTapes(run.example.folder).empty());
+// Games the music cannot join are refused with the reason, and no finished tape: a handler
+// that the game copies into place as it starts (it would overwrite the hook), and a game that
+// keeps interrupts off (the music would get no time).
+TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
+  struct Case {
+    const char* name;
+    const char* source;
+    int start;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"copied-handler",
+       "\torg 0D000h\n\tds 257\n"
+       "\tdi\n\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
+       "\tld hl,handler\n\tld de,0D1D1h\n\tld bc,5\n\tldir\n"
+       "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
+       "handler:\tei\n\tnop\n\tnop\n\treti\n",
+       ownHandlerStart,
+       "ERROR!! The music cannot join the game's own interrupt handler: the game writes D1D1h as "
+       "it runs"},
+      {"interrupts-off", "\torg 32768\n\tds 257\n\tdi\n\tim 2\nloop:\tjr loop\n", 32768,
+       "ERROR!! The game keeps interrupts off: the music has no time to run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(std::string(c.name) + "-game");
+    const FolderRun run =
+        buildWithGame(c.name, f.assemble("game", c.source), c.start, c.start + 257);
+    ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
+    EXPECT_EQ(run.cadenzor.exitCode, 1);
+    EXPECT_NE(run.cadenzor.output.find(c.says), std::string::npos) << run.cadenzor.output;
+    EXPECT_TRUE(finishedTapes(run.example.folder).empty());
+  }
 }
 
 Bytes codeLoaderImage(Fixture& f) {
