@@ -49,8 +49,7 @@ TEST(MusicPlace, TheFixedLayoutStaysWheneverTheGameFitsAroundIt) {
     EXPECT_EQ(musicPlace::placeIncludeLines(p),
               (std::vector<std::string>{"MUSICCODE\tequ 25500", "MUSICTABLE\tequ 48640",
                                         "MUSICTABLEJUMP\tequ 49087", "MUSICBANK\tequ 0",
-                                        "MUSICSTART\tequ 51310", "MUSICROOM\tequ 14225",
-                                        "MUSICSTART48\tequ 51310", "MUSICROOM48\tequ 14225"}));
+                                        "MUSICSTART\tequ 51310", "MUSICROOM\tequ 14225"}));
     EXPECT_EQ(musicPlace::reportLines(p),
               (std::vector<std::string>{
                   "Music lives\t\t: 25500 (the fixed layout, which the game leaves alone)",
@@ -81,10 +80,11 @@ TEST(MusicPlace, AGameOverTheTopSixteenKilobytesSendsTheMusicToASpareBank) {
   EXPECT_EQ(musicPlace::reportLines(p),
             (std::vector<std::string>{
                 "Music lives\t\t: 24200 (the first gap below 49152 the game leaves)",
-                "Music on a 128K\t\t: bank 6, player 49152, songs 51310 (up to 14225 bytes): "
+                "Music player\t\t: bank 6, player 49152, songs 51310 (up to 14225 bytes): "
                 "bank 6, which the game never pages in",
-                "Music on a 48K\t\t: none: the game uses 49152 up, where the player must lie",
-                "Music plays on\t\t: 128K, +2, +2A/+3"}));
+                "Music plays on\t\t: 128K, +2, +2A/+3 (a 48K has no bank 6: the game runs there "
+                "without music)"}));
+  EXPECT_EQ(musicPlace::placeIncludeLines(p)[3], "MUSICBANK\tequ 6");
 }
 
 TEST(MusicPlace, ABankTheGamePagesInOrFillsIsNotTheMusics) {
@@ -118,6 +118,9 @@ TEST(MusicPlace, OnA48KTheSongsGoWhereTheGapIs) {
   EXPECT_EQ(p.on48.songs, 51310);
   EXPECT_EQ(p.on48.songRoom, 60000 - 51310);
   EXPECT_EQ(p.on128.bank, 6);
+  // The gap in the game's own 48K serves every model: the player sources get that one.
+  EXPECT_EQ(musicPlace::placeIncludeLines(p)[3], "MUSICBANK\tequ 0");
+  EXPECT_EQ(musicPlace::placeIncludeLines(p)[5], "MUSICROOM\tequ 8690");
 }
 
 TEST(MusicPlace, TheVectorTableFindsAnotherPageInBank2) {

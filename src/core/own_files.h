@@ -14,6 +14,7 @@ inline constexpr const char* gameStartAsm = "gamestart.asm";
 inline constexpr const char* gameImageAsm = "gameimage.asm";
 inline constexpr const char* imagePartsAsm = "imageparts.asm";
 inline constexpr const char* gameHookAsm = "gamehook.asm";
+inline constexpr const char* musicPlaceAsm = "musicplace.asm";
 
 // Tapes and code, in baseDir.
 inline constexpr const char* codeTape = "cadenzor.tap";
@@ -29,7 +30,7 @@ inline constexpr const char* lockFile = "cadenzor.lock";
 inline constexpr const char* includeFiles[] = {musicAsm,         irIncludeAsm,  musicDepacksAsm,
                                                musicPlaybackAsm, musicSizesAsm, variableAsm,
                                                gameStartAsm,     gameImageAsm,  imagePartsAsm,
-                                               gameHookAsm};
+                                               gameHookAsm,    musicPlaceAsm};
 inline constexpr const char* baseFiles[] = {codeTape,   code,       symbolTable,
                                             screenTape, loaderTape, assembledTape};
 }  // namespace ownFiles

@@ -171,6 +171,7 @@ void reportRun(BuildState& state, const LearnedGame& learned, bool screenScr) {
 // by the game while it ran.
 struct GameWrites {
   std::array<std::bitset<0x4000>, zx::ramBanks> written;
+  std::bitset<zx::ramBanks> banksPaged;
 };
 
 int bankOf(int address, int pagedBank) {
@@ -187,24 +188,27 @@ GameWrites gameWrites(const LearnedGame& learned, const game::GameWatch& watch) 
     }
   }
   for (int bank = 0; bank < zx::ramBanks; ++bank) writes.written[bank] |= watch.activity.written[bank];
+  writes.banksPaged = watch.activity.banksPaged | learned.run.loadActivity.banksPaged;
   return writes;
 }
 
-// The music's C000h ranges lie in bank 0, where a 128K player pages its code in.
-void checkKeptBytes(BuildState& state, const LearnedGame& learned, const game::GameWatch& watch,
-                    const std::vector<ProtectedRange>& kept) {
-  const GameWrites writes = gameWrites(learned, watch);
+// The music's C000h ranges lie in `musicBank`, where a 128K player pages its code in (bank 0
+// when the music shares the game's 48K view).
+void checkKeptBytes(BuildState& state, const GameWrites& writes,
+                    const std::vector<ProtectedRange>& kept, int musicBank) {
   for (const ProtectedRange& range : kept) {
     int first = -1, last = -1;
     for (int address = std::max(range.first, 0x4000); address <= range.last; ++address) {
-      if (!writes.written[bankOf(address, 0)][address & 0x3FFF]) continue;
+      if (!writes.written[bankOf(address, musicBank)][address & 0x3FFF]) continue;
       if (first < 0) first = address;
       last = address;
     }
     if (first >= 0) {
+      const std::string where =
+          first >= 0xC000 && musicBank != 0 ? " in bank " + std::to_string(musicBank) : "";
       fatalExit(state, "ERROR!! The game uses " + std::to_string(first) + "-" +
-                           std::to_string(last) + " (its blocks load there or it writes there "
-                           "within " + std::to_string(watchSeconds) + " s of taking over), where " +
+                           std::to_string(last) + where + " (its blocks load there or it writes "
+                           "there within " + std::to_string(watchSeconds) + " s of taking over), where " +
                            range.what + " (" + std::to_string(range.first) + "-" +
                            std::to_string(range.last) +
                            ") lies: the game and the music cannot share that memory. Give the "
@@ -235,6 +239,79 @@ std::vector<ProtectedRange> playerKeepRanges(BuildState& state) {
   if (songs != symbols.end() && songBytes > 0)
     ranges.push_back({songs->second, songs->second + songBytes - 1, "the unpacked songs"});
   return ranges;
+}
+
+int symbolOr(const std::map<std::string, int>& symbols, const std::string& name, int otherwise) {
+  const auto found = symbols.find(name);
+  return found == symbols.end() ? otherwise : found->second;
+}
+
+// The bank the player sources put the player and the songs in: 0 (the game's own 48K view)
+// unless they say another.
+int musicBankOf(const BuildState& state) {
+  return symbolOr(readPlayerSymbols(state), "MUSICBANK", 0) & 7;
+}
+
+// The kept ranges that lie in the game's 48K view; those from C000h up lie in the music's own
+// bank when it has one, which the image never holds.
+std::vector<ProtectedRange> inGameView(const std::vector<ProtectedRange>& kept, int musicBank) {
+  if (musicBank == 0) return kept;
+  std::vector<ProtectedRange> view;
+  for (const ProtectedRange& range : kept) {
+    if (range.first >= 0xC000) continue;
+    view.push_back(range);
+    view.back().last = std::min(range.last, 0xBFFF);
+  }
+  return view;
+}
+
+musicPlace::GameUse gameUse(const GameWrites& writes) {
+  musicPlace::GameUse use;
+  for (int bank = 0; bank < zx::ramBanks; ++bank) use.used[bank] = writes.written[bank];
+  use.banksPaged = writes.banksPaged;
+  return use;
+}
+
+void writePlaceFile(BuildState& state, const musicPlace::Placement& placement) {
+  writeIncludeFile(state, ownFiles::musicPlaceAsm, musicPlace::placeIncludeLines(placement),
+                   IncludeReport::none);
+}
+
+// The fixed layout, as every game that fits around it gets.
+musicPlace::Placement fixedPlacement() {
+  musicPlace::MusicNeeds needs;
+  needs.ownTable = true;
+  return musicPlace::place({}, needs);
+}
+
+// Finds where the music goes in what the game leaves and, when that is not the fixed layout,
+// tells the player sources and assembles them again. The resident part stays at its fixed
+// place, where the loader calls it: a game over it is refused by the KEEP check. A player
+// whose place was fixed by hand is only checked. A 128K game's music goes to a bank of its
+// own (the 48K gap is no use to it).
+musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bool needs128k) {
+  const std::map<std::string, int> symbols = readPlayerSymbols(state);
+  musicPlace::Placement fixed = fixedPlacement();
+  if (needs128k) fixed.on48 = {};
+  const int code = symbolOr(symbols, "MUSICCODE", -1);
+  const int end = symbolOr(symbols, "RESIDENTEND", -1);
+  if (code != fixed.musicCode || end <= code || symbolOr(symbols, "MUSICBANK", 0) != 0 ||
+      symbolOr(symbols, "MUSICSTART", -1) != musicPlace::fixedSongs ||
+      symbolOr(symbols, "MUSICTABLE", -1) != musicPlace::fixedTable)
+    return fixed;
+  musicPlace::MusicNeeds needs;
+  needs.residentBytes = end - code;
+  needs.ownTable = true;  // the start-up code builds the table whatever the game's handler
+  for (int n = 1; symbols.contains("MUSLEN" + std::to_string(n)); ++n)
+    needs.songBytes += symbols.at("MUSLEN" + std::to_string(n));
+  musicPlace::Placement placement = musicPlace::place(gameUse(writes), needs);
+  if (placement.where != musicPlace::Where::moved || placement.musicCode != fixed.musicCode)
+    return fixed;
+  if (needs128k) placement.on48 = {};
+  if (!musicPlace::musicHome(placement).found) return fixed;
+  writePlaceFile(state, placement);
+  assemblePlayer(state, AssemblyReport::quiet);
+  return placement;
 }
 
 bool covers(const std::vector<AddressRange>& used, const std::vector<ProtectedRange>& ranges) {
@@ -441,6 +518,7 @@ std::optional<LearnedGame> runGameTape(BuildState& state, const GameTape& game, 
 
 void writeGameImageAsm(BuildState& state, const LearnedGame* learned) {
   writeHookFile(state, {}, 0);
+  writePlaceFile(state, fixedPlacement());
   if (!learned) return writeImageFiles(state, nullptr);
   const GameImage image = imageOf(*learned, {});
   writeImageFiles(state, &image);
@@ -462,13 +540,16 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     writeHookFile(state, joining.hooks, musicFrame);
     assemblePlayer(state, AssemblyReport::quiet);
   }
+  const GameWrites writes = gameWrites(learned, watch);
+  const musicPlace::Placement placement = placeMusic(state, writes, learned.needs128k);
   const auto hooksAt = [&] {
     const std::map<std::string, int> symbols = readPlayerSymbols(state);
     const auto found = symbols.find("GAMEHOOKS");
     return found == symbols.end() ? 0 : found->second;
   };
   std::vector<AddressRange> used;
-  std::vector<ProtectedRange> kept = playerKeepRanges(state);
+  int musicBank = musicBankOf(state);
+  std::vector<ProtectedRange> kept = inGameView(playerKeepRanges(state), musicBank);
   GameImage image;
   int hooksUsed = -1;
   for (int pass = 0; pass < maxAssemblies && (!covers(used, kept) || hooksUsed != hooksAt());
@@ -478,7 +559,8 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     image = imageOf(learned, hooked(learned, joining, hooksUsed, musicFrame), used);
     writeImageFiles(state, &image);
     assemblePlayer(state, AssemblyReport::quiet);
-    kept = playerKeepRanges(state);
+    musicBank = musicBankOf(state);
+    kept = inGameView(playerKeepRanges(state), musicBank);
   }
   if (!covers(used, kept) || hooksUsed != hooksAt())
     fatalExit(state, "ERROR!! The player's KEEP ranges change with every assembly of the image");
@@ -492,7 +574,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
       fatalExit(state, "ERROR!! The player's gamehooks lie outside its KEEP ranges: the game "
                        "could overwrite the hook on its interrupt handler");
   }
-  checkKeptBytes(state, learned, watch, kept);
+  checkKeptBytes(state, writes, playerKeepRanges(state), musicBank);
   GameImageTape tape;
   for (const game::ImagePart& part : image.parts) {
     if (!part.stream.empty() && !part.inlineStream) tape.blocks.push_back(tapBlock(part.stream));
@@ -514,13 +596,6 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                            std::to_string(image.storedBytes()) + " bytes packed");
   state.console->printLine("Music keeps\t\t: " + keptText + " (the game's bytes there are left out)");
   state.console->printLine("Interrupts\t\t: " + joining.report);
-  // The music stays in its fixed layout: the checks above refuse a game that does not leave it.
-  musicPlace::Placement placement;
-  placement.where = musicPlace::Where::fixedLayout;
-  placement.musicCode = musicPlace::fixedMusicCode;
-  placement.why = "the fixed layout, which the game leaves alone";
-  placement.on128 = {true, 0, musicPlace::fixedSongs, musicPlace::fixedSongRoom, placement.why};
-  if (!learned.needs128k) placement.on48 = placement.on128;
   for (const std::string& line : musicPlace::reportLines(placement)) state.console->printLine(line);
   return tape;
 }

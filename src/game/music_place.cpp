@@ -170,16 +170,21 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
   return p;
 }
 
+const Home& musicHome(const Placement& p) {
+  return p.on48.found && p.on48.songs >= playerStart ? p.on48 : p.on128;
+}
+
 std::vector<std::string> placeIncludeLines(const Placement& p) {
+  const Home& home = musicHome(p);
+  // A game that keeps its own handler leaves the table unused: it keeps today's place.
+  const bool table = p.table != 0;
   return {
       equate("MUSICCODE", p.musicCode),
-      equate("MUSICTABLE", p.table),
-      equate("MUSICTABLEJUMP", p.tableJump),
-      equate("MUSICBANK", p.on128.found ? p.on128.bank : 0),
-      equate("MUSICSTART", p.on128.found ? p.on128.songs : 0),
-      equate("MUSICROOM", p.on128.found ? p.on128.songRoom : 0),
-      equate("MUSICSTART48", p.on48.found ? p.on48.songs : 0),
-      equate("MUSICROOM48", p.on48.found ? p.on48.songRoom : 0),
+      equate("MUSICTABLE", table ? p.table : fixedTable),
+      equate("MUSICTABLEJUMP", table ? p.tableJump : fixedTableJump),
+      equate("MUSICBANK", home.found ? home.bank : 0),
+      equate("MUSICSTART", home.found ? home.songs : fixedSongs),
+      equate("MUSICROOM", home.found ? home.songRoom : 0),
   };
 }
 
@@ -187,14 +192,14 @@ std::vector<std::string> reportLines(const Placement& p) {
   if (p.where == Where::none) return {"Music lives\t\t: nowhere: " + p.why};
   std::vector<std::string> lines{"Music lives\t\t: " + std::to_string(p.musicCode) + " (" + p.why +
                                  ")"};
-  if (p.where == Where::moved) {
-    lines.push_back("Music on a 128K\t\t: " + homeLine(p.on128));
-    lines.push_back("Music on a 48K\t\t: " + homeLine(p.on48));
-  }
-  std::string models;
-  if (p.on48.found) models = "48K with an AY, ";
-  if (p.on128.found) models += "128K, +2, +2A/+3, ";
-  lines.push_back("Music plays on\t\t: " + models.substr(0, models.size() - 2));
+  const Home& home = musicHome(p);
+  if (p.where == Where::moved) lines.push_back("Music player\t\t: " + homeLine(home));
+  if (home.bank != 0)
+    lines.push_back("Music plays on\t\t: 128K, +2, +2A/+3 (a 48K has no bank " +
+                    std::to_string(home.bank) + ": the game runs there without music)");
+  else
+    lines.push_back(std::string("Music plays on\t\t: ") +
+                    (p.on48.found ? "48K with an AY, " : "") + "128K, +2, +2A/+3");
   return lines;
 }
 

@@ -66,6 +66,11 @@ struct Placement {
 
 Placement place(const GameUse& game, const MusicNeeds& needs);
 
+// The one home the player sources get: the 48K gap when there is one after the player (every
+// model then plays the music), else the 128K bank. Songs in a gap below the player are not
+// taken: the music code's block, which holds them packed, lies there while they unpack.
+const Home& musicHome(const Placement& placement);
+
 // The body of the generated include file that tells the player sources the place.
 std::vector<std::string> placeIncludeLines(const Placement& placement);
 

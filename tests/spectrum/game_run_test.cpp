@@ -8,13 +8,16 @@
 #include <set>
 #include <string>
 
+#include "entry_path.h"
 #include "example_pipeline.h"
 #include "game/game_watch.h"
 #include "game/loader_run.h"
 #include "rom_image.h"
 #include "support/read_file.h"
 #include "support/run_command.h"
+#include "support/spectrum_addresses.h"
 #include "support/tap_bytes.h"
+#include "support/tap_image.h"
 #include "support/write_file.h"
 #include "test_songs.h"
 
@@ -395,15 +398,16 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   EXPECT_EQ(ours.end.border, theirs.end.border);
 }
 
-// The watch after the takeover sees what the game writes: a byte at 50000, where the player
-// lives, ends the run with the range; so does one among the unpacked songs.
+// The watch after the takeover sees what the game writes: a byte in the resident music code,
+// which stays at 25500 where the loader calls it, ends the run with the range. (A byte among
+// the player or the songs moves the music instead: MovedMusic below.)
 TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
   struct Case {
     int address;
     const char* says;
   };
-  for (const Case& c : {Case{50000, "where the music code's KEEP4 range (49152-51309) lies"},
-                        Case{52000, "where the unpacked songs (51310-"}}) {
+  for (const Case& c : {Case{25600, "where the music code's KEEP1 range (25500-"},
+                        Case{25510, "where the music code's KEEP1 range (25500-"}}) {
     const std::string name = "writes-music-" + std::to_string(c.address);
     Fixture f(name);
     const Bytes game = f.assemble("game", "\torg 32768\nloop:\tld hl," + std::to_string(c.address) +
@@ -451,7 +455,7 @@ struct FolderRun {
 // The example with `game` (loaded at `start` by LOAD "" CODE, entered at `entry`) as its game
 // tape and the ROMs in its tools folder.
 FolderRun buildWithGame(const std::string& name, const Bytes& game, int start = 32768,
-                        int entry = 32768) {
+                        int entry = 32768, bool image = false) {
   Fixture f(name);
   FolderRun run{runExamplePipeline("image-" + name, generatedSongs(2), false), {}};
   if (!run.example.problem.empty()) return run;
@@ -464,7 +468,8 @@ FolderRun buildWithGame(const std::string& name, const Bytes& game, int start = 
                   run.example.folder / "tools" / (std::string(rom) + ".rom"),
                   fs::copy_options::overwrite_existing);
   for (const fs::path& old : finishedTapes(run.example.folder)) fs::remove(old);
-  run.cadenzor = runProgram({CADENZOR_PROGRAM}, run.example.folder);
+  run.cadenzor = image ? runProgram({CADENZOR_PROGRAM, "--image"}, run.example.folder)
+                       : runProgram({CADENZOR_PROGRAM}, run.example.folder);
   return run;
 }
 
@@ -546,6 +551,82 @@ TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
     EXPECT_TRUE(finishedTapes(run.example.folder).empty());
   }
 }
+
+// The music stays in its fixed layout when the game writes above the songs (at 60000: every
+// model plays), and moves where the game leaves no room for it: the player and the songs go
+// to bank 6 when the game fills 49152-65535 (the 128K models play; a 48K runs the game
+// without music). The finished tape plays every frame on a 128K, the game's bytes at C000h
+// stay its own, and on a 48K the game runs.
+struct MovedCase {
+  const char* name;
+  const char* body;
+  const char* report;
+  int bank;
+};
+
+class MovedMusic : public testing::TestWithParam<MovedCase> {};
+
+TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
+  const MovedCase& c = GetParam();
+  const std::string name = std::string("moved-") + c.name;
+  Fixture f(name + "-game");
+  const FolderRun run = buildWithGame(
+      name, f.assemble("game", std::string("\torg 32768\n") + c.body + "loop:\tei\n\thalt\n\tjr loop\n"),
+      32768, 32768, true);
+  ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
+  const CommandResult& cadenzor = run.cadenzor;
+  const fs::path& folder = run.example.folder;
+  ASSERT_EQ(cadenzor.exitCode, 0) << cadenzor.output;
+  EXPECT_NE(cadenzor.output.find(c.report), std::string::npos) << cadenzor.output;
+  const std::vector<fs::path> finished = finishedTapes(folder);
+  ASSERT_EQ(finished.size(), 1u);
+  const std::vector<TapBlock> tape = parseTap(readFileBytes(finished[0]));
+
+  Spectrum spectrum(Model::zx128);
+  startLoading(spectrum, EntryPath::tapeLoader, tape, TapeMode::trap);
+  ASSERT_TRUE(spectrum.runUntil(
+      [&] { return spectrum.blocksLeft() == 0 && spectrum.cpu().reg(z80test::Reg::PC) >= 32768 &&
+                   spectrum.cpu().reg(z80test::Reg::PC) < 32800; },
+      3000))
+      << "the finished tape never got to the game";
+  spectrum.runFrames(10);
+  const uint64_t from = spectrum.frame();
+  spectrum.runFrames(50);
+  for (uint64_t frame = from; frame < from + 50; ++frame)
+    EXPECT_EQ(spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters,
+              ay::toneAndVolumeRegisters)
+        << "frame " << frame;
+  EXPECT_EQ(spectrum.bankAtC000(), 0);
+  if (c.bank != 0) {
+    for (int offset = 0; offset < 0x4000; ++offset)
+      ASSERT_EQ(spectrum.bank(0)[offset], 0x5A) << "the game's byte at " << 0xC000 + offset;
+  }
+
+  Spectrum small(Model::zx48);
+  startLoading(small, EntryPath::typedLoad, tape, TapeMode::trap);
+  ASSERT_TRUE(small.runUntil(
+      [&] { return small.blocksLeft() == 0 && small.cpu().reg(z80test::Reg::PC) >= 32768 && small.cpu().reg(z80test::Reg::PC) < 32800; },
+      3000));
+  const size_t writes = small.ayWrites().size();
+  small.runFrames(50);
+  const auto inTheGame = [&] {
+    const uint16_t pc = small.cpu().reg(z80test::Reg::PC);
+    return pc >= 32768 && pc < 32800;
+  };
+  EXPECT_TRUE(small.runUntil(inTheGame, 2)) << "the game goes on";
+  if (c.bank != 0) EXPECT_EQ(small.ayWrites().size(), writes) << "no music on a 48K";
+  else EXPECT_GE(small.ayWrites().size(), writes + 50 * 13) << "R0-R12 every frame";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameRun, MovedMusic,
+    testing::Values(
+        MovedCase{"GapOn48K", "\tld hl,60000\n\tinc (hl)\n",
+                  "Music plays on\t\t: 48K with an AY, 128K, +2, +2A/+3", 0},
+        MovedCase{"Bank6On128K",
+                  "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n",
+                  "Music player\t\t: bank 6, player 49152, songs 51310", 6}),
+    [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 
 Bytes codeLoaderImage(Fixture& f) {
   Bytes data;

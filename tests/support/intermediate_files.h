@@ -5,7 +5,8 @@
 inline const char* const intermediateFiles[] = {
     "asm/music.asm",      "asm/irinclude.asm", "asm/musicdepacks.asm", "asm/musicplayback.asm",
     "asm/musicsizes.asm", "asm/variable.asm",  "asm/gamestart.asm",    "asm/gameimage.asm",
-    "asm/imageparts.asm", "asm/gamehook.asm",  "cadenzor.tap",         "cadenzor.bin",
+    "asm/imageparts.asm", "asm/gamehook.asm",  "asm/musicplace.asm", "cadenzor.tap",
+    "cadenzor.bin",
     "cadenzor.sym",
     "screen.tap",         "TEVCode.tap",       "cadenzorbas.tap",
 };

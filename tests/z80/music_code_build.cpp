@@ -48,7 +48,12 @@ MusicCodeBuild assembleMusicCode(const fs::path& given,
   fs::copy(fs::path(DEMO_DIR) / "asm", asmDir, fs::copy_options::recursive);
   writeFileText(asmDir / "gamesettings.asm", "GAMEENTRY equ " + std::to_string(gameEntry) +
                                                  "\nSONGVAR equ " + std::to_string(kVarm) +
-                                                 "\nGAMEIMAGE equ 0\n");
+                                                 "\nGAMEIMAGE equ 0\n"
+                                                 "\tinclude \"musicplace.asm\"\n");
+  // The fixed layout, as cadenzor writes it for a game that fits around the music.
+  writeFileText(asmDir / "musicplace.asm",
+                "MUSICCODE equ 25500\nMUSICTABLE equ 48640\nMUSICTABLEJUMP equ 49087\n"
+                "MUSICBANK equ 0\nMUSICSTART equ 51310\nMUSICROOM equ 14225\n");
   // Pasmo opens an include file even where an IF leaves it out.
   writeFileText(asmDir / "imageparts.asm", "imageparts:\n\tdb 0FEh\n");
   writeFileText(asmDir / "gamehook.asm", "gamehooks:\n");

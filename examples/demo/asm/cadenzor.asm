@@ -1,5 +1,5 @@
 ; The music code that cadenzor puts on the finished tape. It is loaded at
-; 25500 and entered twice by the loader:
+; MUSICCODE (25500, musicplace.asm) and entered twice by the loader:
 ;   25500  unpacks the player and every song, starts song 1 and installs the
 ;          IM2 interrupt handler, then returns to BASIC with the AY silent
 ;          (in basic mode the music plays from here on)
@@ -20,8 +20,12 @@
         include "musicsizes.asm"        ; MUSLEN1.. (generated)
         include "gamesettings.asm"      ; GAMEENTRY
 
-MUSICSTART      equ     51310           ; the songs unpack from here, at most up to 65535
-MUSICBANK       equ     0               ; on a 128K: the RAM bank the player and the songs live in
+; Where the music lives (musicplace.asm, through gamesettings.asm): MUSICCODE,
+; the resident part; MUSICSTART, where the songs unpack (51310, at most up to
+; 65535); MUSICBANK, on a 128K the RAM bank the player and the songs live in
+; (0: the game's own 48K, every model plays; another: only the 128K models
+; play, and a 48K runs the game without music); MUSICTABLE and MUSICTABLEJUMP,
+; the vector table and the jump every vector points to.
 PLAYERINIT      equ     49152           ; ld hl,module: the song address is the word at 49153
 PLAYERFRAME     equ     49157
 PLAYERMUTE      equ     49160
@@ -34,9 +38,13 @@ ROMINTERRUPT    equ     56              ; the ROM's own interrupt routine
 ; The vector table lies in 8000h-BFFFh, which is bank 2 on every model: never
 ; contended (no snow whatever the game pages) and never paged out. Every byte is
 ; IM2BYTE, so whatever the data bus holds the interrupt goes to IM2JUMP.
-IM2TABLE        equ     0BE00h          ; 257 bytes, up to 0BF00h
-IM2BYTE         equ     0BFh
+IM2TABLE        equ     MUSICTABLE      ; 257 bytes from a page (0BE00h)
+IM2BYTE         equ     MUSICTABLEJUMP/257
 IM2JUMP         equ     IM2BYTE*257     ; 0BFBFh: jp im2handler
+
+        if      IM2JUMP NE MUSICTABLEJUMP OR IM2TABLE AND 0FFh OR IM2TABLE < 8000h OR IM2TABLE > 0BEFFh
+        .error  "MUSICTABLE must be a page of 8000h-BEFFh and MUSICTABLEJUMP a multiple of 257"
+        endif
 
 ; Builds the vector table and the jump, and switches to interrupt mode 2.
 ; Built, not carried on the tape: 257 equal bytes cost nothing to make.
@@ -61,14 +69,14 @@ VARMLOWEST      equ     32029
 
 ; ---- resident: must survive the game's loading --------------------------
 
-        org     25500
+        org     MUSICCODE
         jp      start
 playing:
         db      0                       ; the song number the handler last acted on
 musicon:
         db      0                       ; 0 while the tape loads: the handler plays nothing
         db      0,0,0,0
-        org     25509
+        org     MUSICCODE+9
         ld      a,1
         ld      (musicon),a
         jp      GAMEENTRY
@@ -246,7 +254,7 @@ loadedall:
         di
         im2build
         ei
-        jp      25509
+        jp      MUSICCODE+9
 loadblocks:
         loadtable                       ; address, length (gamestart.asm)
         dw      0
@@ -254,22 +262,22 @@ loadblocks:
 
 RESIDENTEND     equ     $               ; the game's area starts here
 
-        if      MUSICFRAME NE 25517
-        .error  "MUSICFRAME must stay at 25517, where games call it"
+        if      MUSICFRAME NE MUSICCODE+17
+        .error  "MUSICFRAME must stay at MUSICCODE+17 (25517), where games call it"
         endif
 
         if      RESIDENTEND > VARMLOWEST
         .error  "too many songs: the resident music code would reach 32029, where VARM may lie"
         endif
         if      BASICMODE EQ 0 AND GAMEIMAGE EQ 0
-        if      GAMEENTRY >= 25500 AND GAMEENTRY < RESIDENTEND
+        if      GAMEENTRY >= MUSICCODE AND GAMEENTRY < RESIDENTEND
         .error  "GAMEENTRY lies inside the resident music code"
         endif
         endif
 
 ; What must survive the game's loading (inclusive); cadenzor refuses a game
 ; whose blocks cover any of it.
-KEEP1START      equ     25500           ; the entries, the handler and the song routines
+KEEP1START      equ     MUSICCODE       ; the entries, the handler and the song routines
 KEEP1END        equ     RESIDENTEND-1
 KEEP2START      equ     IM2TABLE        ; the vector table
         if      LOADMUSIC
@@ -279,7 +287,7 @@ KEEP2END        equ     IM2TABLE+256
         endif
 KEEP3START      equ     IM2JUMP         ; the jump to the handler
 KEEP3END        equ     IM2JUMP+2
-KEEP4START      equ     PLAYERINIT      ; the player (cadenzor keeps the songs
+KEEP4START      equ     PLAYERINIT      ; the player, in MUSICBANK (cadenzor keeps the songs
 KEEP4END        equ     MUSICSTART-1    ; from MUSICSTART on, as long as they are)
 
 ; ---- start-up: used once, then free for the game ------------------------
@@ -322,6 +330,21 @@ start:
         ld      (BANKM),a
 startpaged:
 
+        ; The player and the songs go to their bank. A 48K has no other bank
+        ; than the game's: there MUSICFRAME plays nothing.
+        if      MUSICBANK
+        ld      a,(pagebank)
+        or      a
+        jr      z,startbank             ; it pages
+        ld      a,0C9h                  ; ret
+        ld      (MUSICFRAME),a
+startbank:
+        ld      a,(BANKM)
+        and     0F8h
+        or      MUSICBANK
+        call    pagebank
+        endif
+
         ; The player travels packed in this block, so the tape stays short.
         ld      hl,playerimage
         ld      de,PLAYERINIT
@@ -335,6 +358,10 @@ startpaged:
         inc     a
         ld      (playing),a
         call    mus1                    ; leaves the AY silent, ready to play
+        if      MUSICBANK
+        ld      a,(BANKM)               ; bank 0 back
+        call    pagebank
+        endif
 
         if      LOADMUSIC
         ld      hl,tlsource             ; the tape loader to where it runs

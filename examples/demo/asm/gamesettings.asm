@@ -3,6 +3,14 @@
         include "gamestart.asm"         ; GAMESTART (generated)
         include "gameimage.asm"         ; GAMEIMAGE and the machine the image restores (generated)
 
+; Where the music lives: cadenzor writes musicplace.asm, the fixed layout
+; (25500, 48640, 49152, 51310) whenever the game fits around it, else a RAM
+; bank the game never pages in on a 128K. To fix the place by hand, put your
+; own MUSICCODE, MUSICTABLE, MUSICTABLEJUMP, MUSICBANK and MUSICSTART equates
+; here instead of this include; cadenzor then only checks them (MUSICCODE
+; stays 25500, where the loader calls the music code).
+        include "musicplace.asm"        ; (generated)
+
 ; The loader's second USR call (25509) jumps here once the game's code is
 ; loaded. cadenzor reads GAMESTART from the game's own BASIC loader (the
 ; number after its first USR); write a number here instead when that loader
