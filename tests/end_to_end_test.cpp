@@ -156,8 +156,12 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
 TEST(EndToEnd, NoIntermediateTapeIsReadBack) {
   Project project;
   const std::string trace = project.work.file("trace.txt");
-  const CommandResult result =
-      project.run("strace -f -qq -e trace=open,openat,openat2 -o " + shellQuote(trace), "/nc");
+  // A sanitizer build's leak check cannot work under a tracer and would fail the run: it is
+  // turned off for the traced programs, the other checks stay.
+  const CommandResult result = project.run(
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -qq -e "
+      "trace=open,openat,openat2 -o " + shellQuote(trace),
+      "/nc");
   ASSERT_EQ(result.exitCode, 0) << result.output;
   std::istringstream calls(project.work.read("trace.txt"));
   std::map<std::string, int> writes;
