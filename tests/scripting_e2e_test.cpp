@@ -91,6 +91,11 @@ TEST(Output, ABadOutputPathEndsTheRunWithoutATape) {
     std::string setUp;  // shell commands in the working folder
     std::string arguments;
     std::string message;
+    std::string kept = "game.tap";  // stays as it was
+  };
+  const auto readOrMade = [](const std::string& path) {
+    return "ERROR!! " + path + " is a file the run reads or makes: the finished tape must go "
+           "elsewhere";
   };
   const Case cases[] = {
       {"missing folder", "", "-o nowhere/new.tap", "ERROR!! Could not find the folder of nowhere/new.tap"},
@@ -102,6 +107,12 @@ TEST(Output, ABadOutputPathEndsTheRunWithoutATape) {
        "elsewhere"},
       {"a link", "ln -s precious new.tap", "-o new.tap",
        "ERROR!! new.tap is a link, and cadenzor never writes through one"},
+      {"the player's source", "", "-o asm/cadenzor.asm", readOrMade("asm/cadenzor.asm"),
+       "asm/cadenzor.asm"},
+      {"another player source", "echo '; more' > asm/more.asm", "-o asm/more.asm",
+       readOrMade("asm/more.asm"), "asm/more.asm"},
+      {"a song", "", "-o bin/music02.pt3", readOrMade("bin/music02.pt3"), "bin/music02.pt3"},
+      {"a compressed song", "", "-o bin/music01.pt3.zx7", readOrMade("bin/music01.pt3.zx7")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -110,14 +121,14 @@ TEST(Output, ABadOutputPathEndsTheRunWithoutATape) {
     if (!c.setUp.empty()) {
       ASSERT_EQ(runCommand("cd " + shellQuote(f.work.path()) + " && " + c.setUp).exitCode, 0);
     }
-    const std::string game = f.work.read("game.tap");
+    const std::string kept = f.work.read(c.kept);
     const CommandResult result =
         runCommand("cd " + shellQuote(f.work.path()) + " && " + shellQuote(CADENZOR_BINARY) +
                    " --no-launch " + c.arguments + " 2>&1");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find(c.message + "\n"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Finished tape"), std::string::npos);
-    EXPECT_EQ(f.work.read("game.tap"), game);
+    EXPECT_EQ(f.work.read(c.kept), kept);
     EXPECT_EQ(f.work.read("precious"), "kept");
     EXPECT_FALSE(f.work.exists("out_GAME.tap"));
   }

@@ -200,6 +200,16 @@ void checkOutputPath(BuildState& state, OptionConventions conventions) {
   }
   std::vector<std::string> taken = state.gameTapeCandidates();
   taken.push_back(state.inBase("screen.scr"));
+  // The player's sources, and the songs with what the compressor makes of each.
+  for (const platform::DirectoryEntry& entry : platform::listDirectory(state.inAsm(""), ".asm")) {
+    taken.push_back(state.inAsm(entry.name));
+  }
+  const std::string bin = state.inBase("bin") + platform::pathSeparator();
+  for (const platform::DirectoryEntry& entry :
+       platform::listDirectory(state.inBase("bin"), ".pt3")) {
+    taken.push_back(bin + entry.name);
+    taken.push_back(bin + entry.name + ".zx7");
+  }
   taken.push_back(state.inBase(ownFiles::lockFile));
   for (const char* name : ownFiles::includeFiles) taken.push_back(state.inAsm(name));
   for (const char* name : ownFiles::baseFiles) taken.push_back(state.inBase(name));
