@@ -130,6 +130,29 @@ TEST(Songs, NamesAreMatchedAsThePlatformMatchesThem) {
   }
 }
 
+// On Windows the numbering reads names in any case, so the songs go in the order of their
+// numbers whatever the case of each name; elsewhere a name in capitals is no song's.
+TEST(Songs, SongsInMixedCaseGoInTheOrderOfTheirNumbers) {
+  WorkFolder work;
+  work.write("bin/music01.pt3", songFile(10));
+  work.write("bin/Music02.pt3", songFile(20));
+  SongRun run(work);
+  if (platform::usesWindowsConventions()) {
+    ASSERT_FALSE(run.ended) << run.console.transcript();
+    EXPECT_TRUE(run.console.transcript().starts_with(
+        heading + "1 > \t[PT3] music01.pt3 (Size: 10 Bytes )\n"
+                  "2 > \t[PT3] Music02.pt3 (Size: 20 Bytes )\n"))
+        << run.console.transcript();
+    EXPECT_EQ(work.read("asm/musicsizes.asm"),
+              ";" + titleLine + "\r\nMUSLEN1\tequ 10\nMUSLEN2\tequ 20\n");
+  } else {
+    EXPECT_TRUE(run.ended);
+    EXPECT_NE(run.console.transcript().find("ERROR!! bin/Music02.pt3 is not named musicNN.pt3"),
+              std::string::npos)
+        << run.console.transcript();
+  }
+}
+
 TEST(Songs, EmptyOrMissingBinFolderEndsTheRun) {
   for (bool makeBin : {true, false}) {
     WorkFolder work;

@@ -1,5 +1,6 @@
 #include "inputs/songs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -19,15 +20,21 @@ void reportBudget(Console& console, int count, std::int32_t total) {
                     std::to_string(musicAreaStart + std::int64_t{total}));
 }
 
-// The song number in a name of the form musicNN.pt3 (without regard to case on Windows, whose
-// file names have none), or -1.
-int songNumberIn(const std::string& name) {
+// A name as the song numbering reads it: in lower case on Windows, whose file names have no
+// case, as it is elsewhere.
+std::string numberingName(const std::string& name) {
   std::string lowered = name;
   if (platform::usesWindowsConventions()) {
     for (char& c : lowered) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
   }
+  return lowered;
+}
+
+// The song number in a name of the form musicNN.pt3 (numberingName), or -1.
+int songNumberIn(const std::string& name) {
+  const std::string lowered = numberingName(name);
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   if (lowered.size() != 11 || !lowered.starts_with("music") || !lowered.ends_with(".pt3") ||
       !digit(lowered[5]) || !digit(lowered[6])) {
@@ -58,7 +65,12 @@ std::vector<std::int64_t> findSongs(BuildState& state) {
   console.printLine("");
   console.setColour(colour::yellow);
 
-  const auto entries = platform::listDirectory(state.inBase("bin"), ".pt3");
+  auto entries = platform::listDirectory(state.inBase("bin"), ".pt3");
+  // Listed byte by byte, "Music02.pt3" would come before "music01.pt3" on Windows: the songs
+  // go in the order of their numbers.
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return numberingName(a.name) < numberingName(b.name);
+  });
   int count = 0;
   std::int64_t total64 = 0;
   std::vector<std::int64_t> sizes;
