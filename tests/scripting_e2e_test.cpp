@@ -134,6 +134,27 @@ TEST(Output, ABadOutputPathEndsTheRunWithoutATape) {
   }
 }
 
+// Renamed over a FIFO or a device (-o /dev/null, as root), the finished tape would replace
+// it: the run ends instead, at -o's path as at the default name, and the FIFO stays.
+TEST(Output, AFifoAtTheFinishedTapesPathStays) {
+  for (const char* arguments : {"-o made.tap", ""}) {
+    SCOPED_TRACE(arguments);
+    Folder f;
+    const std::string name = *arguments != '\0' ? "made.tap" : "out_GAME.tap";
+    ASSERT_EQ(runCommand("mkfifo " + shellQuote(f.work.file(name))).exitCode, 0);
+    const CommandResult result = f.run(std::string("--no-launch ") + arguments);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    const std::string shownAs = *arguments != '\0' ? name : "../" + name;
+    EXPECT_NE(result.output.find("ERROR!! " + shownAs +
+                                 " is not a regular file: the finished tape replaces nothing "
+                                 "else\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(f.work.file(name))));
+    EXPECT_FALSE(fs::exists(f.work.file(name + ".tmp")));
+  }
+}
+
 // A bare tape name is tried from the asm folder as always, then from the working folder.
 TEST(Paths, ATapeNamedFromTheWorkingFolderIsFound) {
   Folder f;

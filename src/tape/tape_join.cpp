@@ -48,6 +48,12 @@ void writeFinishedTape(BuildState& state, const std::string& path, const Bytes& 
   const std::string shownAs = chosen ? path : pathFromAsm(path);
   // Renamed over, a link would go; it stays, as at every other name the run writes.
   refuseLink(state, finished, shownAs);
+  // So would a device or a FIFO (-o /dev/null, as root): only a file is replaced.
+  if (platform::pathExists(finished) && !platform::isDirectory(finished) &&
+      platform::checkRegularFile(finished) == platform::ReadFailure::notRegular) {
+    fatalExit(state, "ERROR!! " + shownAs +
+                         " is not a regular file: the finished tape replaces nothing else");
+  }
   const std::string temporary = finished + ".tmp";
   // A run stopped from here on takes the temporary tape with it.
   platform::setRemovedOnTermination(temporary);
