@@ -341,6 +341,7 @@ GameImage imageOf(const LearnedGame& learned, std::vector<AddressRange> kept) {
 // The game's own interrupt handlers as the watch saw them, and what joins the music to them.
 struct Joining {
   std::vector<handlerHook::Hook> hooks;  // one per handler of the game's own (IM 2)
+  bool ownHandler = false;  // the game's interrupts never reach the music's own handler
   int pagedBank = 0;  // at C000h when the watch ended, where the hooks were found
   std::string report;
 };
@@ -371,6 +372,7 @@ Joining joinInterrupts(BuildState& state, const LearnedGame& learned, const game
   }
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   const auto calls = symbols.find(gameCallsMusicSymbol);
+  joining.ownHandler = true;
   if (calls != symbols.end() && calls->second != 0) {
     joining.report = "the game's own IM 2 handler at " + hex(handlers.front().first, 4) +
                      " (I " + hex(handlers.front().second, 2) + ") calls MUSICFRAME itself "
@@ -438,7 +440,9 @@ zx::MachineState hooked(const LearnedGame& learned, const Joining& joining, int 
 
 // The values the music code puts in 1FFDh and 7FFDh on a machine that pages: a 48K game gets
 // the 48 BASIC ROM, a 128K game its own paging (on a +2A/+3 the ROM of the same kind).
-void writeImageFiles(BuildState& state, const GameImage* image) {
+// `ownHandler`: the game's interrupts go to a handler of its own, joined to the music (or
+// calling MUSICFRAME itself), so that the music's vector table is not needed.
+void writeImageFiles(BuildState& state, const GameImage* image, bool ownHandler = false) {
   std::vector<std::string> machine = game::imageIncludeLines(image);
   const auto table = std::find(machine.begin(), machine.end(), "imageparts:");
   std::vector<std::string> parts(table, machine.end());
@@ -457,6 +461,7 @@ void writeImageFiles(BuildState& state, const GameImage* image) {
                              "IMAGE7FFD", "IMAGE1FFD"})
       machine.push_back(std::string(name) + "\tequ 0");
   }
+  machine.push_back(std::string("IMAGEOWNHANDLER\tequ ") + (ownHandler ? "1" : "0"));
   writeIncludeFile(state, ownFiles::gameImageAsm, machine, IncludeReport::none);
   writeIncludeFile(state, ownFiles::imagePartsAsm, parts, IncludeReport::none);
 }
@@ -538,6 +543,10 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                        "needs: see \"Game tapes\" in cadenzor's README for what the player must give.");
     musicFrame = symbols.at("MUSICFRAME");
     writeHookFile(state, joining.hooks, musicFrame);
+  }
+  if (joining.ownHandler) {
+    const GameImage unhooked = imageOf(learned, {});
+    writeImageFiles(state, &unhooked, true);
     assemblePlayer(state, AssemblyReport::quiet);
   }
   const GameWrites writes = gameWrites(learned, watch);
@@ -557,7 +566,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     for (const ProtectedRange& range : kept) used.push_back({range.first, range.last});
     hooksUsed = hooksAt();
     image = imageOf(learned, hooked(learned, joining, hooksUsed, musicFrame), used);
-    writeImageFiles(state, &image);
+    writeImageFiles(state, &image, joining.ownHandler);
     assemblePlayer(state, AssemblyReport::quiet);
     musicBank = musicBankOf(state);
     kept = inGameView(playerKeepRanges(state), musicBank);

@@ -435,11 +435,12 @@ TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
 // A game with its own IM 2 handler, which counts frames at 0D1F0h: its 257-byte vector table
 // at 0D000h (filled with 0D1h as the game starts, at 0D101h) sends every interrupt to 0D1D1h,
 // where the game writes a JP to the counting at 0D1D4h, as games mostly do. It loads above the
-// songs, into the memory the player leaves.
+// songs, into the memory the player leaves, and writes at 0BE00h, where the music's own vector
+// table lies when the music's handler is used.
 const char* const ownHandlerGame =
     "\torg 0D000h\n\tds 257\n"
     "\tdi\n\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
-    "\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,0D1D4h\n\tld (0D1D2h),hl\n"
+    "\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,0D1D4h\n\tld (0D1D2h),hl\n\tld (0BE00h),hl\n"
     "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
     "\tds 0D1D4h-$\n"
     "\tpush af\n\tpush hl\n\tld hl,(0D1F0h)\n\tinc hl\n\tld (0D1F0h),hl\n\tpop hl\n\tpop af\n"
@@ -490,6 +491,8 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
                                      "calls MUSICFRAME first: a JP at D1D4h over its first 5 bytes"),
             std::string::npos)
       << run.cadenzor.output;
+  EXPECT_EQ(run.cadenzor.output.find("48640-48896"), std::string::npos)
+      << "the game's own handler needs no table of the music's";
   const std::vector<fs::path> finished = finishedTapes(run.example.folder);
   ASSERT_EQ(finished.size(), 1u);
 
@@ -510,6 +513,7 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
   for (std::uint64_t frame = from; frame < from + 100; ++frame)
     EXPECT_TRUE(framesWithAy.contains(frame)) << "no music in frame " << frame - from;
   EXPECT_EQ(machine.registers().i, 0xD0);
+  EXPECT_EQ(machine.peekWord(0xBE00), 0xD1D4) << "the game's own byte";
 }
 
 INSTANTIATE_TEST_SUITE_P(GameRun, OwnHandler, testing::Values(zx::Model::zx48, zx::Model::zx128),

@@ -279,6 +279,13 @@ RESIDENTEND     equ     $               ; the game's area starts here
 ; whose blocks cover any of it.
 KEEP1START      equ     MUSICCODE       ; the entries, the handler and the song routines
 KEEP1END        equ     RESIDENTEND-1
+OWNTABLE        defl    1               ; the game's interrupts come through our table
+        if      GAMEIMAGE
+        if      IMAGEOWNHANDLER
+OWNTABLE        defl    0               ; the game's own handler, joined: no table
+        endif
+        endif
+        if      OWNTABLE
 KEEP2START      equ     IM2TABLE        ; the vector table
         if      LOADMUSIC
 KEEP2END        equ     0BFFFh          ; first the tape loader and its stack
@@ -289,6 +296,10 @@ KEEP3START      equ     IM2JUMP         ; the jump to the handler
 KEEP3END        equ     IM2JUMP+2
 KEEP4START      equ     PLAYERINIT      ; the player, in MUSICBANK (cadenzor keeps the songs
 KEEP4END        equ     MUSICSTART-1    ; from MUSICSTART on, as long as they are)
+        else
+KEEP2START      equ     PLAYERINIT      ; the player (cadenzor keeps the songs
+KEEP2END        equ     MUSICSTART-1    ; from MUSICSTART on, as long as they are)
+        endif
 
 ; ---- start-up: used once, then free for the game ------------------------
 

@@ -127,12 +127,16 @@ imagedone:
 imagepaged:
         ld      a,IMAGEBORDER
         out     (0FEh),a
-        if      IMAGEIM = 2
+        if      IMAGEIM = 2 OR IMAGEOWNHANDLER
         ld      a,IMAGEI                ; the game's own handler
         ld      i,a
+        if      IMAGEIM = 2
         im      2
+        else
+        im      1                       ; until the game sets up its own (joined) handler
         endif
-        ; (IM 0 and IM 1 games keep the music's handler, which chains the ROM's.)
+        endif
+        ; (Other IM 0 and IM 1 games keep the music's handler, which chains the ROM's.)
         ld      a,1
         ld      (musicon),a
         ld      sp,imageregisters
