@@ -18,7 +18,7 @@ namespace {
 std::string headerName(const WorkFolder& work) { return work.read("TEVCode.tap").substr(4, 10); }
 
 TEST(BasicLoader, StatementsWithTheAddressesOfTheMemoryMap) {
-  const LoaderStatements statements = loaderStatements();
+  const LoaderStatements statements = loaderStatements(25500);
   EXPECT_EQ(statements.setup, "\xE7\xB0\"0\":\xDA\xB0\"0\":\xD9\xB0\"7\":\xFD\xB0\"25499\"");
   // The numbers of POKE in their hidden five-byte form too, as BASIC stores them.
   EXPECT_EQ(bytesOf(statements.poke),

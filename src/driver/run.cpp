@@ -126,6 +126,8 @@ void runStages(BuildState& state) {
   if (image.screen) screenTape = std::move(image.screen);
   LoaderShape shape = loaderShape(state, screenTape.has_value(), game);
   shape.gameImage = learned.has_value();
+  if (const auto symbols = readPlayerSymbols(state); symbols.contains("MUSICCODE"))
+    shape.musicCode = symbols.at("MUSICCODE");
   checkGameMemory(state, game.blocks, loaderProgramLength(shape),
                   std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0}));
   refuseOwnInterruptsWithoutRoms(state, game);

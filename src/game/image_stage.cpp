@@ -241,6 +241,13 @@ std::vector<ProtectedRange> playerKeepRanges(BuildState& state) {
   return ranges;
 }
 
+// No byte of `length` from `from` (in the 48K view below C000h) is the game's.
+bool isFree(const GameWrites& writes, int from, int length) {
+  for (int address = from; address < from + length; ++address)
+    if (writes.written[bankOf(address, 0)][address & 0x3FFF]) return false;
+  return true;
+}
+
 int symbolOr(const std::map<std::string, int>& symbols, const std::string& name, int otherwise) {
   const auto found = symbols.find(name);
   return found == symbols.end() ? otherwise : found->second;
@@ -284,11 +291,16 @@ musicPlace::Placement fixedPlacement() {
   return musicPlace::place({}, needs);
 }
 
+// Below this the finished tape's BASIC loader keeps its program, variables and stack when it
+// CLEARs below music code that moved under 25500.
+constexpr int loaderTopWhenMoved = 24200;
+
 // Finds where the music goes in what the game leaves and, when that is not the fixed layout,
-// tells the player sources and assembles them again. The resident part stays at its fixed
-// place, where the loader calls it: a game over it is refused by the KEEP check. A player
-// whose place was fixed by hand is only checked. A 128K game's music goes to a bank of its
-// own (the 48K gap is no use to it).
+// tells the player sources and assembles them again. The loader calls the resident part
+// where it lies (MUSICCODE) and CLEARs below it; the whole music code block, which loads
+// before the image, must end below the vector table (or C000h above it). A player whose place
+// was fixed by hand is only checked. A 128K game's music goes to a bank of its own (the 48K
+// gap is no use to it).
 musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bool needs128k) {
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   musicPlace::Placement fixed = fixedPlacement();
@@ -304,9 +316,16 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   needs.ownTable = true;  // the start-up code builds the table whatever the game's handler
   for (int n = 1; symbols.contains("MUSLEN" + std::to_string(n)); ++n)
     needs.songBytes += symbols.at("MUSLEN" + std::to_string(n));
-  musicPlace::Placement placement = musicPlace::place(gameUse(writes), needs);
-  if (placement.where != musicPlace::Where::moved || placement.musicCode != fixed.musicCode)
-    return fixed;
+  if (!isFree(writes, fixed.musicCode, needs.residentBytes)) needs.loaderTop = loaderTopWhenMoved;
+  musicPlace::GameUse use = gameUse(writes);
+  // The game's song byte stays out of the resident part.
+  const int varm = symbolOr(symbols, "VARM", -1);
+  if (varm >= 0x4000) use.used[bankOf(varm, 0)].set(static_cast<std::size_t>(varm & 0x3FFF));
+  musicPlace::Placement placement = musicPlace::place(use, needs);
+  if (placement.where != musicPlace::Where::moved) return fixed;
+  const auto block = platform::readWholeFile(state.inBase(ownFiles::code));
+  const int blockEnd = placement.musicCode + (block ? static_cast<int>(block->size()) : 0x10000);
+  if (blockEnd > (placement.musicCode < placement.table ? placement.table : 0xC000)) return fixed;
   if (needs128k) placement.on48 = {};
   if (!musicPlace::musicHome(placement).found) return fixed;
   writePlaceFile(state, placement);

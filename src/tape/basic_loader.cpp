@@ -42,16 +42,16 @@ std::string numberOf(int value) {
 
 }  // namespace
 
-LoaderStatements loaderStatements() {
+LoaderStatements loaderStatements(int musicCode) {
   using namespace memoryMap;
   LoaderStatements statements;
   statements.setup = token::border + valOf(0) + ':' + token::paper + valOf(0) + ':' + token::ink +
-                     valOf(7) + ':' + token::clear + valOf(clearAddress);
+                     valOf(7) + ':' + token::clear + valOf(musicCode - 1);
   statements.poke = token::poke + numberOf(quietChannelPoke) + ',' + numberOf(quietChannelValue);
   statements.loadCode = std::string(1, token::load) + "\"\"" + token::code;
-  statements.startMusic = std::string(1, token::randomize) + token::usr + valOf(startMusicEntry);
-  statements.startGame =
-      std::string(1, token::randomize) + token::usr + valOf(startGameEntry) + ':';
+  statements.startMusic = std::string(1, token::randomize) + token::usr + valOf(musicCode);
+  statements.startGame = std::string(1, token::randomize) + token::usr +
+                         valOf(musicCode + startGameEntry - startMusicEntry) + ':';
   return statements;
 }
 
@@ -70,7 +70,7 @@ std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text) {
 }
 
 std::vector<LoaderLine> loaderLines(const LoaderShape& shape) {
-  const LoaderStatements statements = loaderStatements();
+  const LoaderStatements statements = loaderStatements(shape.musicCode);
   const int musicLine = shape.screen ? 60 : 50;
   std::vector<LoaderLine> lines = {
       {10, token::rem + shape.title},

@@ -15,7 +15,9 @@ struct LoaderStatements {
   std::string startMusic;  // RANDOMIZE USR VAL "25500"
   std::string startGame;   // RANDOMIZE USR VAL "25509":
 };
-LoaderStatements loaderStatements();
+// `musicCode`: where the music code lies (the loader CLEARs below it and calls it there and
+// 9 bytes on).
+LoaderStatements loaderStatements(int musicCode);
 
 // One tokenised BASIC line: the number (high byte first), the length, the text and 0x0D,
 // every 0xD3 of the text written as 0x00 (earlier releases wrote the loader so).
@@ -28,6 +30,7 @@ struct LoaderShape {
   bool loadsGame = true;      // false in basic mode: the loader ends with the music's start
   std::size_t gameBlocks = 0;  // LOAD "" CODE lines for the game; one at least
   bool gameImage = false;      // the music code loads the game itself: no LOAD line for it
+  int musicCode = 25500;       // where the music code lies: the player's MUSICCODE
 };
 
 struct LoaderLine {

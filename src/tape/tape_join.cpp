@@ -5,6 +5,7 @@
 #include "core/run_end.h"
 #include "platform/files.h"
 #include "core/memory_map.h"
+#include "tape/game_memory.h"
 #include "tape/tap_blocks.h"
 #include "tape/tap_walk.h"
 
@@ -112,8 +113,11 @@ Bytes makeCodeTape(BuildState& state) {
     fatalExit(state, tooBigMessage(ownFiles::code));
   }
   if (!code) fatalExit(state, readFailureMessage(code.failure, pathFromAsm(ownFiles::code), 0));
-  Bytes tape =
-      writeCodeTape(state, ownFiles::code, code.bytes, "Test", musicCodeStart, ownFiles::codeTape);
+  // The player says where its code lies (MUSICCODE); earlier player sources lie at 25500.
+  const auto symbols = readPlayerSymbols(state);
+  const auto at = symbols.find("MUSICCODE");
+  Bytes tape = writeCodeTape(state, ownFiles::code, code.bytes, "Test",
+                             at == symbols.end() ? musicCodeStart : at->second, ownFiles::codeTape);
   state.console->printLine("Done");
   return tape;
 }

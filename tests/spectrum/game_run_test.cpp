@@ -398,38 +398,35 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   EXPECT_EQ(ours.end.border, theirs.end.border);
 }
 
-// The watch after the takeover sees what the game writes: a byte in the resident music code,
-// which stays at 25500 where the loader calls it, ends the run with the range. (A byte among
-// the player or the songs moves the music instead: MovedMusic below.)
+// The watch after the takeover sees what the game writes: a game that leaves no gap below
+// 49152 for the resident music code (it fills 24200-32700 and 33000-49151 as it starts) is
+// refused, naming the range at the music's fixed place. (A game that leaves a gap moves the
+// music instead: MovedMusic below.)
 TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
-  struct Case {
-    int address;
-    const char* says;
-  };
-  for (const Case& c : {Case{25600, "where the music code's KEEP1 range (25500-"},
-                        Case{25510, "where the music code's KEEP1 range (25500-"}}) {
-    const std::string name = "writes-music-" + std::to_string(c.address);
-    Fixture f(name);
-    const Bytes game = f.assemble("game", "\torg 32768\nloop:\tld hl," + std::to_string(c.address) +
-                                              "\n\tinc (hl)\n\tei\n\thalt\n\tjr loop\n");
-    PipelineRun example = runExamplePipeline("image-" + name, generatedSongs(2), false);
-    ASSERT_TRUE(example.problem.empty()) << example.problem;
-    writeFileBytes(example.folder / "game.tap",
-                   f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
-                       codeBlocks("game", game, 32768));
-    fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / "48.rom", example.folder / "tools" / "48.rom",
-                  fs::copy_options::overwrite_existing);
-    for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
-    const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM, "--image"}, example.folder);
-    EXPECT_EQ(cadenzor.exitCode, 1);
-    const std::string at = std::to_string(c.address);
-    EXPECT_NE(cadenzor.output.find("ERROR!! The game uses " + at + "-" + at +
-                                   " (its blocks load there or it writes there within 10 s of "
-                                   "taking over), " + c.says),
-              std::string::npos)
-        << cadenzor.output;
-    EXPECT_TRUE(finishedTapes(example.folder).empty());
-  }
+  Fixture f("writes-music");
+  const Bytes game = f.assemble(
+      "game",
+      "\torg 32768\n\tdi\n"
+      "\tld hl,24200\n\tld de,24201\n\tld bc,32700-24200\n\tld (hl),l\n\tldir\n"
+      "\tld hl,33000\n\tld de,33001\n\tld bc,49151-33000\n\tld (hl),l\n\tldir\n"
+      "loop:\tei\n\thalt\n\tjr loop\n");
+  PipelineRun example = runExamplePipeline("image-writes-music", generatedSongs(2), false);
+  ASSERT_TRUE(example.problem.empty()) << example.problem;
+  writeFileBytes(example.folder / "game.tap",
+                 f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+                     codeBlocks("game", game, 32768));
+  fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / "48.rom", example.folder / "tools" / "48.rom",
+                fs::copy_options::overwrite_existing);
+  for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
+  const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM, "--image"}, example.folder);
+  EXPECT_EQ(cadenzor.exitCode, 1);
+  EXPECT_NE(cadenzor.output.find("ERROR!! The game uses 25500-"), std::string::npos)
+      << cadenzor.output;
+  EXPECT_NE(cadenzor.output.find("(its blocks load there or it writes there within 10 s of "
+                                 "taking over), where the music code's KEEP1 range (25500-"),
+            std::string::npos)
+      << cadenzor.output;
+  EXPECT_TRUE(finishedTapes(example.folder).empty());
 }
 
 // A game with its own IM 2 handler, which counts frames at 0D1F0h: its 257-byte vector table
@@ -461,8 +458,8 @@ FolderRun buildWithGame(const std::string& name, const Bytes& game, int start = 
   FolderRun run{runExamplePipeline("image-" + name, generatedSongs(2), false), {}};
   if (!run.example.problem.empty()) return run;
   writeFileBytes(run.example.folder / "game.tap",
-                 f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR " + std::to_string(entry) +
-                          "\n") +
+                 f.loader("10 CLEAR " + std::to_string(std::min(start, 32768) - 1) +
+                          ": LOAD \"\" CODE: RANDOMIZE USR " + std::to_string(entry) + "\n") +
                      codeBlocks("game", game, start));
   for (const char* rom : {"48", "128-0", "128-1"})
     fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
@@ -566,6 +563,8 @@ struct MovedCase {
   const char* body;
   const char* report;
   int bank;
+  int start = 32768;  // the game's block loads from here (jumping to 32768 first)
+  int end = 0;        // and up to here; 0: the game's code alone
 };
 
 class MovedMusic : public testing::TestWithParam<MovedCase> {};
@@ -574,9 +573,12 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
   const MovedCase& c = GetParam();
   const std::string name = std::string("moved-") + c.name;
   Fixture f(name + "-game");
-  const FolderRun run = buildWithGame(
-      name, f.assemble("game", std::string("\torg 32768\n") + c.body + "loop:\tei\n\thalt\n\tjr loop\n"),
-      32768, 32768, true);
+  std::string source = "\torg " + std::to_string(c.start) + "\n";
+  if (c.start < 32768) source += "\tjp 32768\n\tds 32768-$\n";
+  source += std::string(c.body) + "loop:\tei\n\thalt\n\tjr loop\n";
+  if (c.end != 0) source += "\tds " + std::to_string(c.end + 1) + "-$\n";
+  const FolderRun run =
+      buildWithGame(name, f.assemble("game", source), c.start, c.start, true);
   ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
   const CommandResult& cadenzor = run.cadenzor;
   const fs::path& folder = run.example.folder;
@@ -629,7 +631,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "Music plays on\t\t: 48K with an AY, 128K, +2, +2A/+3", 0},
         MovedCase{"Bank6On128K",
                   "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n",
-                  "Music player\t\t: bank 6, player 49152, songs 51310", 6}),
+                  "Music player\t\t: bank 6, player 49152, songs 51310", 6},
+        // A game over 25400-48000 that fills 49152-65535: the loader CLEARs below it and calls
+        // the music code there, and the player and the songs go to bank 6.
+        MovedCase{"Low25400To48000On128K",
+                  "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n",
+                  "Music lives\t\t: 24200 (the first gap below 49152 the game leaves)", 6, 25400,
+                  48000}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 
 Bytes codeLoaderImage(Fixture& f) {

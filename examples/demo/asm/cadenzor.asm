@@ -266,8 +266,11 @@ RESIDENTEND     equ     $               ; the game's area starts here
         .error  "MUSICFRAME must stay at MUSICCODE+17 (25517), where games call it"
         endif
 
-        if      RESIDENTEND > VARMLOWEST
+        if      MUSICCODE < VARMLOWEST AND RESIDENTEND > VARMLOWEST
         .error  "too many songs: the resident music code would reach 32029, where VARM may lie"
+        endif
+        if      MUSICCODE <= VARM AND RESIDENTEND > VARM
+        .error  "the resident music code covers VARM, the game's song byte"
         endif
         if      BASICMODE EQ 0 AND GAMEIMAGE EQ 0
         if      GAMEENTRY >= MUSICCODE AND GAMEENTRY < RESIDENTEND
@@ -415,6 +418,9 @@ playerimage:
         incbin  "pt3player.zx7"         ; pt3player.asm assembled at 49152, packed
         include "music.asm"             ; the compressed songs (generated)
 
-        if      $ > IM2TABLE
+        if      MUSICCODE < IM2TABLE AND $ > IM2TABLE
         .error  "the compressed songs run into the interrupt vector table"
+        endif
+        if      $ > 0C000h
+        .error  "the compressed songs run into 49152, where the player unpacks"
         endif

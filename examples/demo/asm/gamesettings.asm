@@ -7,8 +7,8 @@
 ; (25500, 48640, 49152, 51310) whenever the game fits around it, else a RAM
 ; bank the game never pages in on a 128K. To fix the place by hand, put your
 ; own MUSICCODE, MUSICTABLE, MUSICTABLEJUMP, MUSICBANK and MUSICSTART equates
-; here instead of this include; cadenzor then only checks them (MUSICCODE
-; stays 25500, where the loader calls the music code).
+; here instead of this include; cadenzor then only checks them. The finished
+; tape's loader CLEARs below MUSICCODE and calls it there (and 9 bytes on).
         include "musicplace.asm"        ; (generated)
 
 ; The loader's second USR call (25509) jumps here once the game's code is
