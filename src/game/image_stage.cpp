@@ -194,8 +194,10 @@ GameWrites gameWrites(const LearnedGame& learned, const game::GameWatch& watch) 
 
 // The music's C000h ranges lie in `musicBank`, where a 128K player pages its code in (bank 0
 // when the music shares the game's 48K view).
+// `fixedWhy`: why the music stays in its fixed layout, said when the game uses it.
 void checkKeptBytes(BuildState& state, const GameWrites& writes,
-                    const std::vector<ProtectedRange>& kept, int musicBank) {
+                    const std::vector<ProtectedRange>& kept, int musicBank,
+                    const std::string& fixedWhy) {
   for (const ProtectedRange& range : kept) {
     int first = -1, last = -1;
     for (int address = std::max(range.first, 0x4000); address <= range.last; ++address) {
@@ -211,7 +213,8 @@ void checkKeptBytes(BuildState& state, const GameWrites& writes,
                            "there within " + std::to_string(watchSeconds) + " s of taking over), where " +
                            range.what + " (" + std::to_string(range.first) + "-" +
                            std::to_string(range.last) +
-                           ") lies: the game and the music cannot share that memory. Give the "
+                           ") lies: the game and the music cannot share that memory, and the "
+                           "music found no other place (" + fixedWhy + "). Give the "
                            "music a place the game leaves free (the player's layout and KEEP "
                            "ranges), or keep the game clear of it.");
     }
@@ -309,8 +312,10 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   const int end = symbolOr(symbols, "RESIDENTEND", -1);
   if (code != fixed.musicCode || end <= code || symbolOr(symbols, "MUSICBANK", 0) != 0 ||
       symbolOr(symbols, "MUSICSTART", -1) != musicPlace::fixedSongs ||
-      symbolOr(symbols, "MUSICTABLE", -1) != musicPlace::fixedTable)
+      symbolOr(symbols, "MUSICTABLE", -1) != musicPlace::fixedTable) {
+    fixed.why = "the player sources fix its place";
     return fixed;
+  }
   musicPlace::MusicNeeds needs;
   needs.residentBytes = end - code;
   needs.ownTable = true;  // the start-up code builds the table whatever the game's handler
@@ -322,12 +327,23 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   const int varm = symbolOr(symbols, "VARM", -1);
   if (varm >= 0x4000) use.used[bankOf(varm, 0)].set(static_cast<std::size_t>(varm & 0x3FFF));
   musicPlace::Placement placement = musicPlace::place(use, needs);
+  if (placement.where == musicPlace::Where::none) {
+    fixed.why = placement.why;
+    return fixed;
+  }
   if (placement.where != musicPlace::Where::moved) return fixed;
   const auto block = platform::readWholeFile(state.inBase(ownFiles::code));
   const int blockEnd = placement.musicCode + (block ? static_cast<int>(block->size()) : 0x10000);
-  if (blockEnd > (placement.musicCode < placement.table ? placement.table : 0xC000)) return fixed;
+  if (blockEnd > (placement.musicCode < placement.table ? placement.table : 0xC000)) {
+    fixed.why = "the music code's block would run from " + std::to_string(placement.musicCode) +
+                " into the vector table or 49152";
+    return fixed;
+  }
   if (needs128k) placement.on48 = {};
-  if (!musicPlace::musicHome(placement).found) return fixed;
+  if (!musicPlace::musicHome(placement).found) {
+    fixed.why = musicPlace::musicHome(placement).why;
+    return fixed;
+  }
   writePlaceFile(state, placement);
   assemblePlayer(state, AssemblyReport::quiet);
   return placement;
@@ -602,7 +618,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
       fatalExit(state, "ERROR!! The player's gamehooks lie outside its KEEP ranges: the game "
                        "could overwrite the hook on its interrupt handler");
   }
-  checkKeptBytes(state, writes, playerKeepRanges(state), musicBank);
+  checkKeptBytes(state, writes, playerKeepRanges(state), musicBank, placement.why);
   GameImageTape tape;
   for (const game::ImagePart& part : image.parts) {
     if (!part.stream.empty() && !part.inlineStream) tape.blocks.push_back(tapBlock(part.stream));

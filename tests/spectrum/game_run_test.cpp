@@ -426,6 +426,9 @@ TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
                                  "taking over), where the music code's KEEP1 range (25500-"),
             std::string::npos)
       << cadenzor.output;
+  EXPECT_NE(cadenzor.output.find("and the music found no other place (no gap of "),
+            std::string::npos)
+      << cadenzor.output;
   EXPECT_TRUE(finishedTapes(example.folder).empty());
 }
 
