@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "example_session.h"
+#include "fuse_run.h"
+#include "support/work_folder.h"
 #include "support/read_file.h"
 
 namespace spectrum {
@@ -152,6 +154,46 @@ INSTANTIATE_TEST_SUITE_P(Tapes, MusicWhileLoadingFailure,
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return facts(info.param.model).name;
                          });
+
+// Fuse, which models contended memory and starts and stops its tape as it sees a loader
+// poll the EAR bit: our machine runs the tape up to the music code's loader, Fuse goes on
+// from there with the blocks that loader loads, and must reach the game.
+TEST(MusicWhileLoadingInFuse, TheScreenAndTheGameLoadToTheGamesStart) {
+  const Example& e = example("3-songs-music-loading");
+  ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
+  const std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
+  ASSERT_GT(tape.size(), firstLoadedBlock);
+  const uint16_t loader = readEquate(e.run.folder / "asm" / "cadenzor.asm", "IM2TABLE");
+  const uint16_t gameEntry = readEquate(e.run.folder / "game" / "gamelayout.asm", "GAMEORG");
+  Spectrum spectrum(Model::zx48);
+  startLoading(spectrum, EntryPath::typedLoad, tape, TapeMode::trap);
+  ASSERT_TRUE(spectrum.runUntil([&] { return spectrum.cpu().reg(z80test::Reg::PC) == loader; },
+                                60 * 50));
+
+  WorkFolder work(false);
+  work.write("start.sna", snapshot48(spectrum));
+  std::vector<uint8_t> rest;
+  for (size_t i = firstLoadedBlock; i < tape.size(); ++i) {
+    rest.push_back(static_cast<uint8_t>(tape[i].bytes.size() & 0xFF));
+    rest.push_back(static_cast<uint8_t>(tape[i].bytes.size() >> 8));
+    rest.insert(rest.end(), tape[i].bytes.begin(), tape[i].bytes.end());
+  }
+  work.write("rest.tap", rest);
+  // The game's first bytes as the tape has them, printed by Fuse at the game's start.
+  const std::string commands = "break " + fuseHex(gameEntry) + "\ncommands 1\nprint [" +
+                               fuseHex(gameEntry) + "]\nprint [" + fuseHex(gameEntry + 1) +
+                               "]\nexit 0\nend\nbreak 0x0008\ncommands 2\nexit 2\nend";
+  const CommandResult fuse = runFuse48(work.path(), "start.sna", "rest.tap", commands);
+  ASSERT_EQ(fuse.exitCode, 0) << "2: a load failed; 137: the load never ended\n" << fuse.output;
+  std::vector<unsigned> printed;
+  for (size_t at = fuse.output.find("0x"); at != std::string::npos; at = fuse.output.find("0x", at + 2))
+    printed.push_back(static_cast<unsigned>(std::stoul(fuse.output.substr(at), nullptr, 16)));
+  ASSERT_EQ(printed.size(), 2u) << fuse.output;
+  ExampleSession session(e, Model::zx48, EntryPath::typedLoad, TapeMode::pulses);
+  ASSERT_TRUE(session.runToTheGame(framesToTheGame));
+  EXPECT_EQ(printed[0], session.spectrum.memory()[gameEntry]);
+  EXPECT_EQ(printed[1], session.spectrum.memory()[static_cast<uint16_t>(gameEntry + 1)]);
+}
 
 std::vector<Case> cases() {
   std::vector<Case> all;

@@ -41,6 +41,13 @@
 ; thresholds below are in rounds, worked out from the pulse lengths less that
 ; work, with the widest margins a tape 5% slow or fast with every pulse 5%
 ; longer or shorter allows.
+;
+; Emulators that start and stop their tape by watching a loader poll the EAR
+; bit (Fuse does by default) stop it when two reads in a row come more than
+; about 1,000 T apart or with B moved by more than one. A frame is one long
+; gap, which cannot be helped; so every read that follows a gap (after a
+; frame, and the first one here) is made with B as the next read has it, or
+; one less, and the tape keeps playing.
 
 BORDCR          equ     23624           ; the ROM's border colour, in bits 3-5
 
@@ -97,6 +104,7 @@ TAPELOAD        equ     tlentry+TLOFF   ; the entry, as it runs (defined after t
         ; C: the EAR level as last heard in bit 6, the border colour in bits
         ; 0-2; every edge flips both (red and cyan in the pilot, blue and
         ; yellow in the data, as the ROM's stripes).
+        ld      b,0                     ; as tlhear's first read
         ld      a,7Fh
         in      a,(0FEh)
         and     40h
@@ -324,6 +332,7 @@ tlplay:
         push    hl
         push    ix
         call    LOADFRAME
+        ld      b,0                     ; as the next edge loop's first round
         ld      a,7Fh
         in      a,(0FEh)
         pop     ix
