@@ -14,6 +14,7 @@
 
 #include "example_session.h"
 #include "fuse_run.h"
+#include "game/music_place.h"
 #include "support/work_folder.h"
 #include "support/read_file.h"
 
@@ -163,7 +164,8 @@ TEST(MusicWhileLoadingInFuse, TheScreenAndTheGameLoadToTheGamesStart) {
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   const std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
   ASSERT_GT(tape.size(), firstLoadedBlock);
-  const uint16_t loader = readEquate(e.run.folder / "asm" / "cadenzor.asm", "IM2TABLE");
+  // The tape loader runs where the vector table will be: the fixed one, as no image moves it.
+  const uint16_t loader = musicPlace::fixedTable;
   const uint16_t gameEntry = readEquate(e.run.folder / "game" / "gamelayout.asm", "GAMEORG");
   Spectrum spectrum(Model::zx48);
   startLoading(spectrum, EntryPath::typedLoad, tape, TapeMode::trap);
