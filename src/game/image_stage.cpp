@@ -445,14 +445,33 @@ Joining joinInterrupts(BuildState& state, const LearnedGame& learned, const game
   return joining;
 }
 
+// What each stub adds around its CALL MUSICFRAME: it plays on the image loader's stack, free
+// once the game runs, since the game's own stack may lie at C000h up, which goes out while
+// MUSICFRAME pages the music's bank in. LD (imagepointer),SP and LD SP,imagestack before,
+// LD SP,(imagepointer) after.
+constexpr int stackSwitchBytes = 4 + 3 + 4;
+
+int stubSize(const handlerHook::Hook& hook, int musicFrame) {
+  return static_cast<int>(hook.stub(static_cast<std::uint16_t>(musicFrame)).size()) + stackSwitchBytes;
+}
+
+std::string byteLine(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
+  std::string line = "\tdb ";
+  for (std::size_t i = from; i < to; ++i) line += (i > from ? "," : "") + std::to_string(bytes[i]);
+  return line;
+}
+
 // The hooks' stubs, one after the other from the label `gamehooks` (each may lie anywhere).
 void writeHookFile(BuildState& state, const std::vector<handlerHook::Hook>& hooks, int musicFrame) {
   std::vector<std::string> lines = {"gamehooks:"};
   for (const handlerHook::Hook& hook : hooks) {
-    std::string line = "\tdb ";
     const std::vector<std::uint8_t> bytes = hook.stub(static_cast<std::uint16_t>(musicFrame));
-    for (std::size_t i = 0; i < bytes.size(); ++i) line += (i ? "," : "") + std::to_string(bytes[i]);
-    lines.push_back(line + "\t; for the handler at " + hex(hook.handler, 4));
+    constexpr std::size_t call = 3;
+    lines.push_back("\tld (imagepointer),sp\t; for the handler at " + hex(hook.handler, 4));
+    lines.push_back("\tld sp,imagestack");
+    lines.push_back(byteLine(bytes, 0, call));
+    lines.push_back("\tld sp,(imagepointer)");
+    lines.push_back(byteLine(bytes, call, bytes.size()));
   }
   writeIncludeFile(state, ownFiles::gameHookAsm, lines, IncludeReport::none);
 }
@@ -468,7 +487,7 @@ zx::MachineState hooked(const LearnedGame& learned, const Joining& joining, int 
       const int address = hook.at + static_cast<int>(i);
       machine.banks[bankOf(address, joining.pagedBank)][address & 0x3FFF] = jump[i];
     }
-    stub += static_cast<int>(hook.stub(static_cast<std::uint16_t>(musicFrame)).size());
+    stub += stubSize(hook, musicFrame);
   }
   return machine;
 }
@@ -611,7 +630,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   if (!joining.hooks.empty()) {
     int stubBytes = 0;
     for (const handlerHook::Hook& hook : joining.hooks)
-      stubBytes += static_cast<int>(hook.stub(static_cast<std::uint16_t>(musicFrame)).size());
+      stubBytes += stubSize(hook, musicFrame);
     std::vector<AddressRange> keptRanges;
     for (const ProtectedRange& range : kept) keptRanges.push_back({range.first, range.last});
     if (!covers(keptRanges, {ProtectedRange{hooksUsed, hooksUsed + stubBytes - 1, "the hooks"}}))

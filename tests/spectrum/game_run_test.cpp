@@ -437,14 +437,18 @@ TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
 // where the game writes a JP to the counting at 0D1D4h, as games mostly do. It loads above the
 // songs, into the memory the player leaves, and writes at 0BE00h, where the music's own vector
 // table lies when the music's handler is used.
-const char* const ownHandlerGame =
-    "\torg 0D000h\n\tds 257\n"
-    "\tdi\n\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
-    "\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,0D1D4h\n\tld (0D1D2h),hl\n\tld (0BE00h),hl\n"
-    "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
-    "\tds 0D1D4h-$\n"
-    "\tpush af\n\tpush hl\n\tld hl,(0D1F0h)\n\tinc hl\n\tld (0D1F0h),hl\n\tpop hl\n\tpop af\n"
-    "\tei\n\treti\n\tds 0D1F0h-$\n\tdw 0\n";
+// `high`: besides, the game keeps its stack at 0FF00h and writes among the unpacked songs, so
+// that on a 128K the music goes to a bank of its own, paged in at C000h while it plays.
+std::string ownHandlerGame(bool high) {
+  return std::string("\torg 0D000h\n\tds 257\n\tdi\n") +
+         (high ? "\tld sp,0FF00h\n\tld (51400),a\n" : "") +
+         "\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
+         "\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,0D1D4h\n\tld (0D1D2h),hl\n\tld (0BE00h),hl\n"
+         "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
+         "\tds 0D1D4h-$\n"
+         "\tpush af\n\tpush hl\n\tld hl,(0D1F0h)\n\tinc hl\n\tld (0D1F0h),hl\n\tpop hl\n\tpop af\n"
+         "\tei\n\treti\n\tds 0D1F0h-$\n\tdw 0\n";
+}
 constexpr int ownHandlerStart = 0xD000;
 constexpr int ownHandlerEntry = 0xD101;
 
@@ -477,14 +481,21 @@ FolderRun buildWithGame(const std::string& name, const Bytes& game, int start = 
 // A game whose blocks set up IM 2 runs in the built-in Spectrum, and its handler is joined:
 // once the finished tape has loaded, every frame the music writes to the AY, the game's
 // handler counts the frame, and I is still the game's.
-class OwnHandler : public testing::TestWithParam<zx::Model> {};
+struct OwnHandlerCase {
+  const char* name;
+  zx::Model model;
+  bool high;  // the stack and a byte among the songs: the music in a bank of its own
+};
+
+class OwnHandler : public testing::TestWithParam<OwnHandlerCase> {};
 
 TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
-  const zx::Model model = GetParam();
-  const std::string name = "own-handler-" + zx::facts(model).name;
+  const OwnHandlerCase& c = GetParam();
+  const zx::Model model = c.model;
+  const std::string name = std::string("own-handler-") + c.name;
   Fixture f(name + "-game");
-  const FolderRun run =
-      buildWithGame(name, f.assemble("game", ownHandlerGame), ownHandlerStart, ownHandlerEntry);
+  const FolderRun run = buildWithGame(name, f.assemble("game", ownHandlerGame(c.high)),
+                                      ownHandlerStart, ownHandlerEntry);
   ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
   ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
   EXPECT_NE(run.cadenzor.output.find("Interrupts\t\t: the game's own IM 2 handler at D1D1h (I D0h) "
@@ -493,6 +504,11 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
       << run.cadenzor.output;
   EXPECT_EQ(run.cadenzor.output.find("48640-48896"), std::string::npos)
       << "the game's own handler needs no table of the music's";
+  if (c.high) {
+    EXPECT_NE(run.cadenzor.output.find("Music plays on\t\t: 128K, +2, +2A/+3 (a 48K has no bank"),
+              std::string::npos)
+        << run.cadenzor.output;
+  }
   const std::vector<fs::path> finished = finishedTapes(run.example.folder);
   ASSERT_EQ(finished.size(), 1u);
 
@@ -516,10 +532,12 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
   EXPECT_EQ(machine.peekWord(0xBE00), 0xD1D4) << "the game's own byte";
 }
 
-INSTANTIATE_TEST_SUITE_P(GameRun, OwnHandler, testing::Values(zx::Model::zx48, zx::Model::zx128),
-                         [](const testing::TestParamInfo<zx::Model>& info) {
-                           return info.param == zx::Model::zx48 ? "On48K" : "On128K";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    GameRun, OwnHandler,
+    testing::Values(OwnHandlerCase{"On48K", zx::Model::zx48, false},
+                    OwnHandlerCase{"On128K", zx::Model::zx128, false},
+                    OwnHandlerCase{"On128KWithTheMusicInABank", zx::Model::zx128, true}),
+    [](const testing::TestParamInfo<OwnHandlerCase>& info) { return info.param.name; });
 
 // Games the music cannot join are refused with the reason, and no finished tape: a handler
 // that the game copies into place as it starts (it would overwrite the hook), and a game that

@@ -7,7 +7,9 @@
 ; With GAMEIMAGE 0 (the loader loads the game's blocks itself) it is left out.
 ;
 ; gamehook.asm (generated) holds, from the label gamehooks, one stub per
-; interrupt handler of the game's own (IM 2): CALL MUSICFRAME, the first
+; interrupt handler of the game's own (IM 2): CALL MUSICFRAME on imagestack
+; (the game's stack may lie at C000h up, where the music's bank goes in while
+; it plays; imagepointer keeps the game's SP), the first
 ; instructions of the handler, and a JP back after them. cadenzor puts a JP to
 ; the stub over those instructions in the image, so that every interrupt the
 ; game serves plays a frame of the music first.
