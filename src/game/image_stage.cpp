@@ -297,6 +297,9 @@ musicPlace::Placement fixedPlacement() {
 // Below this the finished tape's BASIC loader keeps its program, variables and stack when it
 // CLEARs below music code that moved under 25500.
 constexpr int loaderTopWhenMoved = 24200;
+// What the resident part grows by when the player and the songs live in a bank: the stack
+// MUSICFRAME plays on there (the example's 64 bytes and the saved SP).
+constexpr int bankFrameStackBytes = 66;
 
 // Finds where the music goes in what the game leaves and, when that is not the fixed layout,
 // tells the player sources and assembles them again. The loader calls the resident part
@@ -327,6 +330,11 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   const int varm = symbolOr(symbols, "VARM", -1);
   if (varm >= 0x4000) use.used[bankOf(varm, 0)].set(static_cast<std::size_t>(varm & 0x3FFF));
   musicPlace::Placement placement = musicPlace::place(use, needs);
+  if (placement.where == musicPlace::Where::moved && musicPlace::musicHome(placement).bank != 0) {
+    // A frame played in the music's bank runs on a stack of its own in the resident part.
+    needs.residentBytes += bankFrameStackBytes;
+    placement = musicPlace::place(use, needs);
+  }
   if (placement.where == musicPlace::Where::none) {
     fixed.why = placement.why;
     return fixed;

@@ -653,11 +653,11 @@ INSTANTIATE_TEST_SUITE_P(
         MovedCase{"Bank6On128K",
                   "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n",
                   "Music player\t\t: bank 6, player 49152, songs 51310", 6},
-        // A game over 25400-48000 that fills 49152-65535: the loader CLEARs below it and calls
+        // A game over 25500-48000 that fills 49152-65535: the loader CLEARs below it and calls
         // the music code there, and the player and the songs go to bank 6.
-        MovedCase{"Low25400To48000On128K",
+        MovedCase{"Low25500To48000On128K",
                   "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n",
-                  "Music lives\t\t: 24200 (the first gap below 49152 the game leaves)", 6, 25400,
+                  "Music lives\t\t: 24200 (the first gap below 49152 the game leaves)", 6, 25500,
                   48000}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 

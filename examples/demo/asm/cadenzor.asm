@@ -67,6 +67,21 @@ im2build        macro
 ; game's song byte, may be any of 32029-32049, so the resident code stays below.
 VARMLOWEST      equ     32029
 
+; A = the game's paging. A 48K game restored from an image never pages, and
+; may use 23388 (BANKM) for its own: its paging is the image's.
+        if      GAMEIMAGE
+GAMEPAGES       equ     IMAGE128K
+        else
+GAMEPAGES       equ     1
+        endif
+gamepaging      macro
+        if      GAMEPAGES
+        ld      a,(BANKM)
+        else
+        ld      a,IMAGE7FFD
+        endif
+        endm
+
 ; ---- resident: must survive the game's loading --------------------------
 
         org     MUSICCODE
@@ -96,7 +111,11 @@ MUSICFRAME:
         ld      a,(musicon)
         or      a
         jr      z,musicframedone
-        ld      a,(BANKM)
+        if      MUSICBANK
+        ld      (musicframesp),sp       ; the game's stack may lie at C000h, which the
+        ld      sp,musicframestack      ; music's bank takes while it plays
+        endif
+        gamepaging
         and     0F8h
         or      MUSICBANK
         call    pagebank
@@ -119,8 +138,11 @@ MUSICFRAME:
 musicframeplay:
         call    PLAYERFRAME
 musicframeback:
-        ld      a,(BANKM)               ; the game's own bank back
+        gamepaging                      ; the game's own bank back
         call    pagebank
+        if      MUSICBANK
+        ld      sp,(musicframesp)
+        endif
 musicframedone:
         pop     ix
         pop     hl
@@ -128,6 +150,13 @@ musicframedone:
         pop     bc
         pop     af
         ret
+
+        if      MUSICBANK
+musicframesp:
+        dw      0
+        ds      64                      ; the stack of a frame in the music's bank
+musicframestack:
+        endif
 
 ; The worst frame of MUSICFRAME, in T-states, the caller's CALL included: 9,932
 ; on a 128K (9,880 on a 48K) over the test songs, the example's and the real
