@@ -622,18 +622,32 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   int musicBank = musicBankOf(state);
   std::vector<ProtectedRange> kept = inGameView(playerKeepRanges(state), musicBank);
   GameImage image;
+  // The placement may move the music code, MUSICFRAME with it: the stubs call it where the
+  // last assembly put it, and the hook file is written again until it stays there.
+  const auto musicFrameAt = [&] {
+    if (joining.hooks.empty()) return musicFrame;
+    const std::map<std::string, int> symbols = readPlayerSymbols(state);
+    const auto found = symbols.find("MUSICFRAME");
+    return found == symbols.end() ? 0 : found->second;
+  };
   int hooksUsed = -1;
-  for (int pass = 0; pass < maxAssemblies && (!covers(used, kept) || hooksUsed != hooksAt());
-       ++pass) {
+  const auto settled = [&] {
+    return covers(used, kept) && hooksUsed == hooksAt() && musicFrame == musicFrameAt();
+  };
+  for (int pass = 0; pass < maxAssemblies && !settled(); ++pass) {
     for (const ProtectedRange& range : kept) used.push_back({range.first, range.last});
     hooksUsed = hooksAt();
+    if (musicFrame != musicFrameAt()) {
+      musicFrame = musicFrameAt();
+      writeHookFile(state, joining.hooks, musicFrame);
+    }
     image = imageOf(learned, hooked(learned, joining, hooksUsed, musicFrame), used);
     writeImageFiles(state, &image, joining.ownHandler);
     assemblePlayer(state, AssemblyReport::quiet);
     musicBank = musicBankOf(state);
     kept = inGameView(playerKeepRanges(state), musicBank);
   }
-  if (!covers(used, kept) || hooksUsed != hooksAt())
+  if (!settled())
     fatalExit(state, "ERROR!! The player's KEEP ranges change with every assembly of the image");
   if (!joining.hooks.empty()) {
     int stubBytes = 0;

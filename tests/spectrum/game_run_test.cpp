@@ -439,9 +439,12 @@ TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
 // table lies when the music's handler is used.
 // `high`: besides, the game keeps its stack at 0FF00h and writes among the unpacked songs, so
 // that on a 128K the music goes to a bank of its own, paged in at C000h while it plays.
-std::string ownHandlerGame(bool high) {
+// `low`: besides, the game clears 25400-26599, over the music code's own place, which then
+// moves below, and MUSICFRAME with it.
+std::string ownHandlerGame(bool high, bool low = false) {
   return std::string("\torg 0D000h\n\tds 257\n\tdi\n") +
          (high ? "\tld sp,0FF00h\n\tld (51400),a\n" : "") +
+         (low ? "\tld hl,25400\n\tld de,25401\n\tld bc,1199\n\tld (hl),0\n\tldir\n" : "") +
          "\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
          "\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,0D1D4h\n\tld (0D1D2h),hl\n\tld (0BE00h),hl\n"
          "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
@@ -485,6 +488,7 @@ struct OwnHandlerCase {
   const char* name;
   zx::Model model;
   bool high;  // the stack and a byte among the songs: the music in a bank of its own
+  bool low = false;  // the game's bytes over the music code's own place: the code moves
 };
 
 class OwnHandler : public testing::TestWithParam<OwnHandlerCase> {};
@@ -494,7 +498,7 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
   const zx::Model model = c.model;
   const std::string name = std::string("own-handler-") + c.name;
   Fixture f(name + "-game");
-  const FolderRun run = buildWithGame(name, f.assemble("game", ownHandlerGame(c.high)),
+  const FolderRun run = buildWithGame(name, f.assemble("game", ownHandlerGame(c.high, c.low)),
                                       ownHandlerStart, ownHandlerEntry);
   ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
   ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
@@ -536,7 +540,8 @@ INSTANTIATE_TEST_SUITE_P(
     GameRun, OwnHandler,
     testing::Values(OwnHandlerCase{"On48K", zx::Model::zx48, false},
                     OwnHandlerCase{"On128K", zx::Model::zx128, false},
-                    OwnHandlerCase{"On128KWithTheMusicInABank", zx::Model::zx128, true}),
+                    OwnHandlerCase{"On128KWithTheMusicInABank", zx::Model::zx128, true},
+                    OwnHandlerCase{"On128KWithTheMusicCodeMoved", zx::Model::zx128, true, true}),
     [](const testing::TestParamInfo<OwnHandlerCase>& info) { return info.param.name; });
 
 // Games the music cannot join are refused with the reason, and no finished tape: a handler
