@@ -137,6 +137,7 @@ void runStages(BuildState& state) {
       joinTapes(state, {loader, std::move(screenTape), code, std::move(image.blocks),
                         std::move(musicLoadedTape)},
                 game);
+  if (learned) checkFinishedTapePlays(state, *learned, finishedTape);
   cleanUp(state);
   launchFinishedTape(state, finishedTape);
   reportFinishedTape(state, finishedTape);

@@ -1,6 +1,7 @@
 #include "game/game_watch.h"
 
 #include <array>
+#include <set>
 
 namespace game {
 namespace {
@@ -28,6 +29,57 @@ GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineSta
   }
   machine.stopRecording();
   return {machine.activity(), machine.state()};
+}
+
+TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::TapeBlock>& tape,
+                  int seconds) {
+  using namespace zx::keys;
+  static constexpr std::array<zx::Key, 17> rota = {space, enter, q, a, o, p, z, x, m,
+                                                   zero, one, two, three, four, five, capsShift, n};
+  TapePlay play;
+  zx::Machine machine(model, roms);
+  machine.insertTape(tape);
+  const auto framesCounted = [&] {
+    return machine.peek(23672) | (machine.peek(23673) << 8) | (machine.peek(23674) << 16);
+  };
+  // BASIC (or the 128K's menu) is up once FRAMES counts.
+  if (!machine.runUntil([&] { return framesCounted() >= 25 && framesCounted() < 1000; }, 500))
+    return play;
+  const auto type = [&](std::initializer_list<zx::Key> keys) {
+    for (zx::Key key : keys) machine.keyboard().press(key);
+    machine.runFrames(3);
+    machine.keyboard().releaseAll();
+    machine.runFrames(8);
+  };
+  if (model == zx::Model::zx48) {
+    type({j});
+    type({symbolShift, p});
+    type({symbolShift, p});
+  }
+  type({enter});
+  if (!machine.runUntil([&] { return machine.blocksServed() == tape.size(); }, 3000)) return play;
+  machine.runFrames(25);  // the image's last part unpacked and the game under way
+  play.loaded = true;
+  const std::uint64_t from = machine.frame();
+  std::set<std::uint64_t> withAy;
+  machine.onOut = [&](std::uint16_t port, std::uint8_t) {
+    if ((port & 0xC002) == 0x8000) withAy.insert(machine.frame());
+  };
+  const std::uint64_t last = from + static_cast<std::uint64_t>(seconds) * framesPerSecond;
+  for (std::size_t turn = 0; machine.frame() < last; ++turn) {
+    machine.keyboard().press(rota[turn % rota.size()]);
+    machine.runFrames(holdFrames);
+    machine.keyboard().releaseAll();
+    machine.runFrames(gapFrames);
+  }
+  machine.onOut = nullptr;
+  play.frames = static_cast<int>(machine.frame() - from);
+  for (std::uint64_t frame : withAy) {
+    if (frame < from || frame >= machine.frame()) continue;
+    ++play.framesWithAy;
+    play.lastFrameWithAy = static_cast<int>(frame - from);
+  }
+  return play;
 }
 
 }  // namespace game

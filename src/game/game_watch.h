@@ -18,3 +18,20 @@ GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineSta
                     int seconds);
 
 }  // namespace game
+
+namespace game {
+
+// A finished tape loaded on `model` as a player would (LOAD "" from BASIC, or the 128K's Tape
+// Loader), then the game run for `seconds` with the keys of watchGame, counting the frames in
+// which something was written to the AY.
+struct TapePlay {
+  bool loaded = false;  // every block was served and the machine went on from there
+  int frames = 0;       // frames the game ran after the load
+  int framesWithAy = 0;
+  int lastFrameWithAy = -1;  // counted from the end of the load; -1: none
+};
+
+TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::TapeBlock>& tape,
+                  int seconds);
+
+}  // namespace game

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -683,4 +685,44 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   state.console->printLine("Interrupts\t\t: " + joining.report);
   for (const std::string& line : musicPlace::reportLines(placement)) state.console->printLine(line);
   return tape;
+}
+
+namespace {
+constexpr int playSeconds = 10;
+}  // namespace
+
+void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
+                            const std::string& path) {
+  zx::Model model = learned.run.model;
+  game::RomImages roms = learned.roms;
+  if (model == zx::Model::zx48) {
+    // The music plays on a 128K wherever it lives; on a 48K it may be left out (a bank).
+    game::RomSearch search = game::findRoms(zx::Model::zx128, toolsFolder(state));
+    if (!search.images) return;
+    model = zx::Model::zx128;
+    roms = std::move(*search.images);
+  }
+  const std::string file = state.resolveFromBase(path);
+  std::ifstream in(file, std::ios::binary);
+  const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  const game::TapePlay play = game::playTape(model, roms, game::tapeBlocks(bytes), playSeconds);
+  // The music writes to the AY every frame it plays; a game may hold interrupts off for a
+  // while, but not for most of the time. (A machine that crashed into the 128K's editor ROM
+  // still writes to the AY now and then, for its key clicks.)
+  std::string fault;
+  if (!play.loaded)
+    fault = "the tape does not load to its end";
+  else if (play.framesWithAy * 2 < play.frames)
+    fault = "the music stops: AY writes in only " + std::to_string(play.framesWithAy) + " of " +
+            std::to_string(play.frames) + " frames" +
+            (play.lastFrameWithAy >= 0
+                 ? " (the last in frame " + std::to_string(play.lastFrameWithAy + 1) + ")"
+                 : "");
+  if (fault.empty()) return;
+  platform::removeFile(file);
+  fatalExit(state, "ERROR!! The finished tape would play no music: loaded on a " +
+                       zx::facts(model).name + " in the built-in Spectrum and the game run for " +
+                       std::to_string(playSeconds) + " s with keys, " + fault +
+                       ". The tape is not written.");
 }

@@ -47,3 +47,9 @@ struct GameImageTape {
 };
 GameImageTape settleGameImage(BuildState& state, const game::LearnedGame& learned,
                               const GameTape& game, bool screenScr);
+
+// The finished tape at `path`, loaded in the built-in Spectrum (the game's model, a 128K for
+// a 48K game) and the game run with keys for some seconds: when the music does not play to
+// the end of that time, the tape is removed and the build refused.
+void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
+                            const std::string& path);
