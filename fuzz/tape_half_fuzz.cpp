@@ -1,6 +1,7 @@
 // Any bytes as a game tape, through the whole tape half of a run in memory: the game's
 // blocks, the memory check against a player's ranges, the loader and the join. A tape that
-// cannot be used ends the run (RunEnded); one that passes gives a loader that ends below
+// cannot be used ends the run (RunEnded), one the loader cannot serve is left to the game
+// run (a runReason and no blocks); one that passes gives a loader that ends below
 // the machine stack and a finished tape of sound blocks, the loader's, the screen's, the
 // music code's and the game's.
 #include <cstddef>
@@ -44,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const RunEnded&) {
     return 0;
   }
+  // A tape the loader cannot serve goes to the built-in Spectrum instead, with no blocks.
+  if (!game.runReason.empty()) return 0;
   if (game.blocks.empty()) std::abort();
   const LoaderShape shape{state.titleText, screenScr || game.screen.has_value(), true,
                           game.blocks.size()};
