@@ -5,7 +5,6 @@
 #include <numeric>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "asmgen/input_includes.h"
@@ -81,13 +80,6 @@ LoaderShape loaderShape(const BuildState& state, bool screenScr, const GameTape&
           game.blocks.size()};
 }
 
-std::map<std::string, int> playerSymbols(const BuildState& state) {
-  const auto table = platform::readWholeFile(state.inBase(ownFiles::symbolTable));
-  if (!table) return {};
-  return readSymbolTable(
-      std::string_view(reinterpret_cast<const char*>(table->data()), table->size()));
-}
-
 // The stages in their order: each takes what the ones before it made.
 void runStages(BuildState& state) {
   std::optional<Bytes> screenTape = makeScreenTape(state);
@@ -118,7 +110,7 @@ void runStages(BuildState& state) {
   assemblePlayer(state);
   std::optional<Bytes> musicLoadedTape;
   if (state.musicWhileLoading) {
-    const int ones = musicLoad::slotOnes(state, playerSymbols(state));
+    const int ones = musicLoad::slotOnes(state, readPlayerSymbols(state));
     musicLoadedTape = musicLoad::slottedTape(state, musicLoaded, ones);
   }
   GameImageTape image;

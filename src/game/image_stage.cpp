@@ -226,13 +226,11 @@ void checkKeptBytes(BuildState& state, const GameWrites& writes,
 std::vector<ProtectedRange> playerKeepRanges(BuildState& state) {
   const auto table = platform::readWholeFile(state.inBase(ownFiles::symbolTable));
   if (!table) fatalExit(state, "ERROR!! Could not read cadenzor.sym, maybe it didnt compile?");
-  std::string problem;
-  std::vector<ProtectedRange> ranges = keepRanges(
-      readSymbolTable(std::string_view(reinterpret_cast<const char*>(table->data()), table->size())),
-      problem);
-  if (!problem.empty()) fatalExit(state, problem);
   const auto symbols = readSymbolTable(
       std::string_view(reinterpret_cast<const char*>(table->data()), table->size()));
+  std::string problem;
+  std::vector<ProtectedRange> ranges = keepRanges(symbols, problem);
+  if (!problem.empty()) fatalExit(state, problem);
   if (!symbols.contains("IMAGELOAD"))
     fatalExit(state, "ERROR!! The player sources have no imageload, the game image's loader: "
                      "see \"Game tapes\" in cadenzor's README for what the player must give.");
