@@ -19,31 +19,9 @@ if [[ -s "$result" && -s "$licence" && -d "$source_package" ]]; then
 fi
 
 compiler=x86_64-w64-mingw32-g++-posix
-for needed in "$compiler" apt-get dpkg-source; do
-  if ! command -v "$needed" >/dev/null; then
-    echo "build-pasmo-windows.sh: $needed is missing (packages mingw-w64, dpkg-dev)" >&2
-    exit 1
-  fi
-done
-
-apt_dir="$out_dir/apt"
-scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-private_apt() {
-  sh "$scripts_dir/private-apt.sh" "$apt_dir" source "$@"
-}
-if ! ls "$apt_dir"/lists/*Sources* >/dev/null 2>&1; then
-  private_apt -qq update
-fi
-
-source_dir="$out_dir/source"
-rm -rf "$source_dir"
-mkdir -p "$source_dir"
-(cd "$source_dir" && private_apt -qq source pasmo >/dev/null)
-tree=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d -name 'pasmo-*' | head -n 1)
-if [[ -z "$tree" ]]; then
-  echo "build-pasmo-windows.sh: apt-get source pasmo gave no source tree" >&2
-  exit 1
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/windows-from-debian-source.sh"
+windows_build_needs "$compiler"
+fetch_debian_source pasmo
 
 # Pasmo is a handful of C++ files; the one value its configure script provides is VERSION,
 # taken here from the package's changelog, so no cross configure is needed.
@@ -57,10 +35,4 @@ find "$tree" -maxdepth 1 -name '*.cpp' -print0 |
     '"$1" -std=gnu++98 -O2 -w -DVERSION="\"$2\"" -c "$3" -o "$4/$(basename "$3" .cpp).o"' \
     sh "$compiler" "$version" {} "$objects"
 "$compiler" -static -s -o "$result.partial" "$objects"/*.o
-rm -rf "$source_package"
-mkdir -p "$source_package"
-cp "$source_dir"/pasmo_* "$source_package/"
-cp "$tree/debian/copyright" "$source_package/copyright.txt"
-cp "$tree/COPYING" "$licence"
-mv "$result.partial" "$result"
-echo "built $result"
+keep_debian_source pasmo

@@ -21,31 +21,9 @@ fi
 
 compiler=x86_64-w64-mingw32-gcc-posix
 archiver=x86_64-w64-mingw32-ar
-for needed in "$compiler" "$archiver" apt-get dpkg-source; do
-  if ! command -v "$needed" >/dev/null; then
-    echo "build-z80ex-windows.sh: $needed is missing (packages mingw-w64, dpkg-dev)" >&2
-    exit 1
-  fi
-done
-
-apt_dir="$out_dir/apt"
-scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-private_apt() {
-  sh "$scripts_dir/private-apt.sh" "$apt_dir" source "$@"
-}
-if ! ls "$apt_dir"/lists/*Sources* >/dev/null 2>&1; then
-  private_apt -qq update
-fi
-
-source_dir="$out_dir/source"
-rm -rf "$source_dir"
-mkdir -p "$source_dir"
-(cd "$source_dir" && private_apt -qq source z80ex >/dev/null)
-tree=$(find "$source_dir" -mindepth 1 -maxdepth 1 -type d -name 'z80ex-*' | head -n 1)
-if [[ -z "$tree" ]]; then
-  echo "build-z80ex-windows.sh: apt-get source z80ex gave no source tree" >&2
-  exit 1
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/windows-from-debian-source.sh"
+windows_build_needs "$compiler" "$archiver"
+fetch_debian_source z80ex
 
 # The library is one C file that includes the opcode tables; its CMake list only sets the
 # byte order and the version, given here directly (the version from the package's changelog).
@@ -60,10 +38,4 @@ mkdir -p "$objects" "$out_dir/lib" "$out_dir/include/z80ex"
 rm -f "$result.partial"
 "$archiver" rcs "$result.partial" "$objects/z80ex.o"
 cp "$tree"/include/*.h "$out_dir/include/z80ex/"
-rm -rf "$source_package"
-mkdir -p "$source_package"
-cp "$source_dir"/z80ex_* "$source_package/"
-cp "$tree/debian/copyright" "$source_package/copyright.txt"
-cp "$tree/COPYING" "$licence"
-mv "$result.partial" "$result"
-echo "built $result"
+keep_debian_source z80ex
