@@ -1,24 +1,34 @@
 #include "machine_model.h"
 
+#include <string>
+#include <utility>
+
+#include "spectrum/model.h"
+
 namespace spectrum {
 
+// The harness's models are the library's, in the same order; only the names differ, since
+// the tests are called by them.
+static_assert(static_cast<int>(Model::zx48) == static_cast<int>(zx::Model::zx48));
+static_assert(static_cast<int>(Model::zx128) == static_cast<int>(zx::Model::zx128));
+static_assert(static_cast<int>(Model::plus2) == static_cast<int>(zx::Model::plus2));
+static_assert(static_cast<int>(Model::plus2a) == static_cast<int>(zx::Model::plus2a));
+
+namespace {
+
+ModelFacts fromLibrary(Model model, std::string testName) {
+  const zx::ModelFacts& f = zx::facts(static_cast<zx::Model>(model));
+  return {std::move(testName), f.frameTstates, f.interruptLength, f.roms,
+          f.basic48Rom,        f.hasPort7ffd,  f.hasPort1ffd,     f.hasMenu};
+}
+
+}  // namespace
+
 const ModelFacts& facts(Model model) {
-  static const ModelFacts zx48{"Zx48", 69888, 32, {"48"}, 0, false, false, false};
-  static const ModelFacts zx128{"Zx128", 70908, 36, {"128-0", "128-1"}, 1, true, false, true};
-  static const ModelFacts plus2{"Plus2", 70908, 36, {"plus2-0", "plus2-1"}, 1, true, false, true};
-  static const ModelFacts plus2a{
-      "Plus2A", 70908, 32, {"plus3-0", "plus3-1", "plus3-2", "plus3-3"}, 3, true, true, true};
-  switch (model) {
-    case Model::zx48:
-      return zx48;
-    case Model::zx128:
-      return zx128;
-    case Model::plus2:
-      return plus2;
-    case Model::plus2a:
-      break;
-  }
-  return plus2a;
+  static const ModelFacts named[] = {
+      fromLibrary(Model::zx48, "Zx48"), fromLibrary(Model::zx128, "Zx128"),
+      fromLibrary(Model::plus2, "Plus2"), fromLibrary(Model::plus2a, "Plus2A")};
+  return named[static_cast<int>(model)];
 }
 
 }  // namespace spectrum

@@ -8,8 +8,8 @@ namespace spectrum {
 
 enum class Model { zx48, zx128, plus2, plus2a };
 
-// What the test machine needs to know of a model; HARDWARE.md in the shared notes has
-// where the figures come from.
+// What the test machine needs to know of a model: the library's facts (spectrum/model.h)
+// under the names the tests are called by.
 struct ModelFacts {
   std::string name;               // for test names: "Zx48", "Zx128", "Plus2", "Plus2A"
   int frameTstates;               // from one interrupt to the next
