@@ -173,7 +173,8 @@ std::vector<CommandLineCase> posixCases() {
 }
 
 // Windows: the parameters arrive lower-cased, paths are taken as given, and "/tap" and "/var"
-// count anywhere in a parameter, except inside a path ending in .tap where they do not start it.
+// count anywhere in a parameter, except inside a path ending in .tap where they do not start it,
+// and inside a dash option.
 std::vector<CommandLineCase> windowsCases() {
   std::vector<CommandLineCase> cases = sharedCases(windows, "OnWindows");
   const std::vector<CommandLineCase> own = {
@@ -189,6 +190,10 @@ std::vector<CommandLineCase> windowsCases() {
       fails("VariableWordOnWindows", windows, {"/variable"},
             "/variable: the game variable is one letter a to u"),
       fails("UnknownWithBackslashOnWindows", windows, {"/x\\y"}, "Unknown parameter /x\\y"),
+      // A dash option's value is its own, whatever slash words it holds.
+      {"DashOptionValuesWithSlashWordsOnWindows", windows,
+       {"--output=c:/tapes/var/b.tzx", "--tap=d:/nc/v/x.tap"},
+       {.gameTapePath = "d:/nc/v/x.tap", .outputPath = "c:/tapes/var/b.tzx"}},
   };
   cases.insert(cases.end(), own.begin(), own.end());
   return cases;

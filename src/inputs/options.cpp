@@ -124,11 +124,13 @@ struct Naming {
 
 // A slash option with a value: "/tap:PATH" or "/tap=PATH" (the bare word gives an empty
 // value). On Windows the word counts anywhere, except inside a path ending in ".tap" where it
-// is not at the start ("..\var\x.tap" is a tape path).
+// is not at the start ("..\var\x.tap" is a tape path), and inside a dash option, whose value
+// is its own ("--output=c:/tapes/x.tzx").
 Naming slashNaming(const std::string& lowered, const std::string& parameter,
                    const std::string& word, OptionConventions conventions) {
   std::size_t at = 0;
   if (conventions == OptionConventions::windows) {
+    if (lowered[0] == '-') return {};
     at = lowered.find(word);
     if (at == std::string::npos || (at > 0 && endsWithTap(lowered))) return {};
   } else if (lowered.compare(0, word.size(), word) != 0) {
