@@ -84,8 +84,8 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
             "Creating Loader\t\t: Done\n"
             "Joining tape data \t: Done\n"
             "Tape length\t\t: " +
-                std::to_string(finished.size()) +
-                " bytes, 2:47 to load\n"
+                std::to_string(finished.size()) + " bytes, 2:47 to load\n" +
+                ownTapeLine(project.work.read("game.tap").size(), "0:19") +
             "Cleaning up.......done!\n"
             "\nTrying to launch...\n"
             "Finished tape\t\t: out_loader.tap\n"
@@ -133,7 +133,9 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(result.output.find("Cleaning up"), std::string::npos) << result.output;
   const std::string tail =
-      "Joining tape data \t: Done\n" + tapeLengthLine(project.work.read("out_loader.tap").size(), "2:47") +
+      "Joining tape data \t: Done\n" +
+      tapeLengthLine(project.work.read("out_loader.tap").size(), "2:47") +
+      ownTapeLine(project.work.read("game.tap").size(), "0:19") +
       "\nTrying to launch...\nFinished tape\t\t: out_loader.tap\n\nKTHNXBAI!\n17/09/17 03:09am "
       "vrell\n";
   ASSERT_GE(result.output.size(), tail.size());

@@ -140,7 +140,8 @@ TEST(JoinTapes, PasmoGameFollowsTheMusicCodeExactly) {
             "{14}Game starts at\t\t: unknown (the game's loader starts nothing), GAMESTART is 0\n"
             "{10}Creating Loader\t\t: Done\n"
             "Joining tape data \t: Done\n" +
-                tapeLengthLine(j.work.read("out_loader.tap").size(), "1:13"));
+                tapeLengthLine(j.work.read("out_loader.tap").size(), "1:13") +
+                ownTapeLine(j.work.read("game.tap").size(), "0:18"));
   ASSERT_EQ(finishedTape, "out_loader.tap");
 
   const std::string finished = j.work.read("out_loader.tap");

@@ -161,7 +161,7 @@ std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& ga
               loadingTimeText(tap::loadingTStates(game.bytes)) + ")";
   }
   state.console->printLine(length);
-  if (withGame && !own.gameImage.empty()) {
+  if (withGame && !own.musicLoaded) {
     state.console->printLine("Game's own tape\t\t: " + std::to_string(game.bytes.size()) +
                              " bytes, " + loadingTimeText(tap::loadingTStates(game.bytes)) +
                              " to load");

@@ -83,6 +83,11 @@ inline std::string tapeLengthLine(std::size_t bytes, const std::string& time) {
   return "Tape length\t\t: " + std::to_string(bytes) + " bytes, " + time + " to load\n";
 }
 
+// The line after it that gives the game's own tape beside the finished one.
+inline std::string ownTapeLine(std::size_t bytes, const std::string& time) {
+  return "Game's own tape\t\t: " + std::to_string(bytes) + " bytes, " + time + " to load\n";
+}
+
 // The transcript of a run ended by fatalExit with `message`.
 inline std::string fatal(const std::string& message) {
   return "{12}" + message + "\n{7}<pause 2000>";
