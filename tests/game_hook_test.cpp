@@ -149,6 +149,7 @@ TEST(HandlerHook, RefusesWhatItCannotMoveSafelyAndSaysWhy) {
     const handlerHook::Analysis a = handlerHook::analyse(m.code(), c.handler);
     EXPECT_FALSE(a.ok) << c.name;
     EXPECT_EQ(a.refusal, c.refusal) << c.name;
+    EXPECT_EQ(a.writtenLater, !c.written.empty()) << c.name << ": a later moment may help";
   }
 }
 

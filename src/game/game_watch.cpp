@@ -9,6 +9,21 @@ namespace {
 constexpr int holdFrames = 10;
 constexpr int gapFrames = 15;
 constexpr int framesPerSecond = 50;
+constexpr std::uint16_t ramStart = 0x4000;
+
+// What was recorded before `later` began, and `later`: one record of the whole time.
+zx::Activity joined(zx::Activity earlier, const zx::Activity& later) {
+  for (int bank = 0; bank < zx::ramBanks; ++bank) earlier.written[bank] |= later.written[bank];
+  earlier.banksPaged |= later.banksPaged;
+  earlier.interrupts.insert(earlier.interrupts.end(), later.interrupts.begin(), later.interrupts.end());
+  earlier.frames += later.frames;
+  earlier.framesInterruptsOff += later.framesInterruptsOff;
+  earlier.port7ffdWrites.insert(earlier.port7ffdWrites.end(), later.port7ffdWrites.begin(),
+                                later.port7ffdWrites.end());
+  earlier.port1ffdWrites.insert(earlier.port1ffdWrites.end(), later.port1ffdWrites.begin(),
+                                later.port1ffdWrites.end());
+  return earlier;
+}
 
 }  // namespace
 
@@ -20,15 +35,42 @@ GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineSta
   zx::Machine machine(model, roms);
   machine.restore(takeover);
   machine.startRecording();
+  GameWatch watch;
+  // Until the moment, the recording is the whole watch's; from it on, what the game does
+  // after it, joined to the earlier part at the end.
+  std::optional<zx::Activity> beforeMoment;
+  const auto run = [&](std::uint64_t frames) {
+    const std::uint64_t until = machine.frame() + frames;
+    while (machine.frame() < until) {
+      machine.step();
+      if (beforeMoment) continue;
+      const std::vector<zx::InterruptTaken>& taken = machine.activity().interrupts;
+      if (taken.empty() || taken.back().mode != 2 || taken.back().handler < ramStart) continue;
+      HandlerMoment moment;
+      moment.machine = machine.state();
+      for (int bank = 0; bank < zx::ramBanks; ++bank)
+        moment.banksWritten[bank] = machine.activity().written[bank].any();
+      watch.firstOwnInterrupt = std::move(moment);
+      beforeMoment = machine.activity();
+      machine.startRecording();
+    }
+  };
   const std::uint64_t last = machine.frame() + static_cast<std::uint64_t>(seconds) * framesPerSecond;
   for (std::size_t turn = 0; machine.frame() < last; ++turn) {
     machine.keyboard().press(rota[turn % rota.size()]);
-    machine.runFrames(holdFrames);
+    run(holdFrames);
     machine.keyboard().releaseAll();
-    machine.runFrames(gapFrames);
+    run(gapFrames);
   }
   machine.stopRecording();
-  return {machine.activity(), machine.state()};
+  watch.end = machine.state();
+  if (!beforeMoment) {
+    watch.activity = machine.activity();
+    return watch;
+  }
+  watch.firstOwnInterrupt->writtenAfter = machine.activity().written;
+  watch.activity = joined(std::move(*beforeMoment), machine.activity());
+  return watch;
 }
 
 TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::TapeBlock>& tape,

@@ -1,14 +1,30 @@
 #pragma once
 
+#include <array>
+#include <bitset>
+#include <optional>
+
 #include "game/loader_run.h"
 #include "spectrum/machine.h"
 
 namespace game {
 
+// The first interrupt that a handler of the game's own (IM 2, in RAM) serves after the
+// takeover: a moment the game image may start from instead, when the game writes the
+// handler's code until then.
+struct HandlerMoment {
+  zx::MachineState machine;  // just after the CPU took it: the PC at the handler, the return
+                             // address pushed, IFF1 and IFF2 clear
+  std::bitset<zx::ramBanks> banksWritten;  // RAM banks the game wrote from the takeover on
+  // Every RAM byte the game writes from this moment to the end of the watch.
+  std::array<std::bitset<0x4000>, zx::ramBanks> writtenAfter;
+};
+
 // What the game does on its own once it has taken over.
 struct GameWatch {
   zx::Activity activity;  // every RAM byte written, the banks paged, the interrupts taken
   zx::MachineState end;   // the machine when the time was up
+  std::optional<HandlerMoment> firstOwnInterrupt;  // none when no handler of its own ran
 };
 
 // Runs the game on from `takeover` for `seconds` of Spectrum time on `model`, with the keys

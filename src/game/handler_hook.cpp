@@ -27,7 +27,7 @@ void appendWord(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
   bytes.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-Analysis refused(std::string reason) { return {false, {}, std::move(reason)}; }
+Analysis refused(std::string reason) { return {false, {}, std::move(reason), false}; }
 
 }  // namespace
 
@@ -82,14 +82,17 @@ Analysis analyse(const GameCode& code, std::uint16_t handler) {
       return refused("the game jumps to " + hex(from) + ", among the first bytes at " + there);
     for (int i = 0; i < in.length; ++i) {
       const auto address = static_cast<std::uint16_t>(from + i);
-      if (code.writtenLater(address))
-        return refused("the game writes " + hex(address) + " as it runs, among the first bytes at " +
-                       there);
+      if (code.writtenLater(address)) {
+        Analysis written = refused("the game writes " + hex(address) +
+                                   " as it runs, among the first bytes at " + there);
+        written.writtenLater = true;
+        return written;
+      }
       hook.moved.push_back(bytes[static_cast<size_t>(i)]);
     }
     hook.movedEnds = in.flow == z80code::Flow::ends;
   }
-  return {true, hook, {}};
+  return {true, hook, {}, false};
 }
 
 }  // namespace handlerHook

@@ -39,6 +39,7 @@ struct Analysis {
   bool ok = false;
   Hook hook;
   std::string refusal;  // why the handler cannot be hooked, when !ok
+  bool writtenLater = false;  // refused because the game writes the bytes the hook would move
 };
 
 // The hook for the handler the interrupt reaches at `handler`. It follows the unconditional

@@ -46,6 +46,14 @@ std::string hex(unsigned value, int digits) {
   return text;
 }
 
+// `tstates` of Spectrum time on `model` in seconds, to hundredths.
+std::string secondsText(std::uint64_t tstates, zx::Model model) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f",
+                static_cast<double>(tstates) / zx::facts(model).frameTstates / framesPerSecond);
+  return text;
+}
+
 std::string blockName(const std::string& field) {
   return tap::headerName(std::span(reinterpret_cast<const std::uint8_t*>(field.data()), field.size()));
 }
@@ -369,9 +377,10 @@ bool covers(const std::vector<AddressRange>& used, const std::vector<ProtectedRa
   return true;
 }
 
+// `alsoWritten`: banks the game wrote after the takeover, before a later moment of `machine`.
 GameImage imageOf(const LearnedGame& learned, const zx::MachineState& machine,
-                  std::vector<AddressRange> kept) {
-  std::bitset<zx::ramBanks> banks;
+                  std::vector<AddressRange> kept, std::bitset<zx::ramBanks> alsoWritten = {}) {
+  std::bitset<zx::ramBanks> banks = alsoWritten;
   for (int bank = 0; bank < zx::ramBanks; ++bank)
     if (learned.run.loadActivity.written[bank].any()) banks.set(bank);
   return game::buildImage(machine, learned.run.model != zx::Model::zx48, banks, std::move(kept));
@@ -385,8 +394,11 @@ GameImage imageOf(const LearnedGame& learned, std::vector<AddressRange> kept) {
 struct Joining {
   std::vector<handlerHook::Hook> hooks;  // one per handler of the game's own (IM 2)
   bool ownHandler = false;  // the game's interrupts never reach the music's own handler
-  int pagedBank = 0;  // at C000h when the watch ended, where the hooks were found
+  int pagedBank = 0;  // at C000h where the hooks were found (the watch's end, or the moment)
   std::string report;
+  // The game image starts from here instead of the takeover: the game writes its handler's
+  // first bytes until the handler first runs. None: from the takeover.
+  const game::HandlerMoment* moment = nullptr;
 };
 
 Joining joinInterrupts(BuildState& state, const LearnedGame& learned, const game::GameWatch& watch) {
@@ -424,31 +436,57 @@ Joining joinInterrupts(BuildState& state, const LearnedGame& learned, const game
   }
   // The handler as the game left it: the jumps it starts with are often written as the game
   // starts (a JP at the vector's address), and are followed; the bytes the hook moves must be
-  // the same in the image, which holds them as the load left them.
-  joining.pagedBank = learned.run.model != zx::Model::zx48 ? watch.end.port7ffd & 7 : 0;
-  handlerHook::GameCode code;
-  code.peek = [&](std::uint16_t address) -> std::uint8_t {
-    if (address < 0x4000) return 0xFF;
-    return watch.end.banks[bankOf(address, joining.pagedBank)][address & 0x3FFF];
+  // the same in the image, which holds them as the load left them. A game that writes them
+  // (copies its handler into place) before the handler first runs gets its image from that
+  // first interrupt instead, with the handler as it stands then; what it writes after that
+  // still stops the hook.
+  const auto pagedAt = [&](const zx::MachineState& machine) {
+    return learned.run.model != zx::Model::zx48 ? machine.port7ffd & 7 : 0;
   };
-  code.writtenLater = [&](std::uint16_t address) {
-    return address >= 0x4000 &&
-           watch.activity.written[bankOf(address, joining.pagedBank)][address & 0x3FFF];
+  const auto tryHooks = [&](const zx::MachineState& machine,
+                            const std::array<std::bitset<0x4000>, zx::ramBanks>& writtenAfter,
+                            Joining& into) -> std::optional<handlerHook::Analysis> {
+    into.pagedBank = pagedAt(machine);
+    into.hooks.clear();
+    into.report.clear();
+    handlerHook::GameCode code;
+    code.peek = [&](std::uint16_t address) -> std::uint8_t {
+      if (address < 0x4000) return 0xFF;
+      return machine.banks[bankOf(address, into.pagedBank)][address & 0x3FFF];
+    };
+    code.writtenLater = [&](std::uint16_t address) {
+      return address >= 0x4000 && writtenAfter[bankOf(address, into.pagedBank)][address & 0x3FFF];
+    };
+    for (const auto& [handler, i] : handlers) {
+      const handlerHook::Analysis analysis = handlerHook::analyse(code, handler);
+      if (!analysis.ok) return analysis;
+      const bool again = std::any_of(into.hooks.begin(), into.hooks.end(),
+                                     [&](const handlerHook::Hook& h) { return h.at == analysis.hook.at; });
+      if (again) continue;
+      into.hooks.push_back(analysis.hook);
+      into.report += std::string(into.report.empty() ? "" : "; ") + "the game's own IM 2 handler at " +
+                     hex(handler, 4) + " (I " + hex(i, 2) + ") calls MUSICFRAME first: a JP at " +
+                     hex(analysis.hook.at, 4) + " over its first " +
+                     std::to_string(analysis.hook.moved.size()) + " bytes";
+    }
+    return std::nullopt;
   };
-  for (const auto& [handler, i] : handlers) {
-    const handlerHook::Analysis analysis = handlerHook::analyse(code, handler);
-    if (!analysis.ok)
-      fatalExit(state, "ERROR!! The music cannot join the game's own interrupt handler: " +
-                           analysis.refusal + ". When the handler calls MUSICFRAME itself, set " +
-                           gameCallsMusicSymbol + " to 1 in asm/gamesettings.asm.");
-    const bool again = std::any_of(joining.hooks.begin(), joining.hooks.end(),
-                                   [&](const handlerHook::Hook& h) { return h.at == analysis.hook.at; });
-    if (again) continue;
-    joining.hooks.push_back(analysis.hook);
-    joining.report += std::string(joining.report.empty() ? "" : "; ") + "the game's own IM 2 handler at " +
-                      hex(handler, 4) + " (I " + hex(i, 2) + ") calls MUSICFRAME first: a JP at " +
-                      hex(analysis.hook.at, 4) + " over its first " +
-                      std::to_string(analysis.hook.moved.size()) + " bytes";
+  std::optional<handlerHook::Analysis> refused = tryHooks(watch.end, watch.activity.written, joining);
+  const game::HandlerMoment* moment =
+      watch.firstOwnInterrupt ? &*watch.firstOwnInterrupt : nullptr;
+  if (refused && refused->writtenLater && moment) {
+    refused = tryHooks(moment->machine, moment->writtenAfter, joining);
+    if (!refused) joining.moment = moment;
+  }
+  if (refused) {
+    std::string why = refused->refusal;
+    if (refused->writtenLater && moment)
+      why += ", after the handler has served its first interrupt (" +
+             secondsText(moment->machine.tstates - learned.run.takeover->tstates, learned.run.model) +
+             " s after the takeover): the game keeps changing its handler";
+    fatalExit(state, "ERROR!! The music cannot join the game's own interrupt handler: " + why +
+                         ". When the handler calls MUSICFRAME itself, set " + gameCallsMusicSymbol +
+                         " to 1 in asm/gamesettings.asm.");
   }
   return joining;
 }
@@ -484,10 +522,40 @@ void writeHookFile(BuildState& state, const std::vector<handlerHook::Hook>& hook
   writeIncludeFile(state, ownFiles::gameHookAsm, lines, IncludeReport::none);
 }
 
-// The takeover with a JP at each hooked handler to its stub, from `first` on.
+// The image starts later than the takeover: when, and the machine there.
+void reportMoment(BuildState& state, const LearnedGame& learned, const game::HandlerMoment& moment) {
+  const zx::MachineState& machine = moment.machine;
+  const zx::Registers& r = machine.registers;
+  const auto peek = [&](int address) {
+    address &= 0xFFFF;
+    return machine.banks[bankOf(address, machine.port7ffd & 7)][address & 0x3FFF];
+  };
+  std::string line = "the first interrupt the game's own handler serves, " +
+                     secondsText(machine.tstates - learned.run.takeover->tstates, learned.run.model) +
+                     " s after the takeover (the game writes the handler's first bytes until "
+                     "then): PC " + hex(r.pc, 4) + " (the handler), SP " + std::to_string(r.sp) +
+                     " (the interrupt's return address " +
+                     std::to_string(peek(r.sp) | peek(r.sp + 1) << 8) +
+                     "), IM " + std::to_string(r.im) + ", I " + hex(r.i, 2) +
+                     ", interrupts off, border " + std::to_string(machine.border);
+  if (learned.run.model != zx::Model::zx48) line += ", 7FFDh " + hex(machine.port7ffd, 2);
+  state.console->printLine("Image moment\t\t: " + line);
+  state.console->printLine("Registers\t\t: " + registersText(r));
+}
+
+// The machine the image holds: the takeover, or the moment the joining starts from.
+const zx::MachineState& imageMachine(const LearnedGame& learned, const Joining& joining) {
+  return joining.moment ? joining.moment->machine : *learned.run.takeover;
+}
+
+std::bitset<zx::ramBanks> banksBeforeMoment(const Joining& joining) {
+  return joining.moment ? joining.moment->banksWritten : std::bitset<zx::ramBanks>{};
+}
+
+// The image's machine with a JP at each hooked handler to its stub, from `first` on.
 zx::MachineState hooked(const LearnedGame& learned, const Joining& joining, int first,
                         int musicFrame) {
-  zx::MachineState machine = *learned.run.takeover;
+  zx::MachineState machine = imageMachine(learned, joining);
   int stub = first;
   for (const handlerHook::Hook& hook : joining.hooks) {
     const std::vector<std::uint8_t> jump = hook.jump(static_cast<std::uint16_t>(stub));
@@ -607,7 +675,8 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     writeHookFile(state, joining.hooks, musicFrame);
   }
   if (joining.ownHandler) {
-    const GameImage unhooked = imageOf(learned, {});
+    const GameImage unhooked =
+        imageOf(learned, imageMachine(learned, joining), {}, banksBeforeMoment(joining));
     writeImageFiles(state, &unhooked, true);
     assemblePlayer(state, AssemblyReport::quiet);
   }
@@ -641,7 +710,8 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
       musicFrame = musicFrameAt();
       writeHookFile(state, joining.hooks, musicFrame);
     }
-    image = imageOf(learned, hooked(learned, joining, hooksUsed, musicFrame), used);
+    image = imageOf(learned, hooked(learned, joining, hooksUsed, musicFrame), used,
+                    banksBeforeMoment(joining));
     writeImageFiles(state, &image, joining.ownHandler);
     assemblePlayer(state, AssemblyReport::quiet);
     musicBank = musicBankOf(state);
@@ -681,6 +751,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                            std::to_string(image.storedBytes()) + " bytes packed");
   state.console->printLine("Music keeps\t\t: " + keptText + " (the game's bytes there are left out)");
   state.console->printLine("Interrupts\t\t: " + joining.report);
+  if (joining.moment) reportMoment(state, learned, *joining.moment);
   for (const std::string& line : musicPlace::reportLines(placement)) state.console->printLine(line);
   return tape;
 }

@@ -455,6 +455,22 @@ std::string ownHandlerGame(bool high, bool low = false) {
 constexpr int ownHandlerStart = 0xD000;
 constexpr int ownHandlerEntry = 0xD101;
 
+// The same counting handler, which the game copies to 0D1D1h as it starts, before it sets up
+// IM 2 (no byte of it is at 0D1D1h on the tape): the image starts at the first interrupt the
+// handler serves. `rewrites`: besides, the game's loop writes the handler's first byte again
+// every frame, so that no hook would last.
+std::string copiedHandlerGame(bool rewrites = false) {
+  return std::string("\torg 0D000h\n\tds 257\n\tdi\n") +
+         "\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
+         "\tld hl,handler\n\tld de,0D1D1h\n\tld bc,handlerend-handler\n\tldir\n"
+         "\tld hl,0\n\tld (0D1F0h),hl\n"
+         "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n" +
+         (rewrites ? "\tld a,0F5h\n\tld (0D1D1h),a\n" : "") +
+         "\tjr loop\n"
+         "handler:\tpush af\n\tpush hl\n\tld hl,(0D1F0h)\n\tinc hl\n\tld (0D1F0h),hl\n\tpop hl\n"
+         "\tpop af\n\tei\n\treti\nhandlerend:\n";
+}
+
 struct FolderRun {
   PipelineRun example;
   CommandResult cadenzor;
@@ -489,6 +505,7 @@ struct OwnHandlerCase {
   zx::Model model;
   bool high;  // the stack and a byte among the songs: the music in a bank of its own
   bool low = false;  // the game's bytes over the music code's own place: the code moves
+  bool copied = false;  // copiedHandlerGame: the handler is copied into place as the game starts
 };
 
 class OwnHandler : public testing::TestWithParam<OwnHandlerCase> {};
@@ -498,14 +515,23 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
   const zx::Model model = c.model;
   const std::string name = std::string("own-handler-") + c.name;
   Fixture f(name + "-game");
-  const FolderRun run = buildWithGame(name, f.assemble("game", ownHandlerGame(c.high, c.low)),
-                                      ownHandlerStart, ownHandlerEntry);
+  const std::string source = c.copied ? copiedHandlerGame() : ownHandlerGame(c.high, c.low);
+  const FolderRun run =
+      buildWithGame(name, f.assemble("game", source), ownHandlerStart, ownHandlerEntry);
   ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
   ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
-  EXPECT_NE(run.cadenzor.output.find("Interrupts\t\t: the game's own IM 2 handler at D1D1h (I D0h) "
-                                     "calls MUSICFRAME first: a JP at D1D4h over its first 5 bytes"),
+  EXPECT_NE(run.cadenzor.output.find(std::string("Interrupts\t\t: the game's own IM 2 handler at "
+                                                 "D1D1h (I D0h) calls MUSICFRAME first: a JP at ") +
+                                     (c.copied ? "D1D1h" : "D1D4h") + " over its first 5 bytes"),
             std::string::npos)
       << run.cadenzor.output;
+  // The image of a game that copies its handler starts inside the handler, at its first
+  // interrupt: the return address into the game's HALT loop on the stack, interrupts off.
+  const std::regex moment("Image moment\t\t: the first interrupt the game's own handler serves, "
+                          "[0-9.]+ s after the takeover \\(the game writes the handler's first "
+                          "bytes until then\\): PC D1D1h \\(the handler\\), SP [0-9]+ \\(the "
+                          "interrupt's return address [0-9]+\\), IM 2, I D0h, interrupts off");
+  EXPECT_EQ(std::regex_search(run.cadenzor.output, moment), c.copied) << run.cadenzor.output;
   EXPECT_EQ(run.cadenzor.output.find("48640-48896"), std::string::npos)
       << "the game's own handler needs no table of the music's";
   if (c.high) {
@@ -533,7 +559,9 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
   for (std::uint64_t frame = from; frame < from + 100; ++frame)
     EXPECT_TRUE(framesWithAy.contains(frame)) << "no music in frame " << frame - from;
   EXPECT_EQ(machine.registers().i, 0xD0);
-  EXPECT_EQ(machine.peekWord(0xBE00), 0xD1D4) << "the game's own byte";
+  if (!c.copied) {
+    EXPECT_EQ(machine.peekWord(0xBE00), 0xD1D4) << "the game's own byte";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -541,7 +569,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OwnHandlerCase{"On48K", zx::Model::zx48, false},
                     OwnHandlerCase{"On128K", zx::Model::zx128, false},
                     OwnHandlerCase{"On128KWithTheMusicInABank", zx::Model::zx128, true},
-                    OwnHandlerCase{"On128KWithTheMusicCodeMoved", zx::Model::zx128, true, true}),
+                    OwnHandlerCase{"On128KWithTheMusicCodeMoved", zx::Model::zx128, true, true},
+                    OwnHandlerCase{"CopiedIntoPlaceOn48K", zx::Model::zx48, false, false, true},
+                    OwnHandlerCase{"CopiedIntoPlaceOn128K", zx::Model::zx128, false, false, true}),
     [](const testing::TestParamInfo<OwnHandlerCase>& info) { return info.param.name; });
 
 // A finished tape whose music does not play is refused before it is written: here the
@@ -580,25 +610,20 @@ TEST(GameRun, AFinishedTapeWhoseMusicDoesNotPlayIsRefused) {
 }
 
 // Games the music cannot join are refused with the reason, and no finished tape: a handler
-// that the game copies into place as it starts (it would overwrite the hook), and a game that
-// keeps interrupts off (the music would get no time).
+// that the game keeps writing after it has served interrupts (it would overwrite the hook),
+// and a game that keeps interrupts off (the music would get no time).
 TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
   struct Case {
     const char* name;
-    const char* source;
+    std::string source;
     int start;
     const char* says;
   };
   const Case cases[] = {
-      {"copied-handler",
-       "\torg 0D000h\n\tds 257\n"
-       "\tdi\n\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
-       "\tld hl,handler\n\tld de,0D1D1h\n\tld bc,5\n\tldir\n"
-       "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
-       "handler:\tei\n\tnop\n\tnop\n\treti\n",
-       ownHandlerStart,
+      {"rewritten-handler", copiedHandlerGame(true), ownHandlerStart,
        "ERROR!! The music cannot join the game's own interrupt handler: the game writes D1D1h as "
-       "it runs"},
+       "it runs, among the first bytes at D1D1h (the game's interrupt handler at D1D1h), after "
+       "the handler has served its first interrupt (0.0"},
       {"interrupts-off", "\torg 32768\n\tds 257\n\tdi\n\tim 2\nloop:\tjr loop\n", 32768,
        "ERROR!! The game keeps interrupts off: the music has no time to run"},
   };
