@@ -43,29 +43,53 @@ bool isKept(const std::vector<AddressRange>& kept, int address) {
                      [&](const AddressRange& r) { return address >= r.first && address <= r.last; });
 }
 
-// Unpacked and with its tail, every part gives back its bytes of the machine; the stream
-// lies within the part; together the parts cover every byte but the kept ones, once.
+// Unpacked and with its tail, every part gives back its bytes of the machine; together the
+// parts cover every byte but the kept ones, once. The streams lie where the music code finds
+// them: in the shared block, which lies at the end of the part unpacked last, in place, or in
+// a block of its own over the part's own room. No block loads after a part has unpacked over
+// BASIC's memory (below the music code), so a failed load still returns to BASIC.
 TEST(GameImage, PartsRebuildEveryByteButTheKeptOnes) {
   const zx::MachineState machine = sampleMachine();
   const std::vector<AddressRange> kept = {{25500, 26000}, {48640, 48896}, {49087, 49089},
                                           {49152, 65535}};
+  constexpr int sharedFrom = 25500;
   for (bool is128k : {false, true}) {
     SCOPED_TRACE(is128k ? "128K" : "48K");
     const std::bitset<zx::ramBanks> used(is128k ? 0b11011010 : 0);
-    const game::GameImage image = game::buildImage(machine, is128k, used, kept);
+    const game::GameImage image = game::buildImage(machine, is128k, used, kept, sharedFrom);
     const int paged = is128k ? 3 : 0;
     std::vector<std::array<int, 0x4000>> covered(zx::ramBanks);
     for (auto& bank : covered) bank.fill(0);
+    ASSERT_FALSE(image.shared.empty());
+    const game::ImagePart& holder = image.parts.back();
+    EXPECT_TRUE(holder.inShared);
+    EXPECT_GE(image.sharedAddress, std::max<int>(holder.destination, sharedFrom));
+    EXPECT_EQ(image.sharedAddress + image.shared.size(), holder.destination + holder.length);
+    EXPECT_GE(holder.loadAddress, holder.destination + zx7::inPlaceOffset(holder.stream));
+    EXPECT_LT(holder.destination + holder.length, 0xC000);
+    bool basicOverwritten = false;
+    std::size_t ownBlocks = 0;
     for (const game::ImagePart& part : image.parts) {
+      const bool ownBlock = !part.stream.empty() && !part.inlineStream && !part.inShared;
+      EXPECT_FALSE(ownBlock && basicOverwritten) << "a block loads after BASIC's memory went";
+      if (part.bank < 0 && part.destination < sharedFrom) basicOverwritten = true;
       std::vector<std::uint8_t> bytes;
       if (!part.stream.empty()) {
         const zx7::UnpackResult unpacked = zx7::decompress(part.stream);
         ASSERT_EQ(unpacked.error, zx7::UnpackError::none);
         bytes = unpacked.bytes;
-        if (part.inlineStream) {
+        if (part.inShared) {
+          const std::size_t at = part.loadAddress - image.sharedAddress;
+          ASSERT_LE(at + part.stream.size(), image.shared.size());
+          EXPECT_TRUE(std::equal(part.stream.begin(), part.stream.end(), image.shared.begin() + at));
+          if (&part != &holder) {
+            EXPECT_TRUE(part.tail.empty());
+          }
+        } else if (part.inlineStream) {
           EXPECT_LE(part.stream.size(), 384u);
           EXPECT_TRUE(part.tail.empty());
         } else {
+          ++ownBlocks;
           EXPECT_EQ(part.loadAddress, part.destination + zx7::inPlaceOffset(part.stream));
           EXPECT_LE(part.loadAddress + part.stream.size(), part.destination + part.length);
         }
@@ -79,6 +103,7 @@ TEST(GameImage, PartsRebuildEveryByteButTheKeptOnes) {
         ++covered[bank][address & 0x3FFF];
       }
     }
+    EXPECT_EQ(image.blocks().size(), 1 + ownBlocks);
     for (int address = 0x4000; address < 0x10000; ++address) {
       const int bank = bankAt(address, paged);
       const bool keptHere = isKept(kept, address) && (address < 0xC000 || bank == 0);
@@ -88,8 +113,32 @@ TEST(GameImage, PartsRebuildEveryByteButTheKeptOnes) {
       const int expected = is128k && used[bank] && bank != paged ? 1 : 0;
       EXPECT_EQ(covered[bank][100], expected) << "bank " << bank;
     }
-    EXPECT_EQ(image.parts.back().destination, 26001) << "the part with BASIC's memory comes last";
   }
+}
+
+// Streams that do not all fit in the shared block's room get blocks of their own, loaded
+// before anything unpacks over BASIC's memory; the part in BASIC's memory shares.
+TEST(GameImage, StreamsBeyondTheSharedRoomLoadInBlocksOfTheirOwn) {
+  zx::MachineState machine;
+  std::mt19937 random(11);
+  // Every random byte four times: about two thirds packed, so the largest room above the music
+  // code (26001-48639) holds its own stream and that of 4000h-639Bh, not that of C000h-FFFFh.
+  for (int bank = 0; bank < zx::ramBanks; ++bank) {
+    std::uint8_t byte = 0;
+    for (int i = 0; i < 0x4000; ++i) {
+      if (i % 4 == 0) byte = static_cast<std::uint8_t>(random());
+      machine.banks[bank][i] = byte;
+    }
+  }
+  const game::GameImage image =
+      game::buildImage(machine, false, {}, {{25500, 26000}, {48640, 49151}}, 25500);
+  ASSERT_FALSE(image.shared.empty());
+  EXPECT_GT(image.blocks().size(), 1u);
+  bool basicShares = false;
+  for (const game::ImagePart& part : image.parts)
+    if (part.destination == 0x4000) basicShares = part.inShared;
+  EXPECT_TRUE(basicShares);
+  EXPECT_EQ(image.blocks().front(), image.shared);
 }
 
 TEST(GameImage, IncludeLinesWithoutAnImageDefineAnEmptyTable) {
@@ -105,7 +154,7 @@ TEST(GameImage, IncludeLinesNameTheMachineAndEveryPart) {
   machine.registers.i = 0xD0;
   machine.registers.iff1 = true;
   machine.border = 3;
-  const game::GameImage image = game::buildImage(machine, false, {}, {{16384, 16384 + 255}});
+  const game::GameImage image = game::buildImage(machine, false, {}, {{16384, 16384 + 255}}, 25500);
   const std::vector<std::string> lines = game::imageIncludeLines(&image);
   const auto has = [&](const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -114,9 +163,10 @@ TEST(GameImage, IncludeLinesNameTheMachineAndEveryPart) {
                            "IMAGESP\tequ 07FF0h", "IMAGEIM\tequ 2", "IMAGEI\tequ 208",
                            "IMAGEIFF\tequ 1", "IMAGEBORDER\tequ 3", "imageparts:", "\t\tdb\t0FEh"})
     EXPECT_TRUE(has(line)) << line;
-  // Zeros from 16640 to 65535: three parts, each a short stream carried in the music code,
-  // the first at C000h.
-  ASSERT_EQ(image.parts.size(), 3u);
+  // Zeros from 16640 to 65535: two parts, each a short stream carried in the music code, the
+  // first at C000h, and no block at all.
+  ASSERT_EQ(image.parts.size(), 2u);
+  EXPECT_TRUE(image.blocks().empty());
   EXPECT_TRUE(has("\t\tdb\t0,1"));
   EXPECT_TRUE(has("\t\tdb\t255,1"));
   EXPECT_TRUE(has("\t\tdw\timagestream1," + std::to_string(image.parts[0].stream.size()) +

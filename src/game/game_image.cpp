@@ -1,24 +1,23 @@
 #include "game/game_image.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 
 #include "zx7/zx7.h"
 
 namespace game {
 namespace {
 
-constexpr int windowBytes = 0x4000;
 constexpr std::size_t inlineStreamLimit = 384;
 
-// The bank the 48K view shows in each 16 KB window above the ROM.
-constexpr int bankOfWindow[4] = {-1, 5, 2, 0};
 
 struct Run {
   int first;
   int last;
 };
 
-// [first, last] of one window less the kept ranges.
+// [first, last] less the kept ranges, in address order.
 std::vector<Run> freeRuns(int first, int last, const std::vector<AddressRange>& kept) {
   std::vector<Run> runs{{first, last}};
   for (const AddressRange& range : kept) {
@@ -36,22 +35,24 @@ std::vector<Run> freeRuns(int first, int last, const std::vector<AddressRange>& 
   return runs;
 }
 
-// Packs bytes [0, n) of `data` at `destination` so that the stream ends within the run: the
-// tail grows until the rest's in-place stream fits.
-ImagePart packPart(int bank, int destination, const std::uint8_t* data, int n) {
+// One run of RAM that becomes a part: its bank (-1 below C000h), address and bytes.
+struct Piece {
+  int bank;
+  int first;
+  std::vector<std::uint8_t> bytes;
+};
+
+std::span<const std::uint8_t> bytesOf(const Piece& piece) { return piece.bytes; }
+
+// Packs `piece` to unpack in place: the stream ends within the part's room, and the tail grows
+// until the rest's in-place stream fits. The stream loads at loadAddress.
+ImagePart packInPlace(const Piece& piece) {
+  const int n = static_cast<int>(piece.bytes.size());
+  const std::uint8_t* data = piece.bytes.data();
   ImagePart part;
-  part.bank = bank;
-  part.destination = static_cast<std::uint16_t>(destination);
+  part.bank = piece.bank;
+  part.destination = static_cast<std::uint16_t>(piece.first);
   part.length = static_cast<std::uint16_t>(n);
-  // A block of its own would cost seconds of pilot and pause for a few bytes: a short stream
-  // travels in the music code and unpacks from there.
-  const std::vector<std::uint8_t> whole =
-      zx7::compress(std::span<const std::uint8_t>(data, static_cast<std::size_t>(n)));
-  if (whole.size() <= inlineStreamLimit) {
-    part.stream = whole;
-    part.inlineStream = true;
-    return part;
-  }
   for (int tail = 0; tail < n; ++tail) {
     const std::vector<std::uint8_t> stream =
         zx7::compress(std::span<const std::uint8_t>(data, static_cast<std::size_t>(n - tail)));
@@ -63,7 +64,7 @@ ImagePart packPart(int bank, int destination, const std::uint8_t* data, int n) {
       continue;
     }
     part.stream = stream;
-    part.loadAddress = static_cast<std::uint16_t>(destination + offset);
+    part.loadAddress = static_cast<std::uint16_t>(piece.first + offset);
     part.tail.assign(data + n - tail, data + n);
     return part;
   }
@@ -72,14 +73,50 @@ ImagePart packPart(int bank, int destination, const std::uint8_t* data, int n) {
   return part;
 }
 
-void addWindow(GameImage& image, int bank, int window, const zx::RamBank& bytes,
-               const std::vector<AddressRange>& kept) {
-  const int base = window * windowBytes;
-  for (const Run& run : freeRuns(base, base + windowBytes - 1, kept)) {
-    const int n = run.last - run.first + 1;
-    image.parts.push_back(packPart(window == 3 ? bank : -1, run.first,
-                                   bytes.data() + (run.first - base), n));
+// A part of its own: a short stream travels in the music code (a block of its own would cost
+// seconds of pilot and pause for a few bytes), a longer one in a block of its own, in place.
+ImagePart packAlone(const Piece& piece, const std::vector<std::uint8_t>& whole) {
+  if (whole.size() > inlineStreamLimit) return packInPlace(piece);
+  ImagePart part;
+  part.bank = piece.bank;
+  part.destination = static_cast<std::uint16_t>(piece.first);
+  part.length = static_cast<std::uint16_t>(piece.bytes.size());
+  part.stream = whole;
+  part.inlineStream = true;
+  return part;
+}
+
+void addRuns(std::vector<Piece>& pieces, int bank, int first, int last,
+             const std::vector<AddressRange>& kept, const std::function<std::uint8_t(int)>& at) {
+  for (const Run& run : freeRuns(first, last, kept)) {
+    Piece piece{bank, run.first, {}};
+    for (int address = run.first; address <= run.last; ++address) piece.bytes.push_back(at(address));
+    pieces.push_back(std::move(piece));
   }
+}
+
+bool loadsOwnBlock(const ImagePart& part) {
+  return !part.stream.empty() && !part.inlineStream && !part.inShared;
+}
+
+// The music code's order (see GameImage::parts): first the parts that load a block of their
+// own, those in BASIC's memory last among them; then the parts already in memory; then the
+// shared block's parts, `last` (an index into `parts`, or -1) at the very end.
+std::vector<ImagePart> inLoadingOrder(std::vector<ImagePart> parts, int sharedFrom, int last) {
+  const auto rank = [&](std::size_t i) {
+    const ImagePart& part = parts[i];
+    if (static_cast<int>(i) == last) return 4;
+    if (part.inShared) return 3;
+    if (!loadsOwnBlock(part)) return 2;
+    return part.bank < 0 && part.destination < sharedFrom ? 1 : 0;
+  };
+  std::vector<std::size_t> order(parts.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+  std::vector<ImagePart> sorted;
+  for (std::size_t i : order) sorted.push_back(std::move(parts[i]));
+  return sorted;
 }
 
 std::string hexWord(unsigned value) {
@@ -106,24 +143,113 @@ std::size_t GameImage::storedBytes() const {
   return total;
 }
 
+std::vector<std::vector<std::uint8_t>> GameImage::blocks() const {
+  std::vector<std::vector<std::uint8_t>> data;
+  if (!shared.empty()) data.push_back(shared);
+  for (const ImagePart& part : parts)
+    if (loadsOwnBlock(part)) data.push_back(part.stream);
+  return data;
+}
+
 GameImage buildImage(const zx::MachineState& machine, bool is128k,
-                     std::bitset<zx::ramBanks> banksUsed, std::vector<AddressRange> kept) {
+                     std::bitset<zx::ramBanks> banksUsed, std::vector<AddressRange> kept,
+                     int sharedFrom) {
   GameImage image;
   image.machine = machine;
   image.is128k = is128k;
   image.kept = std::move(kept);
   const std::vector<AddressRange> none;
   const int pagedBank = is128k ? machine.port7ffd & 7 : 0;
+  std::vector<Piece> pieces;
+  const auto inBank = [&](int bank) {
+    return [&machine, bank](int address) { return machine.banks[bank][address & 0x3FFF]; };
+  };
   if (is128k) {
     for (int bank = 0; bank < zx::ramBanks; ++bank) {
       if (bank == 5 || bank == 2 || bank == pagedBank || !banksUsed[bank]) continue;
       // The music's own C000h ranges are in bank 0, the bank it pages in for the player.
-      addWindow(image, bank, 3, machine.banks[bank], bank == 0 ? image.kept : none);
+      addRuns(pieces, bank, 0xC000, 0xFFFF, bank == 0 ? image.kept : none, inBank(bank));
     }
   }
-  addWindow(image, pagedBank, 3, machine.banks[pagedBank], pagedBank == 0 ? image.kept : none);
-  addWindow(image, 2, 2, machine.banks[bankOfWindow[2]], image.kept);
-  addWindow(image, 5, 1, machine.banks[bankOfWindow[1]], image.kept);
+  addRuns(pieces, pagedBank, 0xC000, 0xFFFF, pagedBank == 0 ? image.kept : none, inBank(pagedBank));
+  // Banks 5 and 2 are always at 4000h and 8000h: a part may run on across 8000h. The highest
+  // first, as the parts loaded one by one went.
+  std::vector<Piece> low;
+  addRuns(low, -1, 0x4000, 0xBFFF, image.kept, [&machine](int address) {
+    return machine.banks[address < 0x8000 ? 5 : 2][address & 0x3FFF];
+  });
+  pieces.insert(pieces.end(), std::make_move_iterator(low.rbegin()),
+                std::make_move_iterator(low.rend()));
+
+  std::vector<std::vector<std::uint8_t>> whole;
+  std::size_t total = 0;
+  for (const Piece& piece : pieces) {
+    whole.push_back(zx7::compress(bytesOf(piece)));
+    total += whole.back().size();
+  }
+  // The shared block lies at the end of the largest part it may load in.
+  int home = -1;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].bank >= 0 || pieces[i].first < sharedFrom) continue;
+    if (home < 0 || pieces[i].bytes.size() > pieces[home].bytes.size()) home = static_cast<int>(i);
+  }
+  // An image that fits in the music code needs no block at all.
+  if (home < 0 || total <= inlineStreamLimit) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) image.parts.push_back(packAlone(pieces[i], whole[i]));
+    image.parts = inLoadingOrder(std::move(image.parts), sharedFrom, -1);
+    return image;
+  }
+
+  ImagePart last = packInPlace(pieces[home]);
+  std::size_t room = last.length - last.stream.size();
+  // The parts in BASIC's memory first, as they must unpack after every load; then the
+  // shortest, so that as few as may be need a block of their own.
+  std::vector<std::size_t> candidates;
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    if (static_cast<int>(i) != home) candidates.push_back(i);
+  const auto inBasic = [&](std::size_t i) { return pieces[i].bank < 0 && pieces[i].first < sharedFrom; };
+  std::stable_sort(candidates.begin(), candidates.end(), [&](std::size_t a, std::size_t b) {
+    if (inBasic(a) != inBasic(b)) return inBasic(a);
+    return whole[a].size() < whole[b].size();
+  });
+  std::vector<bool> shared(pieces.size(), false);
+  for (std::size_t i : candidates) {
+    if (whole[i].size() > room) continue;
+    shared[i] = true;
+    room -= whole[i].size();
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (static_cast<int>(i) == home) {
+      image.parts.push_back(std::move(last));
+      continue;
+    }
+    if (!shared[i]) {
+      image.parts.push_back(packAlone(pieces[i], whole[i]));
+      continue;
+    }
+    ImagePart part;
+    part.bank = pieces[i].bank;
+    part.destination = static_cast<std::uint16_t>(pieces[i].first);
+    part.length = static_cast<std::uint16_t>(pieces[i].bytes.size());
+    part.stream = std::move(whole[i]);
+    part.inShared = true;
+    image.parts.push_back(std::move(part));
+  }
+  image.parts[home].inShared = true;
+  image.parts = inLoadingOrder(std::move(image.parts), sharedFrom, home);
+  // The streams in the order they unpack, the last part's at the very end of its room: it
+  // unpacks in place, over the streams before it, which are read by then.
+  for (const ImagePart& part : image.parts)
+    if (part.inShared) image.shared.insert(image.shared.end(), part.stream.begin(), part.stream.end());
+  const ImagePart& holder = image.parts.back();
+  image.sharedAddress =
+      static_cast<std::uint16_t>(holder.destination + holder.length - image.shared.size());
+  int at = image.sharedAddress;
+  for (ImagePart& part : image.parts) {
+    if (!part.inShared) continue;
+    part.loadAddress = static_cast<std::uint16_t>(at);
+    at += static_cast<int>(part.stream.size());
+  }
   return image;
 }
 
@@ -153,11 +279,16 @@ std::vector<std::string> imageIncludeLines(const GameImage* image) {
   equ("IMAGE7FFD", image->machine.port7ffd);
   equ("IMAGE1FFD", image->machine.port1ffd);
   lines.push_back("imageparts:");
+  if (!image->shared.empty()) {
+    lines.push_back("\t\tdb\t0FDh,0");
+    lines.push_back("\t\tdw\t" + std::to_string(image->sharedAddress) + "," +
+                    std::to_string(image->shared.size()) + ",0,0,0");
+  }
   for (std::size_t i = 0; i < image->parts.size(); ++i) {
     const ImagePart& part = image->parts[i];
     const std::string n = std::to_string(i + 1);
     lines.push_back("\t\tdb\t" + std::to_string(part.bank < 0 ? 255 : part.bank) + "," +
-                    (part.inlineStream ? "1" : "0"));
+                    (part.inlineStream || part.inShared ? "1" : "0"));
     lines.push_back("\t\tdw\t" +
                     (part.inlineStream ? "imagestream" + n : std::to_string(part.loadAddress)) +
                     "," + std::to_string(part.stream.size()) + "," +

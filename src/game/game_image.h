@@ -15,9 +15,11 @@ struct AddressRange {
   int last = 0;
 };
 
-// One piece of the image: a run of RAM that the music code loads as one headerless block and
-// unpacks over itself. Its last `tail.size()` bytes come from the music code instead, so that
-// the stream ends inside the part's own room.
+// One piece of the image: a run of RAM that the music code unpacks from a ZX7 stream. The
+// stream comes in the image's shared block, or in a headerless block of its own loaded over
+// the part's own room (in place), or in the music code when it is short. A part unpacked in
+// place gets its last `tail.size()` bytes from the music code, so that the stream ends inside
+// the part's own room.
 struct ImagePart {
   int bank = -1;  // the RAM bank paged at C000h while it loads; -1 for a part below C000h
   std::uint16_t destination = 0;
@@ -28,28 +30,46 @@ struct ImagePart {
   // A short stream travels in the music code instead (no block, no tail) and unpacks from
   // there; loadAddress is then unused.
   bool inlineStream = false;
+  // The stream lies in the shared block, at loadAddress once that block has loaded.
+  bool inShared = false;
 };
 
+// Every tape block costs a pilot tone and a pause, so the streams travel together in one
+// headerless block where they can: the shared block, loaded first at the end of one part's
+// own room (above the music code, where BASIC is not), then unpacked part by part, that part
+// last and in place. Parts whose streams do not fit there get blocks of their own.
 struct GameImage {
-  std::vector<ImagePart> parts;  // in loading order: other banks, C000h, 8000h, 4000h last
+  // In the music code's order. Every part that loads a block of its own comes first, the
+  // parts below `sharedFrom` (BASIC's memory) last among them; then the parts whose streams
+  // are already in memory, the part that holds the shared block last. So no block loads
+  // after BASIC's memory is overwritten, and a failed load still returns to BASIC.
+  std::vector<ImagePart> parts;
   zx::MachineState machine;
   bool is128k = false;  // the image holds paged banks and needs a 128K
   std::vector<AddressRange> kept;
+  std::uint16_t sharedAddress = 0;
+  std::vector<std::uint8_t> shared;  // the shared block's data; empty: none
   std::size_t storedBytes() const;  // every stream and tail
+  // The data of every headerless block the music code loads, in loading order.
+  std::vector<std::vector<std::uint8_t>> blocks() const;
 };
 
 // The image of `machine` (every RAM byte but the `kept` ranges; on a 128K image also every bank
-// in `banksUsed` besides 5 and 2). Parts never cross a kept range or a 16 KB boundary.
+// in `banksUsed` besides 5 and 2). Parts never cross a kept range or C000h. The shared block
+// loads within 4000h-BFFFh at or above `sharedFrom`: below it BASIC keeps its program and
+// stack while the image loads (the finished tape's loader CLEARs below the music code).
 GameImage buildImage(const zx::MachineState& machine, bool is128k, std::bitset<zx::ramBanks> banksUsed,
-                     std::vector<AddressRange> kept);
+                     std::vector<AddressRange> kept, int sharedFrom);
 
 // The lines of the generated include file "gameimage.asm" for the music code: the image's
 // equates (GAMEIMAGE, IMAGE128K, IMAGEPC, IMAGESP, IMAGEAF ... IMAGEIY, IMAGEI, IMAGER, IMAGEIM,
 // IMAGEIFF, IMAGEBORDER, IMAGE7FFD, IMAGE1FFD) and the label `imageparts`, a table of
-// 12 bytes per part (bank or FFh, 1 for a stream in the music code, the stream's load
-// address or label, its length, destination, tail address, tail length) closed by a byte
-// 0FEh, followed by the tails and the streams that travel in the music code. Without an image (nullptr) it
-// holds GAMEIMAGE 0 and an empty table.
+// 12 bytes per entry closed by a byte 0FEh: first, with a shared block, 0FDh, 0, its load
+// address and length (and six zeros); then per part its bank or FFh, 1 for a stream already
+// in memory (in the music code or the shared block) else 0, the stream's address or label,
+// its length, destination, tail address, tail length. The tails and the streams that travel
+// in the music code follow. Without an image (nullptr) it holds GAMEIMAGE 0 and an empty
+// table.
 std::vector<std::string> imageIncludeLines(const GameImage* image);
 
 }  // namespace game

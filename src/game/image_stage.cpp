@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asmgen/include_writer.h"
+#include "core/memory_map.h"
 #include "core/own_files.h"
 #include "core/run_end.h"
 #include "game/game_image.h"
@@ -377,17 +378,25 @@ bool covers(const std::vector<AddressRange>& used, const std::vector<ProtectedRa
   return true;
 }
 
-// `alsoWritten`: banks the game wrote after the takeover, before a later moment of `machine`.
+// `sharedFrom`: the music code's address; below it the finished tape's BASIC keeps its program
+// and stack while the image loads. `alsoWritten`: banks the game wrote after the takeover,
+// before a later moment of `machine`.
 GameImage imageOf(const LearnedGame& learned, const zx::MachineState& machine,
-                  std::vector<AddressRange> kept, std::bitset<zx::ramBanks> alsoWritten = {}) {
+                  std::vector<AddressRange> kept, int sharedFrom,
+                  std::bitset<zx::ramBanks> alsoWritten = {}) {
   std::bitset<zx::ramBanks> banks = alsoWritten;
   for (int bank = 0; bank < zx::ramBanks; ++bank)
     if (learned.run.loadActivity.written[bank].any()) banks.set(bank);
-  return game::buildImage(machine, learned.run.model != zx::Model::zx48, banks, std::move(kept));
+  return game::buildImage(machine, learned.run.model != zx::Model::zx48, banks, std::move(kept),
+                          sharedFrom);
 }
 
-GameImage imageOf(const LearnedGame& learned, std::vector<AddressRange> kept) {
-  return imageOf(learned, *learned.run.takeover, std::move(kept));
+GameImage imageOf(const LearnedGame& learned, std::vector<AddressRange> kept, int sharedFrom) {
+  return imageOf(learned, *learned.run.takeover, std::move(kept), sharedFrom);
+}
+
+int musicCodeOf(BuildState& state) {
+  return symbolOr(readPlayerSymbols(state), "MUSICCODE", memoryMap::musicCodeStart);
 }
 
 // The game's own interrupt handlers as the watch saw them, and what joins the music to them.
@@ -655,7 +664,7 @@ void writeGameImageAsm(BuildState& state, const LearnedGame* learned) {
   writeHookFile(state, {}, 0);
   writePlaceFile(state, fixedPlacement());
   if (!learned) return writeImageFiles(state, nullptr);
-  const GameImage image = imageOf(*learned, {});
+  const GameImage image = imageOf(*learned, {}, memoryMap::musicCodeStart);
   writeImageFiles(state, &image);
 }
 
@@ -675,8 +684,8 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     writeHookFile(state, joining.hooks, musicFrame);
   }
   if (joining.ownHandler) {
-    const GameImage unhooked =
-        imageOf(learned, imageMachine(learned, joining), {}, banksBeforeMoment(joining));
+    const GameImage unhooked = imageOf(learned, imageMachine(learned, joining), {},
+                                       musicCodeOf(state), banksBeforeMoment(joining));
     writeImageFiles(state, &unhooked, true);
     assemblePlayer(state, AssemblyReport::quiet);
   }
@@ -711,7 +720,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
       writeHookFile(state, joining.hooks, musicFrame);
     }
     image = imageOf(learned, hooked(learned, joining, hooksUsed, musicFrame), used,
-                    banksBeforeMoment(joining));
+                    musicCodeOf(state), banksBeforeMoment(joining));
     writeImageFiles(state, &image, joining.ownHandler);
     assemblePlayer(state, AssemblyReport::quiet);
     musicBank = musicBankOf(state);
@@ -731,9 +740,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   }
   checkKeptBytes(state, writes, playerKeepRanges(state), musicBank, placement.why);
   GameImageTape tape;
-  for (const game::ImagePart& part : image.parts) {
-    if (!part.stream.empty() && !part.inlineStream) tape.blocks.push_back(tapBlock(part.stream));
-  }
+  for (const Bytes& data : image.blocks()) tape.blocks.push_back(tapBlock(data));
   if (!screenScr) tape.screen = screenTape(game, learned.run);
   std::sort(used.begin(), used.end(),
             [](const AddressRange& a, const AddressRange& b) { return a.first < b.first; });

@@ -14,11 +14,14 @@
 ; the stub over those instructions in the image, so that every interrupt the
 ; game serves plays a frame of the music first.
 ;
-; imageparts: per part 12 bytes: the bank paged at C000h while it loads (0FFh
-; for a part below C000h), 1 when its stream came in this block (it is short:
-; no block of its own) else 0, the stream's load address and length (0: no
-; stream), the destination, and the address and length of its tail, the part's
-; last bytes, which are copied in after the unpacking; 0FEh ends the table.
+; imageparts: 12 bytes per entry. First, when the parts share a block, 0FDh, 0,
+; the block's load address and length: it loads before anything unpacks. Then
+; per part: the bank paged at C000h while it loads (0FFh for a part below
+; C000h), 1 when its stream is in memory already (in this block when it is
+; short, or in the shared block) else 0 (a block of its own, loaded over the
+; part), the stream's address and length (0: no stream), the destination, and
+; the address and length of its tail, the part's last bytes, which are copied
+; in after the unpacking; 0FEh ends the table.
 
         if      GAMEIMAGE
 
@@ -35,7 +38,7 @@ imageload:
         if      IMAGE128K
         ld      a,(pagebank)
         or      a
-        jr      nz,imagefailed          ; a 48K: the image's banks have nowhere to go
+        jp      nz,imagefailed          ; a 48K: the image's banks have nowhere to go
         endif
         ld      hl,imageparts
         ld      (imagepointer),hl
@@ -43,7 +46,9 @@ imagenext:
         ld      ix,(imagepointer)
         ld      a,(ix+0)
         cp      0FEh
-        jr      z,imagedone
+        jp      z,imagedone
+        cp      0FDh
+        jr      z,imageshared
         cp      0FFh
         jr      z,imagepart
         ld      b,a
@@ -93,6 +98,19 @@ imagepartdone:
         ld      (imagepointer),ix
         jr      imagenext
 
+; The shared block, below C000h: the streams of the parts after it.
+imageshared:
+        ld      e,(ix+4)
+        ld      d,(ix+5)
+        ld      l,(ix+2)
+        ld      h,(ix+3)
+        push    hl
+        pop     ix
+        call    imageblock
+        jr      nc,imagefailed
+        ld      ix,(imagepointer)
+        jr      imagepartdone
+
 ; The one place that reads the tape: IX = address, DE = length of a block of
 ; flag 0FFh. Returns with carry set when it loaded, interrupts off.
 imageblock:
@@ -103,7 +121,7 @@ imageblock:
         ret
 
 ; A block that did not load, or a 128K image on a 48K: BASIC reports a tape
-; loading error (only the last part overwrites BASIC, and it is not reached).
+; loading error (no part unpacks over BASIC before the last block has loaded).
 imagefailed:
         ld      a,(imagepaging)
         call    pagebank
