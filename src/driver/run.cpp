@@ -12,6 +12,7 @@
 #include "asmgen/song_includes.h"
 #include "core/file_checks.h"
 #include "core/own_files.h"
+#include "core/memory_map.h"
 #include "core/run_end.h"
 #include "core/settings.h"
 #include "driver/finish.h"
@@ -25,6 +26,7 @@
 #include "tape/game_memory.h"
 #include "tape/game_tape.h"
 #include "tape/loading_plan.h"
+#include "tape/tap_blocks.h"
 #include "tape/tape_join.h"
 #include "tools/assembly.h"
 #include "tools/compression.h"
@@ -80,6 +82,22 @@ LoaderShape loaderShape(const BuildState& state, bool screenScr, const GameTape&
           game.blocks.size()};
 }
 
+// With a game image the loader's own code loads the screen and the music code as headerless
+// blocks (address, length): with the image in one block, BASIC's two headers are most of what
+// the finished tape costs over the game's own. Empty when the music code cannot be read (the
+// code tape's stage then ends the run).
+std::vector<std::pair<int, int>> headerlessBlocks(BuildState& state, const std::optional<Bytes>& screen,
+                                                  int musicCode) {
+  const auto code = platform::readWholeFile(state.inBase(ownFiles::code));
+  if (!code || code->empty() || code->size() > static_cast<std::size_t>(tap::maxDataBytes)) return {};
+  std::vector<std::pair<int, int>> blocks;
+  // A CODE tape: the header block, then the data block's length, flag, data and checksum.
+  constexpr int framing = 2 + tap::headerBlockLength + 4;
+  if (screen) blocks.push_back({memoryMap::screenStart, static_cast<int>(screen->size()) - framing});
+  blocks.push_back({musicCode, static_cast<int>(code->size())});
+  return blocks;
+}
+
 // The stages in their order: each takes what the ones before it made.
 void runStages(BuildState& state) {
   std::optional<Bytes> screenTape = makeScreenTape(state);
@@ -120,6 +138,7 @@ void runStages(BuildState& state) {
   shape.gameImage = learned.has_value();
   if (const auto symbols = readPlayerSymbols(state); symbols.contains("MUSICCODE"))
     shape.musicCode = symbols.at("MUSICCODE");
+  if (learned) shape.headerless = headerlessBlocks(state, screenTape, shape.musicCode);
   checkGameMemory(state, game.blocks, loaderProgramLength(shape),
                   std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0}));
   refuseOwnInterruptsWithoutRoms(state, game);
@@ -127,7 +146,7 @@ void runStages(BuildState& state) {
   const Bytes code = makeCodeTape(state);
   const std::string finishedTape =
       joinTapes(state, {loader, std::move(screenTape), code, std::move(image.blocks),
-                        std::move(musicLoadedTape)},
+                        std::move(musicLoadedTape), !shape.headerless.empty()},
                 game);
   if (learned) checkFinishedTapePlays(state, *learned, finishedTape);
   cleanUp(state);

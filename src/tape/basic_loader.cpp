@@ -19,6 +19,7 @@ constexpr char code = '\xAF';
 constexpr char val = '\xB0';
 constexpr char usr = '\xC0';
 constexpr char ink = '\xD9';
+constexpr char peek = '\xBE';
 constexpr char paper = '\xDA';
 constexpr char border = '\xE7';
 constexpr char rem = '\xEA';
@@ -69,7 +70,57 @@ std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text) {
   return line;
 }
 
+namespace {
+
+// Position-independent code that loads each block (address, length) with the ROM's LD-BYTES,
+// as LOAD does the data after a header; a block that does not load ends in "R Tape loading
+// error", and BREAK in LD-BYTES' own report. HL' and IY stay BASIC's.
+std::string headerlessLoader(const std::vector<std::pair<int, int>>& blocks) {
+  std::string code;
+  const auto byte = [&](int value) { code.push_back(static_cast<char>(value & 0xFF)); };
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const auto [address, length] = blocks[i];
+    for (int b : {0xDD, 0x21, address, address >> 8, 0x11, length, length >> 8, 0x3E, 0xFF,
+                  0x37, 0xCD, 0x56, 0x05})
+      byte(b);  // LD IX,address; LD DE,length; LD A,0FFh; SCF; CALL 0556h
+    if (i + 1 == blocks.size()) {
+      byte(0xD8);  // RET C
+    } else {
+      byte(0x30);  // JR NC,failed
+      byte(static_cast<int>(15 * (blocks.size() - i - 2) + 14));
+    }
+  }
+  for (int b : {0xCF, 0x1A}) byte(b);  // RST 8: R Tape loading error
+  return code;
+}
+
+// RANDOMIZE USR (PEEK 23635+256*PEEK 23636+offset): the code at `offset` from PROG.
+std::string callFromProg(int offset) {
+  return std::string(1, token::randomize) + token::usr + '(' + token::peek + valOf(23635) + '+' +
+         valOf(256) + '*' + token::peek + valOf(23636) + '+' + valOf(offset) + ')';
+}
+
+std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
+  const LoaderStatements statements = loaderStatements(shape.musicCode);
+  std::vector<LoaderLine> lines = {
+      {10, token::rem + shape.title}, {20, statements.setup}, {30, statements.poke}, {40, ""},
+      {50, statements.startMusic}};
+  if (shape.loadsGame) lines.push_back({60, statements.startGame});
+  lines.push_back({lines.back().number + 10, token::rem + headerlessLoader(shape.headerless), true});
+  // The code follows the REM token of the last line; the call's own digits count too.
+  for (int offset = 0;;) {
+    lines[3].text = callFromProg(offset);
+    int at = 5;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) at += 5 + static_cast<int>(lines[i].text.size());
+    if (at == offset) return lines;
+    offset = at;
+  }
+}
+
+}  // namespace
+
 std::vector<LoaderLine> loaderLines(const LoaderShape& shape) {
+  if (!shape.headerless.empty()) return headerlessLines(shape);
   const LoaderStatements statements = loaderStatements(shape.musicCode);
   const int musicLine = shape.screen ? 60 : 50;
   std::vector<LoaderLine> lines = {
@@ -94,7 +145,9 @@ std::vector<LoaderLine> loaderLines(const LoaderShape& shape) {
 std::vector<std::uint8_t> loaderProgram(const std::vector<LoaderLine>& lines) {
   std::vector<std::uint8_t> program;
   for (const LoaderLine& line : lines) {
-    const std::vector<std::uint8_t> bytes = basicLine(line.number, line.text);
+    std::vector<std::uint8_t> bytes = basicLine(line.number, line.text);
+    if (line.machineCode)
+      std::copy(line.text.begin(), line.text.end(), bytes.begin() + 4);
     program.insert(program.end(), bytes.begin(), bytes.end());
   }
   return program;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/build_state.h"
@@ -31,16 +32,22 @@ struct LoaderShape {
   std::size_t gameBlocks = 0;  // LOAD "" CODE lines for the game; one at least
   bool gameImage = false;      // the music code loads the game itself: no LOAD line for it
   int musicCode = 25500;       // where the music code lies: the player's MUSICCODE
+  // Blocks (address, length) that machine code in the loader's last line loads without
+  // headers, in this order, instead of LOAD "" CODE lines for the screen and the music code:
+  // a header costs five seconds of pilot tone and a pause. Empty: none.
+  std::vector<std::pair<int, int>> headerless = {};
 };
 
 struct LoaderLine {
   int number = 0;
   std::string text;  // before the closing 0x0D
+  bool machineCode = false;  // the text's bytes as they are, 0xD3 too
 };
 
 // The loader's lines: title, set-up, the screen's and the music code's LOAD "" CODE, the
 // music's start, then (when it loads the game) one LOAD "" CODE per game block and the call
-// of 25509.
+// of 25509. With `headerless` blocks, a call of the machine code in the last line (a REM,
+// found from PROG) takes the place of the LOAD lines.
 std::vector<LoaderLine> loaderLines(const LoaderShape& shape);
 
 // The program the lines make, line after line.

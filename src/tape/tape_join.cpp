@@ -124,6 +124,15 @@ Bytes makeCodeTape(BuildState& state) {
 
 Bytes joinedTape(const OwnTapes& own, const GameTape& game, bool withGame) {
   Bytes joined = own.loader;
+  if (own.headerless) {
+    // Each a CODE tape: the header block first, then the data block.
+    constexpr std::size_t headerBlock = 2 + tap::headerBlockLength;
+    if (own.screen) append(joined, std::span(*own.screen).subspan(headerBlock));
+    append(joined, std::span(own.code).subspan(headerBlock));
+    if (withGame)
+      for (const Bytes& block : own.gameImage) append(joined, block);
+    return joined;
+  }
   if (own.musicLoaded) {
     append(joined, own.code);
     append(joined, *own.musicLoaded);

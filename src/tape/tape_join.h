@@ -28,6 +28,9 @@ struct OwnTapes {
   // With --music-while-loading: the screen and the game's blocks as the music code loads
   // them, which then take the place of the screen and the game's own blocks.
   std::optional<std::vector<std::uint8_t>> musicLoaded = std::nullopt;
+  // The loader loads the screen and the music code without their headers (LoaderShape's
+  // headerless blocks): only their data blocks go on the tape.
+  bool headerless = false;
 };
 
 // "out_<name>.tap" for the game's name, every byte below 32 and 127 made "_", and every
