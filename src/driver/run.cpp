@@ -148,7 +148,7 @@ void runStages(BuildState& state) {
       joinTapes(state, {loader, std::move(screenTape), code, std::move(image.blocks),
                         std::move(musicLoadedTape), !shape.headerless.empty()},
                 game);
-  if (learned) checkFinishedTapePlays(state, *learned, finishedTape);
+  if (learned) checkFinishedTapePlays(state, *learned, finishedTape, image.gameResets);
   cleanUp(state);
   launchFinishedTape(state, finishedTape);
   reportFinishedTape(state, finishedTape);

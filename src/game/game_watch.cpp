@@ -1,6 +1,7 @@
 #include "game/game_watch.h"
 
 #include <array>
+#include <functional>
 #include <set>
 
 namespace game {
@@ -10,6 +11,7 @@ constexpr int holdFrames = 10;
 constexpr int gapFrames = 15;
 constexpr int framesPerSecond = 50;
 constexpr std::uint16_t ramStart = 0x4000;
+constexpr std::uint16_t resetAddress = 0x0000;
 
 // What was recorded before `later` began, and `later`: one record of the whole time.
 zx::Activity joined(zx::Activity earlier, const zx::Activity& later) {
@@ -25,13 +27,67 @@ zx::Activity joined(zx::Activity earlier, const zx::Activity& later) {
   return earlier;
 }
 
+struct RotaKey {
+  zx::Key key;
+  const char* name;
+};
+
+// The keys games are mostly played with, pressed in turn.
+constexpr std::array<RotaKey, 17> rota = {{{zx::keys::space, "SPACE"},
+                                           {zx::keys::enter, "ENTER"},
+                                           {zx::keys::q, "Q"},
+                                           {zx::keys::a, "A"},
+                                           {zx::keys::o, "O"},
+                                           {zx::keys::p, "P"},
+                                           {zx::keys::z, "Z"},
+                                           {zx::keys::x, "X"},
+                                           {zx::keys::m, "M"},
+                                           {zx::keys::zero, "0"},
+                                           {zx::keys::one, "1"},
+                                           {zx::keys::two, "2"},
+                                           {zx::keys::three, "3"},
+                                           {zx::keys::four, "4"},
+                                           {zx::keys::five, "5"},
+                                           {zx::keys::capsShift, "CAPS SHIFT"},
+                                           {zx::keys::n, "N"}}};
+
+// Runs `machine` for `seconds` with the rota's keys, calling `afterStep` (when given) after
+// every step. Stops early when the machine resets: the game has ended, and what the ROM does
+// next is not the game's.
+std::optional<GameReset> runWithKeys(zx::Machine& machine, int seconds,
+                                     const std::function<void()>& afterStep) {
+  const std::uint64_t from = machine.frame();
+  const std::uint64_t last = from + static_cast<std::uint64_t>(seconds) * framesPerSecond;
+  bool reset = false;
+  machine.onInstruction = [&](std::uint16_t pc) {
+    if (pc == resetAddress && machine.romPaged() >= 0) reset = true;
+  };
+  const char* held = "";
+  const auto run = [&](std::uint64_t frames) {
+    const std::uint64_t until = machine.frame() + frames;
+    while (machine.frame() < until && !reset) {
+      machine.step();
+      if (afterStep) afterStep();
+    }
+  };
+  for (std::size_t turn = 0; machine.frame() < last && !reset; ++turn) {
+    machine.keyboard().press(rota[turn % rota.size()].key);
+    held = rota[turn % rota.size()].name;
+    run(holdFrames);
+    machine.keyboard().releaseAll();
+    if (reset) break;
+    held = "";
+    run(gapFrames);
+  }
+  machine.onInstruction = nullptr;
+  if (!reset) return std::nullopt;
+  return GameReset{static_cast<int>(machine.frame() - from), held};
+}
+
 }  // namespace
 
 GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineState& takeover,
                     int seconds) {
-  using namespace zx::keys;
-  static constexpr std::array<zx::Key, 17> rota = {space, enter, q, a, o, p, z, x, m,
-                                                   zero, one, two, three, four, five, capsShift, n};
   zx::Machine machine(model, roms);
   machine.restore(takeover);
   machine.startRecording();
@@ -39,29 +95,18 @@ GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineSta
   // Until the moment, the recording is the whole watch's; from it on, what the game does
   // after it, joined to the earlier part at the end.
   std::optional<zx::Activity> beforeMoment;
-  const auto run = [&](std::uint64_t frames) {
-    const std::uint64_t until = machine.frame() + frames;
-    while (machine.frame() < until) {
-      machine.step();
-      if (beforeMoment) continue;
-      const std::vector<zx::InterruptTaken>& taken = machine.activity().interrupts;
-      if (taken.empty() || taken.back().mode != 2 || taken.back().handler < ramStart) continue;
-      HandlerMoment moment;
-      moment.machine = machine.state();
-      for (int bank = 0; bank < zx::ramBanks; ++bank)
-        moment.banksWritten[bank] = machine.activity().written[bank].any();
-      watch.firstOwnInterrupt = std::move(moment);
-      beforeMoment = machine.activity();
-      machine.startRecording();
-    }
-  };
-  const std::uint64_t last = machine.frame() + static_cast<std::uint64_t>(seconds) * framesPerSecond;
-  for (std::size_t turn = 0; machine.frame() < last; ++turn) {
-    machine.keyboard().press(rota[turn % rota.size()]);
-    run(holdFrames);
-    machine.keyboard().releaseAll();
-    run(gapFrames);
-  }
+  watch.reset = runWithKeys(machine, seconds, [&] {
+    if (beforeMoment) return;
+    const std::vector<zx::InterruptTaken>& taken = machine.activity().interrupts;
+    if (taken.empty() || taken.back().mode != 2 || taken.back().handler < ramStart) return;
+    HandlerMoment moment;
+    moment.machine = machine.state();
+    for (int bank = 0; bank < zx::ramBanks; ++bank)
+      moment.banksWritten[bank] = machine.activity().written[bank].any();
+    watch.firstOwnInterrupt = std::move(moment);
+    beforeMoment = machine.activity();
+    machine.startRecording();
+  });
   machine.stopRecording();
   watch.end = machine.state();
   if (!beforeMoment) {
@@ -76,8 +121,6 @@ GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineSta
 TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::TapeBlock>& tape,
                   int seconds) {
   using namespace zx::keys;
-  static constexpr std::array<zx::Key, 17> rota = {space, enter, q, a, o, p, z, x, m,
-                                                   zero, one, two, three, four, five, capsShift, n};
   TapePlay play;
   zx::Machine machine(model, roms);
   machine.insertTape(tape);
@@ -107,13 +150,7 @@ TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::
   machine.onOut = [&](std::uint16_t port, std::uint8_t) {
     if ((port & 0xC002) == 0x8000) withAy.insert(machine.frame());
   };
-  const std::uint64_t last = from + static_cast<std::uint64_t>(seconds) * framesPerSecond;
-  for (std::size_t turn = 0; machine.frame() < last; ++turn) {
-    machine.keyboard().press(rota[turn % rota.size()]);
-    machine.runFrames(holdFrames);
-    machine.keyboard().releaseAll();
-    machine.runFrames(gapFrames);
-  }
+  play.reset = runWithKeys(machine, seconds, nullptr);
   machine.onOut = nullptr;
   play.frames = static_cast<int>(machine.frame() - from);
   for (std::uint64_t frame : withAy) {

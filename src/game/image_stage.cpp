@@ -47,12 +47,19 @@ std::string hex(unsigned value, int digits) {
   return text;
 }
 
-// `tstates` of Spectrum time on `model` in seconds, to hundredths.
-std::string secondsText(std::uint64_t tstates, zx::Model model) {
+// Spectrum time in seconds, to hundredths.
+std::string secondsText(double seconds) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f",
-                static_cast<double>(tstates) / zx::facts(model).frameTstates / framesPerSecond);
+  std::snprintf(text, sizeof text, "%.2f", seconds);
   return text;
+}
+
+std::string secondsText(std::uint64_t tstates, zx::Model model) {
+  return secondsText(static_cast<double>(tstates) / zx::facts(model).frameTstates / framesPerSecond);
+}
+
+std::string framesText(int frames) {
+  return secondsText(static_cast<double>(frames) / framesPerSecond) + " s";
 }
 
 std::string blockName(const std::string& field) {
@@ -672,6 +679,11 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                               bool screenScr) {
   const game::GameWatch watch =
       game::watchGame(learned.run.model, learned.roms, *learned.run.takeover, watchSeconds);
+  if (watch.reset)
+    notice(state, "Notice: the game resets the machine (it goes to 0000h) " +
+                      framesText(watch.reset->frames) + " after taking over" +
+                      (watch.reset->key.empty() ? "" : ", with " + watch.reset->key + " held") +
+                      ": it has ended there, and the watch ends with it");
   const Joining joining = joinInterrupts(state, learned, watch);
   int musicFrame = 0;
   if (!joining.hooks.empty()) {
@@ -740,6 +752,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   }
   checkKeptBytes(state, writes, playerKeepRanges(state), musicBank, placement.why);
   GameImageTape tape;
+  tape.gameResets = watch.reset;
   for (const Bytes& data : image.blocks()) tape.blocks.push_back(tapBlock(data));
   if (!screenScr) tape.screen = screenTape(game, learned.run);
   std::sort(used.begin(), used.end(),
@@ -765,10 +778,13 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
 
 namespace {
 constexpr int playSeconds = 10;
+// The finished tape starts its game later in the keys' turns than the watch did.
+constexpr int resetSlackFrames = 2 * framesPerSecond;
 }  // namespace
 
 void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
-                            const std::string& path) {
+                            const std::string& path,
+                            const std::optional<game::GameReset>& gameResets) {
   zx::Model model = learned.run.model;
   game::RomImages roms = learned.roms;
   if (model == zx::Model::zx48) {
@@ -789,6 +805,12 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
   std::string fault;
   if (!play.loaded)
     fault = "the tape does not load to its end";
+  else if (play.reset && !gameResets)
+    fault = "the machine resets after " + framesText(play.reset->frames) +
+            ", which the original game does not do";
+  else if (play.reset && play.reset->frames + resetSlackFrames < gameResets->frames)
+    fault = "the machine resets after " + framesText(play.reset->frames) + ", the original game only after " +
+            framesText(gameResets->frames);
   else if (play.framesWithAy * 2 < play.frames)
     fault = "the music stops: AY writes in only " + std::to_string(play.framesWithAy) + " of " +
             std::to_string(play.frames) + " frames" +

@@ -8,6 +8,7 @@
 
 #include "core/build_state.h"
 #include "game/game_learning.h"
+#include "game/game_watch.h"
 #include "tape/game_tape.h"
 
 // The game image path: the game's own tape runs in the built-in Spectrum, and the finished
@@ -44,12 +45,16 @@ struct GameImageTape {
   // The game's own loading screen as a CODE tape, for the loader to show while the music code
   // and the image load; none with a screen.scr, or when the game's loader loads none.
   std::optional<std::vector<std::uint8_t>> screen;
+  // The watch saw the game reset the machine: it ended there.
+  std::optional<game::GameReset> gameResets;
 };
 GameImageTape settleGameImage(BuildState& state, const game::LearnedGame& learned,
                               const GameTape& game, bool screenScr);
 
 // The finished tape at `path`, loaded in the built-in Spectrum (the game's model, a 128K for
 // a 48K game) and the game run with keys for some seconds: when the music does not play to
-// the end of that time, the tape is removed and the build refused.
+// the end of that time (or to the reset of a game that resets the machine as its original
+// does, `gameResets`), the tape is removed and the build refused.
 void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
-                            const std::string& path);
+                            const std::string& path,
+                            const std::optional<game::GameReset>& gameResets);

@@ -441,13 +441,15 @@ TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
 // that on a 128K the music goes to a bank of its own, paged in at C000h while it plays.
 // `low`: besides, the game clears 25400-26599, over the music code's own place, which then
 // moves below, and MUSICFRAME with it.
-std::string ownHandlerGame(bool high, bool low = false) {
+// `quitsOnX`: its loop resets the machine (RST 0) when X is held, as games quit to BASIC.
+std::string ownHandlerGame(bool high, bool low = false, bool quitsOnX = false) {
   return std::string("\torg 0D000h\n\tds 257\n\tdi\n") +
          (high ? "\tld sp,0FF00h\n\tld (51400),a\n" : "") +
          (low ? "\tld hl,25400\n\tld de,25401\n\tld bc,1199\n\tld (hl),0\n\tldir\n" : "") +
          "\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
          "\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,0D1D4h\n\tld (0D1D2h),hl\n\tld (0BE00h),hl\n"
-         "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
+         "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n" +
+         (quitsOnX ? "\tld a,0FEh\n\tin a,(0FEh)\n\tand 4\n\tjr nz,loop\n\trst 0\n" : "\tjr loop\n") +
          "\tds 0D1D4h-$\n"
          "\tpush af\n\tpush hl\n\tld hl,(0D1F0h)\n\tinc hl\n\tld (0D1F0h),hl\n\tpop hl\n\tpop af\n"
          "\tei\n\treti\n\tds 0D1F0h-$\n\tdw 0\n";
@@ -506,6 +508,7 @@ struct OwnHandlerCase {
   bool high;  // the stack and a byte among the songs: the music in a bank of its own
   bool low = false;  // the game's bytes over the music code's own place: the code moves
   bool copied = false;  // copiedHandlerGame: the handler is copied into place as the game starts
+  bool quitsOnX = false;  // the game resets the machine when the watch holds X
 };
 
 class OwnHandler : public testing::TestWithParam<OwnHandlerCase> {};
@@ -515,7 +518,8 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
   const zx::Model model = c.model;
   const std::string name = std::string("own-handler-") + c.name;
   Fixture f(name + "-game");
-  const std::string source = c.copied ? copiedHandlerGame() : ownHandlerGame(c.high, c.low);
+  const std::string source =
+      c.copied ? copiedHandlerGame() : ownHandlerGame(c.high, c.low, c.quitsOnX);
   const FolderRun run =
       buildWithGame(name, f.assemble("game", source), ownHandlerStart, ownHandlerEntry);
   ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
@@ -532,6 +536,13 @@ TEST_P(OwnHandler, PlaysTheMusicEveryFrameAndCountsEveryFrame) {
                           "bytes until then\\): PC D1D1h \\(the handler\\), SP [0-9]+ \\(the "
                           "interrupt's return address [0-9]+\\), IM 2, I D0h, interrupts off");
   EXPECT_EQ(std::regex_search(run.cadenzor.output, moment), c.copied) << run.cadenzor.output;
+  // The watch and the finished tape's own check end where the game resets (the eighth key of
+  // the watch's turns is X, held from 3.5 s on): what the ROM writes after is not the game's.
+  EXPECT_EQ(run.cadenzor.output.find("Notice: the game resets the machine (it goes to 0000h) "
+                                     "3.50 s after taking over, with X held: it has ended there, "
+                                     "and the watch ends with it") != std::string::npos,
+            c.quitsOnX)
+      << run.cadenzor.output;
   EXPECT_EQ(run.cadenzor.output.find("48640-48896"), std::string::npos)
       << "the game's own handler needs no table of the music's";
   if (c.high) {
@@ -571,7 +582,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnHandlerCase{"On128KWithTheMusicInABank", zx::Model::zx128, true},
                     OwnHandlerCase{"On128KWithTheMusicCodeMoved", zx::Model::zx128, true, true},
                     OwnHandlerCase{"CopiedIntoPlaceOn48K", zx::Model::zx48, false, false, true},
-                    OwnHandlerCase{"CopiedIntoPlaceOn128K", zx::Model::zx128, false, false, true}),
+                    OwnHandlerCase{"CopiedIntoPlaceOn128K", zx::Model::zx128, false, false, true},
+                    OwnHandlerCase{"QuitsOnXOn48K", zx::Model::zx48, false, false, false, true}),
     [](const testing::TestParamInfo<OwnHandlerCase>& info) { return info.param.name; });
 
 // A finished tape whose music does not play is refused before it is written: here the
