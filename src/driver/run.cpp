@@ -114,12 +114,14 @@ void runStages(BuildState& state) {
   writeMusicPlaybackAsm(state, songCount);
   writeIrIncludeAsm(state, songCount);
   writeMusicAsm(state, songCount);
-  if (learned && state.musicWhileLoading) {
-    fatalExit(state, "ERROR!! --music-while-loading cannot load a game image yet: the game's "
-                     "tape needs the built-in Spectrum (or --image was given)");
-  }
   std::vector<musicLoad::LoadedBlock> musicLoaded;
-  if (state.musicWhileLoading) musicLoaded = musicLoad::loadedBlocks(screenTape, game);
+  if (state.musicWhileLoading && learned) {
+    // The music code loads the screen, then the image's parts (settleGameImage) itself.
+    musicLoaded = musicLoad::loadedBlocks(
+        screenTape ? screenTape : gameScreenTape(game, learned->run), GameTape{});
+  } else if (state.musicWhileLoading) {
+    musicLoaded = musicLoad::loadedBlocks(screenTape, game);
+  }
   writeGameStartAsm(state, game.start,
                     state.musicWhileLoading ? musicLoad::loadTableLines(musicLoaded)
                                             : std::vector<std::string>{});
@@ -127,18 +129,21 @@ void runStages(BuildState& state) {
   compressSongs(state, songCount);
   assemblePlayer(state);
   std::optional<Bytes> musicLoadedTape;
+  int slotOnes = 0;
   if (state.musicWhileLoading) {
-    const int ones = musicLoad::slotOnes(state, readPlayerSymbols(state));
-    musicLoadedTape = musicLoad::slottedTape(state, musicLoaded, ones);
+    slotOnes = musicLoad::slotOnes(state, readPlayerSymbols(state));
+    musicLoadedTape = musicLoad::slottedTape(state, musicLoaded, slotOnes);
   }
   GameImageTape image;
-  if (learned) image = settleGameImage(state, *learned, game, screenTape.has_value());
+  if (learned) image = settleGameImage(state, *learned, game, screenTape.has_value(), slotOnes);
   if (image.screen) screenTape = std::move(image.screen);
   LoaderShape shape = loaderShape(state, screenTape.has_value(), game);
   shape.gameImage = learned.has_value();
   if (const auto symbols = readPlayerSymbols(state); symbols.contains("MUSICCODE"))
     shape.musicCode = symbols.at("MUSICCODE");
-  if (learned) shape.headerless = headerlessBlocks(state, screenTape, shape.musicCode);
+  if (learned)
+    shape.headerless = headerlessBlocks(
+        state, state.musicWhileLoading ? std::nullopt : screenTape, shape.musicCode);
   checkGameMemory(state, game.blocks, loaderProgramLength(shape),
                   std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0}));
   refuseOwnInterruptsWithoutRoms(state, game);
@@ -148,7 +153,10 @@ void runStages(BuildState& state) {
       joinTapes(state, {loader, std::move(screenTape), code, std::move(image.blocks),
                         std::move(musicLoadedTape), !shape.headerless.empty()},
                 game);
-  if (learned) checkFinishedTapePlays(state, *learned, finishedTape, image.gameResets);
+  // The built-in Spectrum serves blocks to LD-BYTES only: a tape that the music code loads with
+  // its own loader is not played there.
+  if (learned && !state.musicWhileLoading)
+    checkFinishedTapePlays(state, *learned, finishedTape, image.gameResets);
   cleanUp(state);
   launchFinishedTape(state, finishedTape);
   reportFinishedTape(state, finishedTape);

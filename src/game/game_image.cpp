@@ -151,13 +151,38 @@ std::vector<std::vector<std::uint8_t>> GameImage::blocks() const {
   return data;
 }
 
-GameImage buildImage(const zx::MachineState& machine, bool is128k,
-                     std::bitset<zx::ramBanks> banksUsed, std::vector<AddressRange> kept,
-                     int sharedFrom) {
+namespace {
+
+// The game's bytes in `givenBack` but for the kept ranges, as parts from the music code at the
+// end of the image's.
+void addGivenBack(GameImage& image, const std::vector<AddressRange>& givenBack) {
+  const zx::MachineState& machine = image.machine;
+  std::vector<Piece> pieces;
+  for (const AddressRange& range : givenBack)
+    addRuns(pieces, -1, std::max(range.first, 0x4000), std::min(range.last, 0xBFFF), image.kept,
+            [&machine](int address) { return machine.banks[address < 0x8000 ? 5 : 2][address & 0x3FFF]; });
+  for (const Piece& piece : pieces) {
+    ImagePart part;
+    part.bank = -1;
+    part.destination = static_cast<std::uint16_t>(piece.first);
+    part.length = static_cast<std::uint16_t>(piece.bytes.size());
+    part.stream = zx7::compress(bytesOf(piece));
+    part.inlineStream = true;
+    part.givenBack = true;
+    image.parts.push_back(std::move(part));
+  }
+}
+
+// buildImage but for the given-back parts: their ranges are only left out.
+GameImage imageAround(const zx::MachineState& machine, bool is128k,
+                      std::bitset<zx::ramBanks> banksUsed, std::vector<AddressRange> kept,
+                      int sharedFrom, const std::vector<AddressRange>& givenBack) {
   GameImage image;
   image.machine = machine;
   image.is128k = is128k;
   image.kept = std::move(kept);
+  std::vector<AddressRange> whileLoading = image.kept;
+  whileLoading.insert(whileLoading.end(), givenBack.begin(), givenBack.end());
   const std::vector<AddressRange> none;
   const int pagedBank = is128k ? machine.port7ffd & 7 : 0;
   std::vector<Piece> pieces;
@@ -175,7 +200,7 @@ GameImage buildImage(const zx::MachineState& machine, bool is128k,
   // Banks 5 and 2 are always at 4000h and 8000h: a part may run on across 8000h. The highest
   // first, as the parts loaded one by one went.
   std::vector<Piece> low;
-  addRuns(low, -1, 0x4000, 0xBFFF, image.kept, [&machine](int address) {
+  addRuns(low, -1, 0x4000, 0xBFFF, whileLoading, [&machine](int address) {
     return machine.banks[address < 0x8000 ? 5 : 2][address & 0x3FFF];
   });
   pieces.insert(pieces.end(), std::make_move_iterator(low.rbegin()),
@@ -253,6 +278,16 @@ GameImage buildImage(const zx::MachineState& machine, bool is128k,
   return image;
 }
 
+}  // namespace
+
+GameImage buildImage(const zx::MachineState& machine, bool is128k,
+                     std::bitset<zx::ramBanks> banksUsed, std::vector<AddressRange> kept,
+                     int sharedFrom, const std::vector<AddressRange>& givenBack) {
+  GameImage image = imageAround(machine, is128k, banksUsed, std::move(kept), sharedFrom, givenBack);
+  addGivenBack(image, givenBack);
+  return image;
+}
+
 std::vector<std::string> imageIncludeLines(const GameImage* image) {
   std::vector<std::string> lines;
   const auto equ = [&](const std::string& name, unsigned value) {
@@ -288,7 +323,7 @@ std::vector<std::string> imageIncludeLines(const GameImage* image) {
     const ImagePart& part = image->parts[i];
     const std::string n = std::to_string(i + 1);
     lines.push_back("\t\tdb\t" + std::to_string(part.bank < 0 ? 255 : part.bank) + "," +
-                    (part.inlineStream || part.inShared ? "1" : "0"));
+                    (part.givenBack ? "2" : part.inlineStream || part.inShared ? "1" : "0"));
     lines.push_back("\t\tdw\t" +
                     (part.inlineStream ? "imagestream" + n : std::to_string(part.loadAddress)) +
                     "," + std::to_string(part.stream.size()) + "," +

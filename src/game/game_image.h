@@ -32,6 +32,9 @@ struct ImagePart {
   bool inlineStream = false;
   // The stream lies in the shared block, at loadAddress once that block has loaded.
   bool inShared = false;
+  // The game's bytes where the music's tape loader lay while the image loaded: the part comes
+  // last, from the music code, with interrupts off (the vector table may go under it).
+  bool givenBack = false;
 };
 
 // Every tape block costs a pilot tone and a pause, so the streams travel together in one
@@ -58,15 +61,20 @@ struct GameImage {
 // in `banksUsed` besides 5 and 2). Parts never cross a kept range or C000h. The shared block
 // loads within 4000h-BFFFh at or above `sharedFrom`: below it BASIC keeps its program and
 // stack while the image loads (the finished tape's loader CLEARs below the music code).
+// `givenBack` (below C000h): ranges the music needs only while the image loads (its own tape
+// loader); the other parts leave them out, and the game's bytes there (but for the kept ones)
+// come last, in parts that travel in the music code.
 GameImage buildImage(const zx::MachineState& machine, bool is128k, std::bitset<zx::ramBanks> banksUsed,
-                     std::vector<AddressRange> kept, int sharedFrom);
+                     std::vector<AddressRange> kept, int sharedFrom,
+                     const std::vector<AddressRange>& givenBack = {});
 
 // The lines of the generated include file "gameimage.asm" for the music code: the image's
 // equates (GAMEIMAGE, IMAGE128K, IMAGEPC, IMAGESP, IMAGEAF ... IMAGEIY, IMAGEI, IMAGER, IMAGEIM,
 // IMAGEIFF, IMAGEBORDER, IMAGE7FFD, IMAGE1FFD) and the label `imageparts`, a table of
 // 12 bytes per entry closed by a byte 0FEh: first, with a shared block, 0FDh, 0, its load
 // address and length (and six zeros); then per part its bank or FFh, 1 for a stream already
-// in memory (in the music code or the shared block) else 0, the stream's address or label,
+// in memory (in the music code or the shared block; 2 for a given-back part's) else 0, the
+// stream's address or label,
 // its length, destination, tail address, tail length. The tails and the streams that travel
 // in the music code follow. Without an image (nullptr) it holds GAMEIMAGE 0 and an empty
 // table.

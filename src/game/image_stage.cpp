@@ -20,6 +20,7 @@
 #include "game/rom_files.h"
 #include "platform/files.h"
 #include "tape/game_memory.h"
+#include "tape/loading_slots.h"
 #include "tape/tap_blocks.h"
 #include "tape/tap_walk.h"
 #include "tape/tape_join.h"
@@ -390,12 +391,26 @@ bool covers(const std::vector<AddressRange>& used, const std::vector<ProtectedRa
 // before a later moment of `machine`.
 GameImage imageOf(const LearnedGame& learned, const zx::MachineState& machine,
                   std::vector<AddressRange> kept, int sharedFrom,
-                  std::bitset<zx::ramBanks> alsoWritten = {}) {
+                  std::bitset<zx::ramBanks> alsoWritten = {},
+                  const std::vector<AddressRange>& givenBack = {}) {
   std::bitset<zx::ramBanks> banks = alsoWritten;
   for (int bank = 0; bank < zx::ramBanks; ++bank)
     if (learned.run.loadActivity.written[bank].any()) banks.set(bank);
   return game::buildImage(machine, learned.run.model != zx::Model::zx48, banks, std::move(kept),
-                          sharedFrom);
+                          sharedFrom, givenBack);
+}
+
+// What the music code needs only while it loads the image (its tape loader, with the music
+// playing): the LOADKEEP1START/LOADKEEP1END, ... pairs, up to the first missing.
+std::vector<ProtectedRange> loadingOnlyRanges(const std::map<std::string, int>& symbols) {
+  std::vector<ProtectedRange> ranges;
+  for (int n = 1;; ++n) {
+    const std::string name = "LOADKEEP" + std::to_string(n);
+    const auto start = symbols.find(name + "START");
+    const auto end = symbols.find(name + "END");
+    if (start == symbols.end() || end == symbols.end() || end->second < start->second) return ranges;
+    ranges.push_back({start->second, end->second, "the tape loader"});
+  }
 }
 
 GameImage imageOf(const LearnedGame& learned, std::vector<AddressRange> kept, int sharedFrom) {
@@ -612,24 +627,31 @@ void writeImageFiles(BuildState& state, const GameImage* image, bool ownHandler 
   writeIncludeFile(state, ownFiles::imagePartsAsm, parts, IncludeReport::none);
 }
 
-Bytes tapBlock(const Bytes& stream) {
-  Bytes block = {static_cast<std::uint8_t>((stream.size() + 2) & 0xFF),
-                 static_cast<std::uint8_t>((stream.size() + 2) >> 8), tap::dataFlag};
-  block.insert(block.end(), stream.begin(), stream.end());
-  block.push_back(tap::dataChecksum(stream));
-  return block;
+// A part's stream as a headerless TAP block: a standard one, or with room for the music in its
+// bits when `slotOnes` is not 0.
+Bytes tapBlock(const Bytes& stream, int slotOnes) {
+  Bytes data;
+  if (slotOnes == 0) {
+    data.push_back(tap::dataFlag);
+    data.insert(data.end(), stream.begin(), stream.end());
+    data.push_back(tap::dataChecksum(stream));
+  } else {
+    data = slots::slottedBlock(tap::dataFlag, stream, slotOnes);
+  }
+  data.insert(data.begin(), {static_cast<std::uint8_t>(data.size() & 0xFF),
+                             static_cast<std::uint8_t>(data.size() >> 8)});
+  return data;
 }
 
-// The game's own loading screen as a CODE tape of our loader's, when its loader loaded one.
-std::optional<Bytes> screenTape(const GameTape& game, const LoaderRun& run) {
+}  // namespace
+
+std::optional<Bytes> gameScreenTape(const GameTape& game, const LoaderRun& run) {
   const auto screen = std::find_if(run.loads.begin(), run.loads.end(),
                                    [](const game::BlockLoad& load) { return load.isScreen(); });
   if (screen == run.loads.end()) return std::nullopt;
   const zx::TapeBlock block = game::tapeBlocks(game.bytes)[screen->tapeBlock - 1];
   return tap::codeTape("screen", std::span(block.payload(), screen->length), screenStart);
 }
-
-}  // namespace
 
 std::string gameToolsFolder(const BuildState& state) {
   return state.inBase("tools") + std::string(1, platform::pathSeparator());
@@ -676,7 +698,7 @@ void writeGameImageAsm(BuildState& state, const LearnedGame* learned) {
 }
 
 GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, const GameTape& game,
-                              bool screenScr) {
+                              bool screenScr, int slotOnes) {
   const game::GameWatch watch =
       game::watchGame(learned.run.model, learned.roms, *learned.run.takeover, watchSeconds);
   if (watch.reset)
@@ -721,18 +743,24 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     return found == symbols.end() ? 0 : found->second;
   };
   int hooksUsed = -1;
+  // The tape loader's room while the image loads, which the game gets back after.
+  std::vector<AddressRange> givenBack;
+  const auto loadingOnly = [&] { return loadingOnlyRanges(readPlayerSymbols(state)); };
   const auto settled = [&] {
-    return covers(used, kept) && hooksUsed == hooksAt() && musicFrame == musicFrameAt();
+    return covers(used, kept) && covers(givenBack, loadingOnly()) && hooksUsed == hooksAt() &&
+           musicFrame == musicFrameAt();
   };
   for (int pass = 0; pass < maxAssemblies && !settled(); ++pass) {
     for (const ProtectedRange& range : kept) used.push_back({range.first, range.last});
+    for (const ProtectedRange& range : loadingOnly())
+      if (!covers(givenBack, {range})) givenBack.push_back({range.first, range.last});
     hooksUsed = hooksAt();
     if (musicFrame != musicFrameAt()) {
       musicFrame = musicFrameAt();
       writeHookFile(state, joining.hooks, musicFrame);
     }
     image = imageOf(learned, hooked(learned, joining, hooksUsed, musicFrame), used,
-                    musicCodeOf(state), banksBeforeMoment(joining));
+                    musicCodeOf(state), banksBeforeMoment(joining), givenBack);
     writeImageFiles(state, &image, joining.ownHandler);
     assemblePlayer(state, AssemblyReport::quiet);
     musicBank = musicBankOf(state);
@@ -753,8 +781,8 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   checkKeptBytes(state, writes, playerKeepRanges(state), musicBank, placement.why);
   GameImageTape tape;
   tape.gameResets = watch.reset;
-  for (const Bytes& data : image.blocks()) tape.blocks.push_back(tapBlock(data));
-  if (!screenScr) tape.screen = screenTape(game, learned.run);
+  for (const Bytes& data : image.blocks()) tape.blocks.push_back(tapBlock(data, slotOnes));
+  if (!screenScr) tape.screen = gameScreenTape(game, learned.run);
   std::sort(used.begin(), used.end(),
             [](const AddressRange& a, const AddressRange& b) { return a.first < b.first; });
   std::vector<AddressRange> merged;

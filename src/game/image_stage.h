@@ -48,8 +48,15 @@ struct GameImageTape {
   // The watch saw the game reset the machine: it ended there.
   std::optional<game::GameReset> gameResets;
 };
+// `slotOnes`: 0 for standard blocks; else the blocks carry slots of that many ones for the
+// music code's own tape loader (--music-while-loading), which keeps the song playing.
 GameImageTape settleGameImage(BuildState& state, const game::LearnedGame& learned,
-                              const GameTape& game, bool screenScr);
+                              const GameTape& game, bool screenScr, int slotOnes = 0);
+
+// The game's own loading screen, as its loader loaded it in the run, as a CODE tape at 16384;
+// none when it loads none.
+std::optional<std::vector<std::uint8_t>> gameScreenTape(const GameTape& game,
+                                                        const game::LoaderRun& run);
 
 // The finished tape at `path`, loaded in the built-in Spectrum (the game's model, a 128K for
 // a 48K game) and the game run with keys for some seconds: when the music does not play to

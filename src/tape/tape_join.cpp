@@ -127,8 +127,10 @@ Bytes joinedTape(const OwnTapes& own, const GameTape& game, bool withGame) {
   if (own.headerless) {
     // Each a CODE tape: the header block first, then the data block.
     constexpr std::size_t headerBlock = 2 + tap::headerBlockLength;
-    if (own.screen) append(joined, std::span(*own.screen).subspan(headerBlock));
+    // With the music while loading, the music code loads the screen itself.
+    if (own.screen && !own.musicLoaded) append(joined, std::span(*own.screen).subspan(headerBlock));
     append(joined, std::span(own.code).subspan(headerBlock));
+    if (own.musicLoaded) append(joined, *own.musicLoaded);
     if (withGame)
       for (const Bytes& block : own.gameImage) append(joined, block);
     return joined;
@@ -136,6 +138,8 @@ Bytes joinedTape(const OwnTapes& own, const GameTape& game, bool withGame) {
   if (own.musicLoaded) {
     append(joined, own.code);
     append(joined, *own.musicLoaded);
+    if (withGame)
+      for (const Bytes& block : own.gameImage) append(joined, block);
   } else {
     if (own.screen) {
       append(joined, *own.screen);

@@ -26,7 +26,8 @@ struct OwnTapes {
   // A game image's blocks (whole TAP blocks), which take the place of the game's blocks.
   std::vector<std::vector<std::uint8_t>> gameImage = {};
   // With --music-while-loading: the screen and the game's blocks as the music code loads
-  // them, which then take the place of the screen and the game's own blocks.
+  // them, which then take the place of the screen and the game's own blocks (a game image's
+  // blocks, slotted too, follow them).
   std::optional<std::vector<std::uint8_t>> musicLoaded = std::nullopt;
   // The loader loads the screen and the music code without their headers (LoaderShape's
   // headerless blocks): only their data blocks go on the tape.

@@ -40,9 +40,12 @@ std::vector<std::vector<uint8_t>> songsWithALongFirstOne() {
 }
 
 PipelineRun make(const ExampleFolder& f) {
-  return runExamplePipeline(f.name, f.songs, f.basicMode,
-                            f.game.empty() ? fs::path() : fs::path(FIXTURE_SOURCE_DIR) / f.game,
-                            f.options);
+  PipelineRun run =
+      runExamplePipeline(f.name, f.songs, f.basicMode,
+                         f.game.empty() ? fs::path() : fs::path(FIXTURE_SOURCE_DIR) / f.game,
+                         f.options, f.roms);
+  std::ofstream(run.folder / cadenzorOutputFile) << run.cadenzor.output;
+  return run;
 }
 
 }  // namespace
@@ -59,6 +62,8 @@ const std::vector<ExampleFolder>& exampleFolders() {
       {"3-songs-iy-game", generatedSongs(3), false, "iy_game.asm"},
       {"3-songs-low-game", generatedSongs(3), false, "low_game.asm"},
       {"3-songs-music-loading", generatedSongs(3), false, "", {"--music-while-loading"}},
+      {"3-songs-image-music-loading", generatedSongs(3), false, "image_game.asm",
+       {"--image", "--music-while-loading"}, true},
   };
   return folders;
 }

@@ -15,7 +15,11 @@ struct ExampleFolder {
   bool basicMode;
   std::string game;  // a game of tests/spectrum/fixtures instead of the example's; may be empty
   std::vector<std::string> options = {};  // more of cadenzor's options
+  bool roms = false;  // the ROMs in tools/, for a game tape run in the built-in Spectrum
 };
+
+// What cadenzor printed in a folder's run, kept beside its tapes.
+inline constexpr const char* cadenzorOutputFile = "cadenzor-output.txt";
 
 // Every folder, the same on every call.
 const std::vector<ExampleFolder>& exampleFolders();

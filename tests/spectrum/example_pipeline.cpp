@@ -7,6 +7,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "rom_image.h"
 #include "support/write_file.h"
 
 namespace spectrum {
@@ -25,7 +26,8 @@ std::string songFileName(size_t number) {
 
 PipelineRun runExamplePipeline(const std::string& name,
                                const std::vector<std::vector<uint8_t>>& songs, bool basicMode,
-                               const fs::path& game, const std::vector<std::string>& options) {
+                               const fs::path& game, const std::vector<std::string>& options,
+                               bool roms) {
   PipelineRun run;
   run.folder = fs::path(PIPELINE_WORK_DIR) / name;
   fs::remove_all(run.folder);
@@ -41,6 +43,9 @@ PipelineRun runExamplePipeline(const std::string& name,
     writeFileBytes(run.folder / "bin" / songFileName(i + 1), songs[i]);
   fs::create_symlink(PASMO_PROGRAM, run.folder / "tools" / "pasmo");
   fs::create_symlink(ZX7_PROGRAM, run.folder / "tools" / "zx7");
+  if (roms)
+    for (const char* rom : {"48", "128-0", "128-1"})
+      writeFileBytes(run.folder / "tools" / (std::string(rom) + ".rom"), romImage(rom));
 
   run.game =
       runProgram({PASMO_PROGRAM, "--err", "--tapbas", "game/game.asm", "game.tap"}, run.folder);
@@ -73,6 +78,17 @@ std::vector<fs::path> finishedTapes(const fs::path& folder) {
     if (file.starts_with("out_") && file.ends_with(".tap")) tapes.push_back(entry.path());
   }
   return tapes;
+}
+
+std::vector<std::pair<int, int>> keptRanges(const std::string& report) {
+  std::smatch match;
+  std::vector<std::pair<int, int>> ranges;
+  if (!std::regex_search(report, match, std::regex("Music keeps\\t\\t: ([0-9, -]+)"))) return ranges;
+  const std::string text = match[1];
+  const std::regex range("([0-9]+)-([0-9]+)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), range); it != std::sregex_iterator(); ++it)
+    ranges.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
+  return ranges;
 }
 
 uint16_t readEquate(const fs::path& file, const std::string& name) {

@@ -294,17 +294,6 @@ struct ImageCase {
 
 class FinishedImage : public testing::TestWithParam<ImageCase> {};
 
-std::vector<std::pair<int, int>> keptRanges(const std::string& report) {
-  std::smatch match;
-  std::vector<std::pair<int, int>> ranges;
-  if (!std::regex_search(report, match, std::regex("Music keeps\\t\\t: ([0-9, -]+)"))) return ranges;
-  const std::string text = match[1];
-  const std::regex range("([0-9]+)-([0-9]+)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), range); it != std::sregex_iterator(); ++it)
-    ranges.push_back({std::stoi((*it)[1]), std::stoi((*it)[2])});
-  return ranges;
-}
-
 // Switches on, waits for BASIC (or the menu), inserts `blocks` and gives LOAD "" (on the
 // 128K the Tape Loader).
 bool startLoading(zx::Machine& machine, const std::vector<zx::TapeBlock>& blocks) {

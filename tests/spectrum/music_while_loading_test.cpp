@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <regex>
+#include <stdexcept>
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -14,7 +18,9 @@
 
 #include "example_session.h"
 #include "fuse_run.h"
+#include "game/loader_run.h"
 #include "game/music_place.h"
+#include "rom_image.h"
 #include "support/work_folder.h"
 #include "support/read_file.h"
 
@@ -25,8 +31,10 @@ constexpr uint64_t second = 3'500'000;
 constexpr int framesToTheGame = 150 * 50;
 constexpr uint16_t display = 16384;
 // The finished tape: the loader's header and data, the music code's header and data, then
-// the blocks the music code loads.
+// the blocks the music code loads. With a game image the loader loads the music code without
+// a header.
 constexpr size_t firstLoadedBlock = 4;
+constexpr size_t firstLoadedImageBlock = 3;
 
 struct Case {
   Model model;
@@ -38,41 +46,13 @@ void PrintTo(const Case& c, std::ostream* out) {
   *out << facts(c.model).name << " " << entryPathName(c.path) << " at " << c.speed << "x";
 }
 
-class MusicWhileLoading : public ::testing::TestWithParam<Case> {};
-
-TEST_P(MusicWhileLoading, TheSongPlaysFromTheMusicCodeToTheGame) {
-  const Case& c = GetParam();
-  const Example& e = example("3-songs-music-loading");
-  ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
-  ExampleSession session(e, c.model, c.path, TapeMode::pulses, 0, PlayOptions{c.speed, 0.05, 7});
+// From the end of the music code's block to the game's start, on a clock that stands still
+// while a pilot tone plays: the first frame soon, at least 45 frames in every second, and in
+// each block's data a frame every 69,888 T of tape on average; then the game plays on.
+void expectTheSongAllThrough(const Case& c, ExampleSession& session,
+                             const std::vector<uint64_t>& calls, size_t firstLoaded) {
   Spectrum& spectrum = session.spectrum;
-  std::vector<uint64_t> calls;
-  const auto watch = spectrum.onInstruction;
-  spectrum.onInstruction = [&](uint16_t pc) {
-    watch(pc);
-    if (pc == layout::playerFrame && session.loadsBeforeGame < 0)
-      calls.push_back(spectrum.cpu().tstates());
-  };
-  ASSERT_TRUE(session.runToTheGame(framesToTheGame))
-      << "the game never started: PC " << spectrum.cpu().reg(z80test::Reg::PC) << ", report "
-      << int(spectrum.memory()[sysvar::errNr]) << ", " << calls.size() << " frames, "
-      << spectrum.tapeLoads().size() << " loads by the ROM, at " << spectrum.cpu().tstates();
-
-  // The ROM loaded the loader and the music code, nothing else.
-  ASSERT_EQ(session.loadsBeforeGame, 4);
   const PulseTape& pulses = *spectrum.pulseTape();
-  ASSERT_GT(pulses.blockCount(), firstLoadedBlock);
-
-  // Every byte of the screen and of the game arrived.
-  const std::vector<uint8_t> screen = readFileBytes(e.run.folder / "screen.scr");
-  for (size_t i = 0; i < screen.size(); ++i)
-    ASSERT_EQ(spectrum.memory()[static_cast<uint16_t>(display + i)], screen[i]) << "screen " << i;
-  const std::vector<TapBlock> game = parseTap(readFileBytes(e.run.folder / "game.tap"));
-  const std::span<const uint8_t> code = game.back().payload();
-  for (size_t i = 0; i < code.size(); ++i)
-    ASSERT_EQ(spectrum.memory()[static_cast<uint16_t>(session.gameEntry + i)], code[i]) << i;
-
-  // The music starts once the music code has unpacked the player and the songs.
   const uint64_t start = spectrum.tapeStart();
   const uint64_t musicCodeEnd = spectrum.tapeLoads().back().ended;
   std::vector<uint64_t> times;
@@ -85,7 +65,7 @@ TEST_P(MusicWhileLoading, TheSongPlaysFromTheMusicCodeToTheGame) {
   // 45 frames in every second, and no pilot silent for a second.
   auto pilotTimeBefore = [&](uint64_t t) {
     uint64_t total = 0;
-    for (size_t b = firstLoadedBlock; b < pulses.blockCount(); ++b) {
+    for (size_t b = firstLoaded; b < pulses.blockCount(); ++b) {
       const uint64_t pilotStart = start + pulses.blockStart(b), pilotEnd = start + pulses.dataStart(b);
       if (t > pilotStart) total += std::min(t, pilotEnd) - pilotStart;
     }
@@ -107,7 +87,7 @@ TEST_P(MusicWhileLoading, TheSongPlaysFromTheMusicCodeToTheGame) {
   times.push_back(session.gameStartedAt);
 
   // Within each block's data a frame every 69,888 T of tape on average.
-  for (size_t b = firstLoadedBlock; b < pulses.blockCount(); ++b) {
+  for (size_t b = firstLoaded; b < pulses.blockCount(); ++b) {
     std::vector<uint64_t> inData;
     for (uint64_t t : calls)
       if (t > start + pulses.dataStart(b) && t < start + pulses.blockEnd(b)) inData.push_back(t);
@@ -124,16 +104,143 @@ TEST_P(MusicWhileLoading, TheSongPlaysFromTheMusicCodeToTheGame) {
   EXPECT_TRUE(session.everyFrameWritesTheAy(spectrum.frame() - 10, spectrum.frame()));
 }
 
-// A flipped byte in the game's block: the ROM's tape error in BASIC, the music silent, the
-// game never entered.
-class MusicWhileLoadingFailure : public ::testing::TestWithParam<Case> {};
+// Runs to the game's start, recording every player frame before it.
+std::vector<uint64_t> runRecordingFrames(ExampleSession& session, size_t firstLoaded,
+                                         const std::function<void(uint16_t)>& also = {}) {
+  Spectrum& spectrum = session.spectrum;
+  std::vector<uint64_t> calls;
+  const auto watch = spectrum.onInstruction;
+  spectrum.onInstruction = [&, watch](uint16_t pc) {
+    if (also) also(pc);
+    watch(pc);
+    if (pc == layout::playerFrame && session.loadsBeforeGame < 0)
+      calls.push_back(spectrum.cpu().tstates());
+  };
+  const bool started = session.runToTheGame(framesToTheGame);
+  EXPECT_TRUE(started) << "the game never started: PC " << spectrum.cpu().reg(z80test::Reg::PC)
+                       << ", report " << int(spectrum.memory()[sysvar::errNr]) << ", "
+                       << calls.size() << " frames, " << spectrum.tapeLoads().size()
+                       << " loads by the ROM, at " << spectrum.cpu().tstates();
+  spectrum.onInstruction = watch;
+  if (!started) return {};
+  // The ROM loaded the loader and the music code, nothing else.
+  EXPECT_EQ(session.loadsBeforeGame, static_cast<int>(firstLoaded));
+  EXPECT_GT(spectrum.pulseTape()->blockCount(), firstLoaded);
+  return calls;
+}
 
-TEST_P(MusicWhileLoadingFailure, AFlippedByteStopsTheLoadWithTheTapeError) {
+class MusicWhileLoading : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MusicWhileLoading, TheSongPlaysFromTheMusicCodeToTheGame) {
   const Case& c = GetParam();
   const Example& e = example("3-songs-music-loading");
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
+  ExampleSession session(e, c.model, c.path, TapeMode::pulses, 0, PlayOptions{c.speed, 0.05, 7});
+  Spectrum& spectrum = session.spectrum;
+  const std::vector<uint64_t> calls = runRecordingFrames(session, firstLoadedBlock);
+  ASSERT_FALSE(calls.empty());
+
+  // Every byte of the screen and of the game arrived.
+  const std::vector<uint8_t> screen = readFileBytes(e.run.folder / "screen.scr");
+  for (size_t i = 0; i < screen.size(); ++i)
+    ASSERT_EQ(spectrum.memory()[static_cast<uint16_t>(display + i)], screen[i]) << "screen " << i;
+  const std::vector<TapBlock> game = parseTap(readFileBytes(e.run.folder / "game.tap"));
+  const std::span<const uint8_t> code = game.back().payload();
+  for (size_t i = 0; i < code.size(); ++i)
+    ASSERT_EQ(spectrum.memory()[static_cast<uint16_t>(session.gameEntry + i)], code[i]) << i;
+  expectTheSongAllThrough(c, session, calls, firstLoadedBlock);
+}
+
+// The game's own tape as its load leaves the machine, run in the built-in Spectrum.
+zx::MachineState originalTakeover(const Example& e) {
+  game::RomImages roms;
+  for (const std::string& name : zx::facts(zx::Model::zx48).roms) roms.push_back(romImage(name));
+  const game::LoaderRun run = game::runLoader(
+      zx::Model::zx48, roms, game::tapeBlocks(readFileBytes(e.run.folder / "game.tap")));
+  if (run.outcome != game::RunOutcome::tookOver) throw std::runtime_error(run.problem);
+  return *run.takeover;
+}
+
+// A game image through the music code's tape loader: the screen shows while the image's
+// blocks load, the game starts with every register and every RAM byte as its own load left
+// them (but for what the music keeps), and the song plays all the way.
+class MusicWhileLoadingImage : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MusicWhileLoadingImage, TheGameGoesOnAsItsOwnLoadLeftIt) {
+  const Case& c = GetParam();
+  const Example& e = example("3-songs-image-music-loading");
+  ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
+  const std::vector<uint8_t> output = readFileBytes(e.run.folder / cadenzorOutputFile);
+  const std::string report(output.begin(), output.end());
+  const std::vector<std::pair<int, int>> kept = keptRanges(report);
+  ASSERT_FALSE(kept.empty()) << report;
+  const zx::MachineState want = originalTakeover(e);
+  ExampleSession session(e, c.model, c.path, TapeMode::pulses, 0, PlayOptions{c.speed, 0.05, 5});
+  Spectrum& spectrum = session.spectrum;
+  const std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
+  ASSERT_GT(tape.size(), firstLoadedImageBlock + 1) << "no block of the image's own";
+
+  // The screen, when the image's first block starts; the machine at the game's first step.
+  const std::vector<uint8_t> screen = readFileBytes(e.run.folder / "screen.scr");
+  bool screenShown = false, screenChecked = false;
+  std::vector<uint8_t> ram;
+  std::map<z80test::Reg, uint16_t> registers;
+  const auto look = [&](uint16_t pc) {
+    const PulseTape* pulses = spectrum.pulseTape();
+    if (!screenChecked && pulses &&
+        spectrum.cpu().tstates() >= spectrum.tapeStart() + pulses->dataStart(firstLoadedImageBlock + 1)) {
+      screenChecked = true;
+      screenShown = true;
+      for (size_t i = 0; i < screen.size(); ++i)
+        screenShown = screenShown && spectrum.memory()[static_cast<uint16_t>(display + i)] == screen[i];
+    }
+    if (pc == want.registers.pc && ram.empty() && session.loadsBeforeGame < 0) {
+      for (int address = 0x4000; address <= 0xFFFF; ++address)
+        ram.push_back(spectrum.memory()[static_cast<uint16_t>(address)]);
+      using z80test::Reg;
+      for (Reg r : {Reg::SP, Reg::AF, Reg::BC, Reg::DE, Reg::HL, Reg::IX, Reg::IY, Reg::AF2,
+                    Reg::BC2, Reg::DE2, Reg::HL2, Reg::IFF1, Reg::IM, Reg::I})
+        registers[r] = spectrum.cpu().reg(r);
+    }
+  };
+  const std::vector<uint64_t> calls = runRecordingFrames(session, firstLoadedImageBlock, look);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_TRUE(screenChecked && screenShown) << "the loading screen while the image loads";
+  ASSERT_FALSE(ram.empty());
+
+  const zx::Registers& r = want.registers;
+  using z80test::Reg;
+  for (auto [reg, value] : {std::pair{Reg::SP, r.sp}, {Reg::AF, r.af}, {Reg::BC, r.bc},
+                            {Reg::DE, r.de}, {Reg::HL, r.hl}, {Reg::IX, r.ix}, {Reg::IY, r.iy},
+                            {Reg::AF2, r.af2}, {Reg::BC2, r.bc2}, {Reg::DE2, r.de2},
+                            {Reg::HL2, r.hl2}})
+    EXPECT_EQ(registers[reg], value) << "register " << static_cast<int>(reg);
+  EXPECT_EQ(registers[Reg::IFF1] != 0, r.iff1);
+  const bool on128 = c.model != Model::zx48;
+  const auto keptAt = [&](int address) {
+    if (on128 && address == 23388) return true;  // BANKM: the 48 BASIC ROM paged in for good
+    for (auto [first, last] : kept)
+      if (address >= first && address <= last) return true;
+    return false;
+  };
+  int differences = 0;
+  for (int address = 0x4000; address <= 0xFFFF; ++address) {
+    if (keptAt(address)) continue;
+    const int bank = address < 0x8000 ? 5 : address < 0xC000 ? 2 : 0;
+    if (ram[address - 0x4000] != want.banks[bank][address & 0x3FFF] && ++differences < 10)
+      ADD_FAILURE() << "address " << address << ": " << int(ram[address - 0x4000]) << ", not "
+                    << int(want.banks[bank][address & 0x3FFF]);
+  }
+  EXPECT_EQ(differences, 0);
+  expectTheSongAllThrough(c, session, calls, firstLoadedImageBlock);
+}
+
+// A flipped byte in the last block (the game's, or the image's): the ROM's tape error in
+// BASIC, the music silent, the game never entered.
+void expectTheTapeError(const Case& c, const Example& e) {
+  ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
-  ASSERT_GT(tape.size(), firstLoadedBlock + 1);
+  ASSERT_GT(tape.size(), firstLoadedImageBlock + 1);
   tape.back().bytes[tape.back().bytes.size() / 2] ^= 0x01;
   Spectrum spectrum(c.model);
   startLoading(spectrum, c.path, tape, TapeMode::pulses, 0, PlayOptions{c.speed, 0.05, 9});
@@ -146,6 +253,16 @@ TEST_P(MusicWhileLoadingFailure, AFlippedByteStopsTheLoadWithTheTapeError) {
   EXPECT_FALSE(entered);
   spectrum.runFrames(5);
   EXPECT_TRUE(aySilent(spectrum.ayRegisters()));
+}
+
+class MusicWhileLoadingFailure : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MusicWhileLoadingFailure, AFlippedByteStopsTheLoadWithTheTapeError) {
+  const Case& c = GetParam();
+  for (const char* folder : {"3-songs-music-loading", "3-songs-image-music-loading"}) {
+    SCOPED_TRACE(folder);
+    expectTheTapeError(c, example(folder));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tapes, MusicWhileLoadingFailure,
@@ -207,12 +324,13 @@ std::vector<Case> cases() {
   return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tapes, MusicWhileLoading, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return facts(info.param.model).name + "_" +
-                                  entryPathName(info.param.path) + "_" +
-                                  std::to_string(static_cast<int>(info.param.speed * 100 + 0.5));
-                         });
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+  return facts(info.param.model).name + "_" + entryPathName(info.param.path) + "_" +
+         std::to_string(static_cast<int>(info.param.speed * 100 + 0.5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tapes, MusicWhileLoading, ::testing::ValuesIn(cases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Tapes, MusicWhileLoadingImage, ::testing::ValuesIn(cases()), caseName);
 
 }  // namespace
 }  // namespace spectrum

@@ -12,9 +12,11 @@
 ; it for the whole load. README.md has the memory map.
 ;
 ; With cadenzor's --music-while-loading the loader calls 25500 alone: the
-; start-up starts song 1 and loads the screen and the game's blocks itself
-; (gamestart.asm lists them) with tapeloader.asm, which plays a frame of the
-; song at every slot the tool put in their bits, then goes on as 25509.
+; start-up starts song 1 (the other songs unpack while it plays) and loads the
+; screen and the game's blocks itself (gamestart.asm lists them) with
+; tapeloader.asm, which plays a frame of the song at every slot the tool put in
+; their bits, then goes on as 25509; with a game image it loads the image's
+; parts the same way (imageloader.asm) and goes on where the game's load left it.
 
         include "variable.asm"          ; VARM, BASICMODE (generated)
         include "musicsizes.asm"        ; MUSLEN1.. (generated)
@@ -164,17 +166,32 @@ musicframestack:
 ; frame that starts a song stays within 12,000.
 MUSICFRAMET     equ     10000
 
-; --music-while-loading: the tape loader runs where the vector table will be
-; (uncontended, and built only once the game has loaded), with its stack
-; above it. Its slots hold MUSICFRAMET with room to spare, sized as cadenzor
-; sizes them: from the slot's start to its last long pulse's start on a tape
-; 5% fast with every pulse 5% short (1,547 T each), less 400 T of the
-; loader's own; at least two ones.
+; --music-while-loading: the tape loader runs in 8000h-BFFFh (uncontended on
+; every model). Without an image it runs where the vector table will be, built
+; only once the game has loaded, with its stack above it. With an image it runs
+; in the 512 bytes below the table, which takes the frames (loadtick) while a
+; part unpacks; the image's parts load around both, and the game's bytes there
+; come last, from the resident code (cadenzor reads LOADKEEP1START..). Its slots
+; hold MUSICFRAMET with room to spare, sized as cadenzor sizes them: from the
+; slot's start to its last long pulse's start on a tape 5% fast with every pulse
+; 5% short (1,547 T each), less 400 T of the loader's own; at least two ones.
         if      defined LOADMUSIC
+        if      GAMEIMAGE
+LOADERORG       equ     IM2TABLE-512
+LOADERSTACK     equ     IM2TABLE
+LOADKEEP1START  equ     LOADERORG       ; the loader, its stack and the table
+LOADKEEP1END    equ     IM2TABLE+256
+LOADKEEP2START  equ     IM2JUMP         ; the table's jump
+LOADKEEP2END    equ     IM2JUMP+2
+        if      LOADERORG < 8000h
+        .error  "--music-while-loading with a game image needs the vector table at 8200h or above"
+        endif
+        else
 LOADERORG       equ     IM2TABLE
 LOADERSTACK     equ     0C000h
-LOADFRAME       equ     PLAYERFRAME     ; the bank is paged, VARM not yet the game's
-LOADMUTE        equ     PLAYERMUTE
+        endif
+LOADFRAME       equ     loadframe       ; VARM is not yet the game's
+LOADMUTE        equ     loadmute
 LOADFRAMET      equ     MUSICFRAMET
 SLOTPULSES      equ     (MUSICFRAMET+400+1546)/1547
         if      SLOTPULSES < 3
@@ -248,6 +265,63 @@ songswitch:
         ret
 
         include "musicplayback.asm"     ; mus1.. (generated)
+
+        if      LOADMUSIC
+; A frame of the song (or the silence) while the tape loads, for the tape
+; loader's slots and loadtick: the music's bank in at C000h for it, and the bank
+; that loadpage names back after. Nothing plays where the player has no room of
+; its own: a 48K, when the music lives in a bank and an image fills C000h.
+loadframe:
+        ld      hl,PLAYERFRAME
+        jr      loadplayer
+loadmute:
+        ld      hl,PLAYERMUTE
+loadplayer:
+        ld      a,(loadframeon)
+        or      a
+        ret     z
+        ld      a,(loadpage)
+        and     0F8h
+        or      MUSICBANK
+        ld      bc,7FFDh
+        out     (c),a
+        call    loadjump
+        ld      a,(loadpage)
+        ld      bc,7FFDh
+        out     (c),a
+        ret
+loadjump:
+        jp      (hl)
+loadpage:
+        db      0                       ; what 7FFDh holds while the tape loads
+loadframeon:
+        db      1
+
+; The interrupt while songs or the image's parts unpack between blocks: the
+; vector table's jump leads here instead of im2handler until the game's start.
+loadtick:
+        push    af
+        push    bc
+        push    de
+        push    hl
+        push    ix
+        call    loadframe
+        pop     ix
+        pop     hl
+        pop     de
+        pop     bc
+        pop     af
+        ei
+        reti
+
+; The vector table with its jump to loadtick, interrupts in mode 2.
+loadticks       macro
+        im2build
+        ld      hl,loadtick
+        ld      (IM2JUMP+1),hl
+        endm
+        endif
+
         include "imageloader.asm"       ; the game image's loader, when there is one
 
         if      LOADMUSIC
@@ -280,10 +354,14 @@ loadnext:
         rst     8
         db      1Ah                     ; R Tape loading error
 loadedall:
+        if      GAMEIMAGE
+        jp      imageload               ; the image's parts, then the game
+        else
         di
         im2build
         ei
         jp      MUSICCODE+9
+        endif
 loadblocks:
         loadtable                       ; address, length (gamestart.asm)
         dw      0
@@ -319,7 +397,7 @@ OWNTABLE        defl    0               ; the game's own handler, joined: no tab
         endif
         if      OWNTABLE
 KEEP2START      equ     IM2TABLE        ; the vector table
-        if      LOADMUSIC
+        if      LOADMUSIC AND GAMEIMAGE EQ 0
 KEEP2END        equ     0BFFFh          ; first the tape loader and its stack
         else
 KEEP2END        equ     IM2TABLE+256
@@ -393,7 +471,14 @@ startbank:
         ld      de,PLAYERINIT
         call    zx7bin
 
+        if      LOADMUSIC
+        ; Song 1 first, so that it plays while the others unpack.
+        ld      hl,musicbin1
+        ld      de,MUSICSTART
+        call    zx7bin
+        else
         include "musicdepacks.asm"      ; unpacks every song (generated)
+        endif
 
         ; The loaded block may reach over VARM; what lies there now is not a request.
         xor     a
@@ -401,6 +486,28 @@ startbank:
         inc     a
         ld      (playing),a
         call    mus1                    ; leaves the AY silent, ready to play
+
+        if      LOADMUSIC
+        if      MUSICBANK
+        ld      a,(pagebank)            ; ret: a machine that does not page, where an
+        xor     0C9h                    ; image would fill C000h
+        ld      (loadframeon),a
+        endif
+        ld      a,(BANKM)
+        and     0F8h
+        or      MUSICBANK
+        ld      (loadpage),a
+        call    loadframe               ; the song's first frame at once
+        loadticks
+        ei
+        ; Every song, song 1 again (the same bytes over themselves, as it plays).
+        include "musicdepacks.asm"      ; (generated)
+        di
+        im      1
+        ld      a,(BANKM)
+        ld      (loadpage),a
+        endif
+
         if      MUSICBANK
         ld      a,(BANKM)               ; bank 0 back
         call    pagebank
@@ -441,6 +548,14 @@ startbank:
         include "tapeloader.asm"        ; copied to LOADERORG
         if      tlsourceend-tlsource > LOADERSTACK-64-LOADERORG
         .error  "the tape loader runs into its stack"
+        endif
+        if      tlsourceend > LOADERORG AND tlsource < LOADERSTACK
+        .error  "the tape loader's bytes lie where it runs"
+        endif
+        if      GAMEIMAGE
+        if      MUSICCODE <= LOADKEEP1END AND RESIDENTEND > LOADERORG
+        .error  "the resident music code lies where the tape loader runs"
+        endif
         endif
         endif
 playerimage:

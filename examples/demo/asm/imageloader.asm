@@ -21,7 +21,13 @@
 ; short, or in the shared block) else 0 (a block of its own, loaded over the
 ; part), the stream's address and length (0: no stream), the destination, and
 ; the address and length of its tail, the part's last bytes, which are copied
-; in after the unpacking; 0FEh ends the table.
+; in after the unpacking; 0FEh ends the table. A part's flag byte is 2 for the
+; game's bytes where the tape loader lay (below).
+;
+; With --music-while-loading (LOADMUSIC) every block comes through the tape
+; loader with the song playing, and the vector table's interrupts (loadtick)
+; play it while a part unpacks. The parts load around the tape loader and the
+; table; the last parts, in this code, are the game's bytes where those lay.
 
         if      GAMEIMAGE
 
@@ -40,6 +46,11 @@ imageload:
         or      a
         jp      nz,imagefailed          ; a 48K: the image's banks have nowhere to go
         endif
+        if      LOADMUSIC
+        ld      a,(imagepaging)
+        ld      (loadpage),a
+        loadticks                       ; the frames while a part unpacks
+        endif
         ld      hl,imageparts
         ld      (imagepointer),hl
 imagenext:
@@ -54,6 +65,9 @@ imagenext:
         ld      b,a
         ld      a,(imagepaging)
         or      b
+        if      LOADMUSIC
+        ld      (loadpage),a
+        endif
         call    pagebank
 imagepart:
         ld      e,(ix+6)
@@ -68,7 +82,16 @@ imagepart:
         ld      a,(ix+1)
         or      a
         jr      z,imagefromtape
-        call    zx7bin                  ; a short stream that came in this block
+        if      LOADMUSIC
+        dec     a
+        jr      nz,imagegivenback
+        ei                              ; loadtick plays on
+        call    zx7bin                  ; a stream in memory already
+        di
+        jr      imagetail
+imagegivenback:
+        endif
+        call    zx7bin                  ; a stream in memory already
         jr      imagetail
 imagefromtape:
         push    de
@@ -80,8 +103,14 @@ imagefromtape:
         call    imageblock
         pop     hl
         pop     de
-        jr      nc,imagefailed
+        jp      nc,imagefailed
+        if      LOADMUSIC
+        ei                              ; loadtick plays on
         call    zx7bin                  ; DE: just past the unpacked bytes, where the tail goes
+        di
+        else
+        call    zx7bin                  ; DE: just past the unpacked bytes, where the tail goes
+        endif
 imagetail:
         ld      ix,(imagepointer)
         ld      l,(ix+8)
@@ -96,7 +125,7 @@ imagepartdone:
         ld      de,12
         add     ix,de
         ld      (imagepointer),ix
-        jr      imagenext
+        jp      imagenext
 
 ; The shared block, below C000h: the streams of the parts after it.
 imageshared:
@@ -107,7 +136,7 @@ imageshared:
         push    hl
         pop     ix
         call    imageblock
-        jr      nc,imagefailed
+        jp      nc,imagefailed
         ld      ix,(imagepointer)
         jr      imagepartdone
 
@@ -116,13 +145,22 @@ imageshared:
 imageblock:
         ld      a,0FFh
         scf
+        if      LOADMUSIC
+        call    TAPELOAD
+        else
         call    LDBYTES
+        endif
         di
         ret
 
 ; A block that did not load, or a 128K image on a 48K: BASIC reports a tape
 ; loading error (no part unpacks over BASIC before the last block has loaded).
 imagefailed:
+        if      LOADMUSIC
+        di
+        im      1                       ; no music after the error
+        call    loadmute
+        endif
         ld      a,(imagepaging)
         call    pagebank
         ld      sp,(23613)              ; ERR_SP: the error goes back to BASIC
@@ -131,6 +169,9 @@ imagefailed:
         db      1Ah                     ; R Tape loading error
 
 imagedone:
+        if      LOADMUSIC AND IMAGEOWNHANDLER = 0
+        im2build                        ; the table's jump to the music's handler again
+        endif
         ld      a,(pagebank)
         or      a
         jr      nz,imagepaged           ; a 48K
@@ -188,6 +229,9 @@ imagepaging:
 imagepointer:
         dw      0
         ds      64                      ; the stack while the image loads: LD-BYTES, zx7bin, the handler
+        if      LOADMUSIC
+        ds      32                      ; and loadtick's frame
+        endif
 imagestack:
 
         include "gamehook.asm"          ; the hooks on the game's own handlers (generated)

@@ -282,6 +282,7 @@ tlbreak:
         call    LOADMUTE
         call    tlborder+TLOFF
         ld      sp,(tlsp+1+TLOFF)
+        im      1                       ; the ROM's interrupt in BASIC, whatever played before
         ei
         rst     8
         db      0Ch                     ; D BREAK - CONT repeats
