@@ -141,7 +141,9 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
   ASSERT_GE(result.output.size(), tail.size());
   EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
 
-  for (const char* name : intermediateFiles) EXPECT_TRUE(project.work.exists(name)) << name;
+  // This project's player sources hold no pt3player.asm, so the player is not assembled alone.
+  for (const char* name : intermediateFiles)
+    EXPECT_EQ(project.work.exists(name), std::string(name) != "pt3player.bin") << name;
   EXPECT_TRUE(project.work.read("out_loader.tap") ==
               project.work.read("TEVCode.tap") + project.work.read("screen.tap") +
                   project.work.read("cadenzor.tap") + project.work.read("game/game.tap"));

@@ -43,7 +43,7 @@ std::string nativeName(std::string name) {
   return name;
 }
 
-TEST(CleanUp, SixteenIntermediatesInOrder) {
+TEST(CleanUp, EveryIntermediateInOrder) {
   FinishState f;
   std::vector<std::string> expected;
   for (const char* name : intermediateFiles) expected.push_back(f.work.file(nativeName(name)));

@@ -49,7 +49,8 @@ TEST(MusicPlace, TheFixedLayoutStaysWheneverTheGameFitsAroundIt) {
     EXPECT_EQ(musicPlace::placeIncludeLines(p),
               (std::vector<std::string>{"MUSICCODE\tequ 25500", "MUSICTABLE\tequ 48640",
                                         "MUSICTABLEJUMP\tequ 49087", "MUSICBANK\tequ 0",
-                                        "MUSICSTART\tequ 51310", "MUSICROOM\tequ 14225"}));
+                                        "MUSICSTART\tequ 51310", "MUSICROOM\tequ 14225",
+                                        "PLAYERORG\tequ 49152"}));
     EXPECT_EQ(musicPlace::reportLines(p),
               (std::vector<std::string>{
                   "Music lives\t\t: 25500 (the fixed layout, which the game leaves alone)",
@@ -121,6 +122,48 @@ TEST(MusicPlace, OnA48KTheSongsGoWhereTheGapIs) {
   // The gap in the game's own 48K serves every model: the player sources get that one.
   EXPECT_EQ(musicPlace::placeIncludeLines(p)[3], "MUSICBANK\tequ 0");
   EXPECT_EQ(musicPlace::placeIncludeLines(p)[5], "MUSICROOM\tequ 8690");
+}
+
+// A game over 25124-53153 with its own vector table at D000h and handler at D1D1h: a player
+// that moves goes to the first page above them, and the songs after it, so that a 48K plays
+// too; the music code's block stays clear of both. A player that cannot move leaves the 48K
+// without music.
+TEST(MusicPlace, OnA48KAPlayerThatMovesGoesWhereTheGapIs) {
+  GameUse game = loadsAt(25124, 53153);
+  for (const GameUse& more : {loadsAt(0xD000, 0xD100), loadsAt(0xD1D1, 0xD1F2)})
+    game.used[0] |= more.used[0];
+  MusicNeeds needs = exampleNeeds(3000, false);
+  needs.loaderTop = 24200;
+  needs.playerMoves = true;
+  needs.codeBlockBytes = 6000;
+  const Placement p = musicPlace::place(game, needs);
+  ASSERT_EQ(p.where, Where::moved) << p.why;
+  EXPECT_EQ(p.musicCode, 24200);
+  ASSERT_TRUE(p.on48.found) << p.on48.why;
+  EXPECT_EQ(p.on48.player, 0xD200);
+  EXPECT_EQ(p.on48.songs, 0xD200 + 2158);
+  EXPECT_EQ(p.on48.songRoom, 65535 - (0xD200 + 2158));
+  const std::vector<std::string> lines = musicPlace::placeIncludeLines(p);
+  EXPECT_EQ(lines[3], "MUSICBANK\tequ 0");
+  EXPECT_EQ(lines[6], "PLAYERORG\tequ 53760");
+  EXPECT_EQ(musicPlace::reportLines(p)[1],
+            "Music player\t\t: player 53760, songs 55918 (up to 9617 bytes): the gap the game "
+            "leaves");
+  EXPECT_EQ(musicPlace::reportLines(p)[2], "Music plays on\t\t: 48K with an AY, 128K, +2, +2A/+3");
+
+  // Room for the player and the songs only over the block: below it, from the highest page.
+  GameUse low = loadsAt(40000, 65535);
+  needs.codeBlockBytes = 8000;
+  const Placement below = musicPlace::place(low, needs);
+  ASSERT_TRUE(below.on48.found) << below.on48.why;
+  EXPECT_EQ(below.musicCode, 25500);
+  EXPECT_EQ(below.on48.player, 0x8800) << "the highest page whose player and songs end below 40000";
+  EXPECT_GE(below.on48.player, 25500 + 8000);
+
+  needs.playerMoves = false;
+  const Placement fixedPlayer = musicPlace::place(game, needs);
+  EXPECT_FALSE(fixedPlayer.on48.found);
+  EXPECT_EQ(fixedPlayer.on48.why, "the game uses 49152 up, where the player must lie");
 }
 
 TEST(MusicPlace, TheVectorTableFindsAnotherPageInBank2) {

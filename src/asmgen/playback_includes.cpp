@@ -3,7 +3,7 @@
 #include "asmgen/include_writer.h"
 #include "core/own_files.h"
 
-std::vector<std::string> musicPlaybackAsmLines(int songCount) {
+std::vector<std::string> musicPlaybackAsmLines(int songCount, int playerOrg) {
   std::vector<std::string> lines;
   std::string destination = "MUSICSTART";
   for (int n = 1; n <= songCount; ++n) {
@@ -11,8 +11,8 @@ std::vector<std::string> musicPlaybackAsmLines(int songCount) {
     lines.push_back("mus" + std::to_string(n) + ":");
     lines.push_back("call msetup");
     lines.push_back("ld hl," + destination);
-    lines.push_back("ld (49153),hl");
-    lines.push_back("call 49152");
+    lines.push_back("ld (" + std::to_string(playerOrg + 1) + "),hl");
+    lines.push_back("call " + std::to_string(playerOrg));
     lines.push_back("ret");
   }
   lines.emplace_back();
@@ -29,8 +29,9 @@ std::vector<std::string> irIncludeAsmLines(int songCount) {
   return lines;
 }
 
-void writeMusicPlaybackAsm(BuildState& state, int songCount) {
-  writeIncludeFile(state, ownFiles::musicPlaybackAsm, musicPlaybackAsmLines(songCount));
+void writeMusicPlaybackAsm(BuildState& state, int songCount, int playerOrg, bool report) {
+  writeIncludeFile(state, ownFiles::musicPlaybackAsm, musicPlaybackAsmLines(songCount, playerOrg),
+                   report ? IncludeReport::generatingLine : IncludeReport::none);
 }
 
 void writeIrIncludeAsm(BuildState& state, int songCount) {

@@ -23,6 +23,10 @@ inline constexpr const char* symbolTable = "cadenzor.sym";
 inline constexpr const char* screenTape = "screen.tap";
 inline constexpr const char* loaderTape = "TEVCode.tap";
 inline constexpr const char* assembledTape = "cadenzorbas.tap";
+inline constexpr const char* playerCode = "pt3player.bin";  // the player alone, for PLAYERORG
+// The player's source in the asm folder, when it travels packed, and where it is packed to.
+inline constexpr const char* playerSource = "pt3player.asm";
+inline constexpr const char* packedPlayer = "pt3player.zx7";
 // The run's lock, in baseDir; it stays.
 inline constexpr const char* lockFile = "cadenzor.lock";
 
@@ -32,5 +36,6 @@ inline constexpr const char* includeFiles[] = {musicAsm,         irIncludeAsm,  
                                                gameStartAsm,     gameImageAsm,  imagePartsAsm,
                                                gameHookAsm,    musicPlaceAsm};
 inline constexpr const char* baseFiles[] = {codeTape,   code,       symbolTable,
-                                            screenTape, loaderTape, assembledTape};
+                                            screenTape, loaderTape, assembledTape,
+                                            playerCode};
 }  // namespace ownFiles

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asmgen/include_writer.h"
+#include "asmgen/playback_includes.h"
 #include "core/memory_map.h"
 #include "core/own_files.h"
 #include "core/run_end.h"
@@ -317,14 +318,19 @@ constexpr int loaderTopWhenMoved = 24200;
 // What the resident part grows by when the player and the songs live in a bank: the stack
 // MUSICFRAME plays on there (the example's 64 bytes and the saved SP).
 constexpr int bankFrameStackBytes = 66;
+// What the image adds to the music code's block: its parts' table, their tails and the short
+// streams that travel in it.
+constexpr int imageLoaderAllowance = 2048;
 
 // Finds where the music goes in what the game leaves and, when that is not the fixed layout,
 // tells the player sources and assembles them again. The loader calls the resident part
 // where it lies (MUSICCODE) and CLEARs below it; the whole music code block, which loads
 // before the image, must end below the vector table (or C000h above it). A player whose place
 // was fixed by hand is only checked. A 128K game's music goes to a bank of its own (the 48K
-// gap is no use to it).
-musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bool needs128k) {
+// gap is no use to it). `ownTable`: the game's interrupts come through the music's vector table,
+// not a handler of its own.
+musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bool needs128k,
+                                 bool ownTable) {
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   musicPlace::Placement fixed = fixedPlacement();
   if (needs128k) fixed.on48 = {};
@@ -338,9 +344,15 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   }
   musicPlace::MusicNeeds needs;
   needs.residentBytes = end - code;
-  needs.ownTable = true;  // the start-up code builds the table whatever the game's handler
+  needs.ownTable = ownTable;
   for (int n = 1; symbols.contains("MUSLEN" + std::to_string(n)); ++n)
     needs.songBytes += symbols.at("MUSLEN" + std::to_string(n));
+  // A player assembled here for the place found may go wherever the game leaves room.
+  needs.playerMoves = symbols.contains("PLAYERORG") &&
+                      platform::pathExists(state.inAsm(ownFiles::playerSource));
+  const auto block = platform::readWholeFile(state.inBase(ownFiles::code));
+  // The block grows by the image's parts: what it holds now, and room for them besides.
+  needs.codeBlockBytes = (block ? static_cast<int>(block->size()) : 0) + imageLoaderAllowance;
   if (!isFree(writes, fixed.musicCode, needs.residentBytes)) needs.loaderTop = loaderTopWhenMoved;
   musicPlace::GameUse use = gameUse(writes);
   // The game's song byte stays out of the resident part.
@@ -357,7 +369,6 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     return fixed;
   }
   if (placement.where != musicPlace::Where::moved) return fixed;
-  const auto block = platform::readWholeFile(state.inBase(ownFiles::code));
   const int blockEnd = placement.musicCode + (block ? static_cast<int>(block->size()) : 0x10000);
   if (blockEnd > (placement.musicCode < placement.table ? placement.table : 0xC000)) {
     fixed.why = "the music code's block would run from " + std::to_string(placement.musicCode) +
@@ -370,7 +381,12 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     return fixed;
   }
   writePlaceFile(state, placement);
-  assemblePlayer(state, AssemblyReport::quiet);
+  // The song routines call the player where it now lies.
+  int songCount = 0;
+  while (symbols.contains("MUSLEN" + std::to_string(songCount + 1))) ++songCount;
+  const int playerOrg = musicPlace::musicHome(placement).player;
+  writeMusicPlaybackAsm(state, songCount, playerOrg, false);
+  assemblePlayer(state, AssemblyReport::quiet, playerOrg);
   return placement;
 }
 
@@ -724,7 +740,9 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     assemblePlayer(state, AssemblyReport::quiet);
   }
   const GameWrites writes = gameWrites(learned, watch);
-  const musicPlace::Placement placement = placeMusic(state, writes, learned.needs128k);
+  const musicPlace::Placement placement =
+      placeMusic(state, writes, learned.needs128k, !joining.ownHandler);
+  const int playerOrg = musicPlace::musicHome(placement).player;
   const auto hooksAt = [&] {
     const std::map<std::string, int> symbols = readPlayerSymbols(state);
     const auto found = symbols.find("GAMEHOOKS");
@@ -762,7 +780,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     image = imageOf(learned, hooked(learned, joining, hooksUsed, musicFrame), used,
                     musicCodeOf(state), banksBeforeMoment(joining), givenBack);
     writeImageFiles(state, &image, joining.ownHandler);
-    assemblePlayer(state, AssemblyReport::quiet);
+    assemblePlayer(state, AssemblyReport::quiet, playerOrg);
     musicBank = musicBankOf(state);
     kept = inGameView(playerKeepRanges(state), musicBank);
   }

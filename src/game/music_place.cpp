@@ -84,26 +84,58 @@ Home homeIn128kBank(const GameUse& game, const Taken& taken, const MusicNeeds& n
   for (int bank : spareBanks) {
     if (game.banksPaged[static_cast<size_t>(bank)] || game.used[static_cast<size_t>(bank)].any())
       continue;
-    return {true, bank, fixedSongs, fixedSongRoom,
+    return {true, bank, playerStart, fixedSongs, fixedSongRoom,
             "bank " + std::to_string(bank) + ", which the game never pages in"};
   }
   if (isFree(taken, playerStart, fixedSongs - playerStart + needs.songBytes))
-    return {true, 0, fixedSongs, roomFrom(taken, fixedSongs), "bank 0, which the game leaves alone"};
-  return {false, 0, 0, 0, "the game pages in or fills every RAM bank"};
+    return {true, 0, playerStart, fixedSongs, roomFrom(taken, fixedSongs),
+            "bank 0, which the game leaves alone"};
+  return {false, 0, playerStart, 0, 0, "the game pages in or fills every RAM bank"};
 }
 
-Home homeIn48k(Taken taken, const MusicNeeds& needs) {
-  if (!isFree(taken, playerStart, needs.playerBytes))
-    return {false, 0, 0, 0, "the game uses 49152 up, where the player must lie"};
-  take(taken, playerStart, needs.playerBytes);
-  int songs = isFree(taken, fixedSongs, needs.songBytes)
-                  ? fixedSongs
-                  : firstRun(taken, needs.loaderTop, top, std::max(needs.songBytes, 1));
-  if (songs < 0)
-    return {false, 0, 0, 0,
-            "no gap of " + std::to_string(needs.songBytes) + " bytes is left for the songs"};
-  return {true, 0, static_cast<std::uint16_t>(songs), roomFrom(taken, songs),
-          "the gap the game leaves"};
+// True when [from, from + length) stays clear of [blockFrom, blockTo).
+bool clearOf(int from, int length, int blockFrom, int blockTo) {
+  return from + length <= blockFrom || from >= blockTo;
+}
+
+// The player at 49152 and the songs after it or in the first gap that holds them; else, when
+// the player moves, the player and the songs back to back from the first page above 49152
+// that holds both, or the highest below it. Neither unpacks over the music code's block.
+Home homeIn48k(Taken taken, const MusicNeeds& needs, int blockFrom) {
+  const int blockTo = blockFrom + needs.codeBlockBytes;
+  const int songBytes = std::max(needs.songBytes, 1);
+  if (isFree(taken, playerStart, needs.playerBytes)) {
+    Taken withPlayer = taken;
+    take(withPlayer, playerStart, needs.playerBytes);
+    int songs = isFree(withPlayer, fixedSongs, songBytes) ? fixedSongs : -1;
+    for (int from = needs.loaderTop; songs < 0 && from < top; ++from) {
+      const int run = firstRun(withPlayer, from, top, songBytes);
+      if (run < 0) break;
+      if (clearOf(run, songBytes, blockFrom, blockTo)) songs = run;
+      else from = std::max(run, blockTo - 1);
+    }
+    if (songs >= 0)
+      return {true, 0, playerStart, static_cast<std::uint16_t>(songs), roomFrom(withPlayer, songs),
+              "the gap the game leaves"};
+    if (!needs.playerMoves)
+      return {false, 0, playerStart, 0, 0,
+              "no gap of " + std::to_string(needs.songBytes) + " bytes is left for the songs"};
+  } else if (!needs.playerMoves) {
+    return {false, 0, playerStart, 0, 0, "the game uses 49152 up, where the player must lie"};
+  }
+  const int length = needs.playerBytes + songBytes;
+  std::vector<int> pages;
+  for (int page = playerStart; page + length <= addressSpace; page += 256) pages.push_back(page);
+  for (int page = playerStart - 256; page >= needs.loaderTop; page -= 256) pages.push_back(page);
+  for (int page : pages) {
+    if (!isFree(taken, page, length) || !clearOf(page, length, blockFrom, blockTo)) continue;
+    const int songs = page + needs.playerBytes;
+    return {true, 0, static_cast<std::uint16_t>(page), static_cast<std::uint16_t>(songs),
+            roomFrom(taken, songs), "the gap the game leaves"};
+  }
+  return {false, 0, playerStart, 0, 0,
+          "no gap of " + std::to_string(length) +
+              " bytes from a 256-byte boundary is left for the player and the songs"};
 }
 
 std::string equate(const std::string& name, int value) {
@@ -114,7 +146,7 @@ std::string homeLine(const Home& home) {
   if (!home.found) return "none: " + home.why;
   std::string text;
   if (home.bank != 0) text = "bank " + std::to_string(home.bank) + ", ";
-  return text + "player 49152, songs " + std::to_string(home.songs) + " (up to " +
+  return text + "player " + std::to_string(home.player) + ", songs " + std::to_string(home.songs) + " (up to " +
          std::to_string(home.songRoom) + " bytes): " + home.why;
 }
 
@@ -134,7 +166,7 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
       p.table = fixedTable;
       p.tableJump = fixedTableJump;
     }
-    const Home bank0{true, 0, fixedSongs, fixedSongRoom, "the fixed layout"};
+    const Home bank0{true, 0, playerStart, fixedSongs, fixedSongRoom, "the fixed layout"};
     p.on128 = bank0;
     p.on48 = bank0;
     p.why = "the fixed layout, which the game leaves alone";
@@ -158,7 +190,7 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
     return p;
   }
   p.on128 = homeIn128kBank(game, taken, needs);
-  p.on48 = homeIn48k(taken, needs);
+  p.on48 = homeIn48k(taken, needs, code);
   if (!p.on128.found && !p.on48.found) {
     p.musicCode = 0;
     p.table = p.tableJump = 0;
@@ -170,9 +202,7 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
   return p;
 }
 
-const Home& musicHome(const Placement& p) {
-  return p.on48.found && p.on48.songs >= playerStart ? p.on48 : p.on128;
-}
+const Home& musicHome(const Placement& p) { return p.on48.found ? p.on48 : p.on128; }
 
 std::vector<std::string> placeIncludeLines(const Placement& p) {
   const Home& home = musicHome(p);
@@ -185,6 +215,7 @@ std::vector<std::string> placeIncludeLines(const Placement& p) {
       equate("MUSICBANK", home.found ? home.bank : 0),
       equate("MUSICSTART", home.found ? home.songs : fixedSongs),
       equate("MUSICROOM", home.found ? home.songRoom : 0),
+      equate("PLAYERORG", home.found ? home.player : playerStart),
   };
 }
 

@@ -37,7 +37,13 @@ struct MusicNeeds {
   int residentBytes = 0;  // entries, MUSICFRAME, the handler or the hook's stub, song routines
   bool ownTable = false;  // the game leaves its interrupts to the example's handler
   int playerBytes = 2158;
+  // The player sources assemble the player for any page (PLAYERORG): on a 48K it then goes
+  // wherever the game leaves room, else it must lie at 49152.
+  bool playerMoves = false;
   int songBytes = 0;  // every song, unpacked
+  // The music code's block, which holds the packed player and songs while they unpack: they
+  // may not unpack over it.
+  int codeBlockBytes = 0;
   // The first byte the finished tape's loader leaves (its program, variables and stack lie
   // below); lower than loaderAreaEnd when the loader clears below a game that starts low.
   std::uint16_t loaderTop = loaderAreaEnd;
@@ -49,6 +55,7 @@ enum class Where { fixedLayout, moved, none };
 struct Home {
   bool found = false;
   int bank = 0;             // the RAM bank at C000h that holds them (0 on a 48K)
+  std::uint16_t player = playerStart;  // PLAYERORG
   std::uint16_t songs = 0;  // MUSICSTART
   int songRoom = 0;         // bytes the songs may fill from `songs` on
   std::string why;
@@ -66,9 +73,8 @@ struct Placement {
 
 Placement place(const GameUse& game, const MusicNeeds& needs);
 
-// The one home the player sources get: the 48K gap when there is one after the player (every
-// model then plays the music), else the 128K bank. Songs in a gap below the player are not
-// taken: the music code's block, which holds them packed, lies there while they unpack.
+// The one home the player sources get: the 48K gap when there is one (every model then plays
+// the music), else the 128K bank.
 const Home& musicHome(const Placement& placement);
 
 // The body of the generated include file that tells the player sources the place.

@@ -8,6 +8,7 @@
 #include "core/run_end.h"
 #include "platform/files.h"
 #include "tools/tool_runner.h"
+#include "zx7/zx7.h"
 
 namespace {
 
@@ -24,9 +25,31 @@ void checkPlayerSources(BuildState& state) {
   }
 }
 
+// The player on its own, assembled for `playerOrg` and packed beside its source.
+void packPlayer(BuildState& state, const std::string& assembler, int playerOrg) {
+  const std::string source = state.inAsm(ownFiles::playerSource);
+  if (!platform::pathExists(source)) return;
+  const std::string code = state.inBase(ownFiles::playerCode);
+  clearForTool(state, code, pathFromAsm(ownFiles::playerCode));
+  runTool(state, assembler,
+          {"--err", "--equ", "PLAYERORG=" + std::to_string(playerOrg), source, code});
+  const auto bytes = platform::readWholeFile(code);
+  if (!bytes || bytes->empty())
+    fatalExit(state, "ERROR!! Could not read " + pathFromAsm(ownFiles::playerCode) +
+                         ", maybe it didnt compile?");
+  const std::vector<std::uint8_t> packed = zx7::compress(*bytes);
+  const std::string target = state.inAsm(ownFiles::packedPlayer);
+  const std::string shownAs = "asm" + std::string(1, platform::pathSeparator()) + ownFiles::packedPlayer;
+  removeOwnFile(state, target, shownAs);
+  auto file = createOwnFile(state, target, shownAs);
+  if (!file) fatalExit(state, "ERROR!! Could not save " + shownAs);
+  const bool written = file->write(packed.data(), packed.size());
+  if (!file->close() || !written) fatalExit(state, "ERROR!! Could not write " + shownAs);
+}
+
 }  // namespace
 
-void assemblePlayer(BuildState& state, AssemblyReport report) {
+void assemblePlayer(BuildState& state, AssemblyReport report, int playerOrg) {
   const std::string assembler = requireTool(state, "pasmo");
   checkPlayerSources(state);
   const bool quiet = report == AssemblyReport::quiet;
@@ -41,6 +64,8 @@ void assemblePlayer(BuildState& state, AssemblyReport report) {
   for (const char* product : {ownFiles::code, ownFiles::assembledTape, ownFiles::symbolTable}) {
     clearForTool(state, state.inBase(product), pathFromAsm(product));
   }
+
+  packPlayer(state, assembler, playerOrg);
 
   // The tape with its own loader is never read: earlier releases assembled it, and users'
   // player sources may rely on being assembled with --tapbas first.

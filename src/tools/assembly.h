@@ -9,5 +9,11 @@
 // missing or fails ends the run (runTool), and so does a source in the asm folder ("*.asm")
 // that is not a regular file, before pasmo runs. Quiet: no report line (an assembly again
 // with new include files).
+//
+// The player may travel packed: when the asm folder holds "pt3player.asm", it is assembled
+// first for `playerOrg` (pasmo --equ PLAYERORG=n, into "pt3player.bin" in baseDir) and
+// packed with our ZX7 compressor into "asm/pt3player.zx7", which cadenzor.asm includes.
 enum class AssemblyReport { line, quiet };
-void assemblePlayer(BuildState& state, AssemblyReport report = AssemblyReport::line);
+inline constexpr int defaultPlayerOrg = 49152;
+void assemblePlayer(BuildState& state, AssemblyReport report = AssemblyReport::line,
+                    int playerOrg = defaultPlayerOrg);

@@ -426,14 +426,17 @@ TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
 // where the game writes a JP to the counting at 0D1D4h, as games mostly do. It loads above the
 // songs, into the memory the player leaves, and writes at 0BE00h, where the music's own vector
 // table lies when the music's handler is used.
-// `high`: besides, the game keeps its stack at 0FF00h and writes among the unpacked songs, so
-// that on a 128K the music goes to a bank of its own, paged in at C000h while it plays.
+// `high`: besides, the game keeps its stack at 0FF00h and writes a byte every 1,024 from 28672
+// up (before it builds its table), so that no gap of its 48K holds the player: on a 128K the
+// music goes to a bank of its own, paged in at C000h while it plays.
 // `low`: besides, the game clears 25400-26599, over the music code's own place, which then
 // moves below, and MUSICFRAME with it.
 // `quitsOnX`: its loop resets the machine (RST 0) when X is held, as games quit to BASIC.
 std::string ownHandlerGame(bool high, bool low = false, bool quitsOnX = false) {
   return std::string("\torg 0D000h\n\tds 257\n\tdi\n") +
-         (high ? "\tld sp,0FF00h\n\tld (51400),a\n" : "") +
+         (high ? "\tld sp,0FF00h\n\tld hl,28672\n\tld de,1024\nspread:\tld (hl),a\n"
+                "\tadd hl,de\n\tjr nc,spread\n"
+              : "") +
          (low ? "\tld hl,25400\n\tld de,25401\n\tld bc,1199\n\tld (hl),0\n\tldir\n" : "") +
          "\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
          "\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,0D1D4h\n\tld (0D1D2h),hl\n\tld (0BE00h),hl\n"
@@ -652,6 +655,7 @@ struct MovedCase {
   int bank;
   int start = 32768;  // the game's block loads from here (jumping to 32768 first)
   int end = 0;        // and up to here; 0: the game's code alone
+  const char* prelude = "";  // code between that jump and 32768
 };
 
 class MovedMusic : public testing::TestWithParam<MovedCase> {};
@@ -661,7 +665,7 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
   const std::string name = std::string("moved-") + c.name;
   Fixture f(name + "-game");
   std::string source = "\torg " + std::to_string(c.start) + "\n";
-  if (c.start < 32768) source += "\tjp 32768\n\tds 32768-$\n";
+  if (c.start < 32768) source += "\tjp 32768\n" + std::string(c.prelude) + "\tds 32768-$\n";
   source += std::string(c.body) + "loop:\tei\n\thalt\n\tjr loop\n";
   if (c.end != 0) source += "\tds " + std::to_string(c.end + 1) + "-$\n";
   const FolderRun run =
@@ -716,15 +720,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MovedCase{"GapOn48K", "\tld hl,60000\n\tinc (hl)\n",
                   "Music plays on\t\t: 48K with an AY, 128K, +2, +2A/+3", 0},
+        // The game fills 49152-65535 and 32800-48639: no gap holds the player and the songs.
         MovedCase{"Bank6On128K",
-                  "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n",
+                  "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n"
+                  "\tld hl,32800\n\tld de,32801\n\tld bc,15839\n\tld (hl),l\n\tldir\n",
                   "Music player\t\t: bank 6, player 49152, songs 51310", 6},
         // A game over 25500-48000 that fills 49152-65535: the loader CLEARs below it and calls
         // the music code there, and the player and the songs go to bank 6.
         MovedCase{"Low25500To48000On128K",
                   "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n",
                   "Music lives\t\t: 24200 (the first gap below 49152 the game leaves)", 6, 25500,
-                  48000}),
+                  48000},
+        // A game over 26800-53153 whose own IM 2 handler counts frames, through its vector
+        // table at D000h and a JP at D1D1h: the player and the songs go above it, and a 48K
+        // plays too.
+        MovedCase{"Low26800To53153OnBothModels", "\tcall setup\n",
+                  "Music player\t\t: player 53760, songs 55918", 0, 26800, 53153,
+                  "setup:\tdi\n\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n"
+                  "\tldir\n\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,handler\n\tld (0D1D2h),hl\n"
+                  "\tld a,0D0h\n\tld i,a\n\tim 2\n\tret\n"
+                  "handler:\tpush af\n\tpush hl\n\tld hl,(count)\n\tinc hl\n\tld (count),hl\n"
+                  "\tpop hl\n\tpop af\n\tei\n\treti\ncount:\tdw 0\n"}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 
 Bytes codeLoaderImage(Fixture& f) {

@@ -8,5 +8,5 @@ inline const char* const intermediateFiles[] = {
     "asm/imageparts.asm", "asm/gamehook.asm",  "asm/musicplace.asm", "cadenzor.tap",
     "cadenzor.bin",
     "cadenzor.sym",
-    "screen.tap",         "TEVCode.tap",       "cadenzorbas.tap",
+    "screen.tap",         "TEVCode.tap",       "cadenzorbas.tap",   "pt3player.bin",
 };

@@ -27,10 +27,17 @@
 ; 65535); MUSICBANK, on a 128K the RAM bank the player and the songs live in
 ; (0: the game's own 48K, every model plays; another: only the 128K models
 ; play, and a 48K runs the game without music); MUSICTABLE and MUSICTABLEJUMP,
-; the vector table and the jump every vector points to.
-PLAYERINIT      equ     49152           ; ld hl,module: the song address is the word at 49153
-PLAYERFRAME     equ     49157
-PLAYERMUTE      equ     49160
+; the vector table and the jump every vector points to; PLAYERORG, where the
+; player lies (49152, or the gap the game leaves: cadenzor then assembles
+; pt3player.asm for it and packs it into pt3player.zx7 before this file).
+        if      defined PLAYERORG
+        else
+PLAYERORG       equ     49152
+        endif
+PLAYERINIT      equ     PLAYERORG       ; ld hl,module: the song address is the word after
+PLAYERFRAME     equ     PLAYERORG+5
+PLAYERMUTE      equ     PLAYERORG+8
+PLAYERROOM      equ     2158            ; its code, tables and variables
 
 BANKM           equ     23388           ; the 128K ROMs' copy of what port 7FFDh was sent
 FRAMES          equ     23672           ; the ROM's frame counter, three bytes
@@ -405,10 +412,10 @@ KEEP2END        equ     IM2TABLE+256
 KEEP3START      equ     IM2JUMP         ; the jump to the handler
 KEEP3END        equ     IM2JUMP+2
 KEEP4START      equ     PLAYERINIT      ; the player, in MUSICBANK (cadenzor keeps the songs
-KEEP4END        equ     MUSICSTART-1    ; from MUSICSTART on, as long as they are)
+KEEP4END        equ     PLAYERINIT+PLAYERROOM-1 ; from MUSICSTART on, as long as they are)
         else
 KEEP2START      equ     PLAYERINIT      ; the player (cadenzor keeps the songs
-KEEP2END        equ     MUSICSTART-1    ; from MUSICSTART on, as long as they are)
+KEEP2END        equ     PLAYERINIT+PLAYERROOM-1 ; from MUSICSTART on, as long as they are)
         endif
 
 ; ---- start-up: used once, then free for the game ------------------------
@@ -526,7 +533,11 @@ startbank:
         jp      loadgame
         endif
 
+        ; A game joined by its own handler gets no table: until the image is in,
+        ; interrupt mode 1 runs the ROM's routine, as the handler would.
+        if      OWNTABLE
         im2build
+        endif
 
         if      BASICMODE
         ld      a,1                     ; no later load: the music plays from now on
@@ -559,12 +570,15 @@ startbank:
         endif
         endif
 playerimage:
-        incbin  "pt3player.zx7"         ; pt3player.asm assembled at 49152, packed
+        incbin  "pt3player.zx7"         ; pt3player.asm assembled at PLAYERORG, packed
         include "music.asm"             ; the compressed songs (generated)
 
         if      MUSICCODE < IM2TABLE AND $ > IM2TABLE
         .error  "the compressed songs run into the interrupt vector table"
         endif
-        if      $ > 0C000h
-        .error  "the compressed songs run into 49152, where the player unpacks"
+        if      MUSICCODE < PLAYERORG AND $ > PLAYERORG
+        .error  "the compressed songs run into PLAYERORG, where the player unpacks"
+        endif
+        if      MUSICCODE < 0C000h AND $ > 0C000h
+        .error  "the compressed songs run into 49152, where the music's bank goes"
         endif

@@ -1,6 +1,7 @@
 ; PT3 player (Pro Tracker 3.x and Vortex Tracker II modules) for one AY-3-8910.
 ;
-; Entry points, fixed by the loader:
+; Entry points, from PLAYERORG (49152 unless cadenzor assembles the player for the gap
+; the game leaves: pasmo --equ PLAYERORG=n; a multiple of 256), shown here at 49152:
 ;   49152  ld hl,module : store the module address at 49153 and call 49152 to start it.
 ;          Keeps A (the song switch code tests A again after each call). Takes no
 ;          longer than a frame: a note table built for an earlier song is kept, and
@@ -12,7 +13,8 @@
 ;          ROM's own interrupt code may run after it.
 ;   49160  silences the AY (volumes to 0; tones and the rest sent again as they were).
 ;          Keeps A; uses BC, DE and HL.
-; Everything of the player, variables and tables included, lies in 49152-51309. The
+; Everything of the player, variables and tables included, lies in 49152-51309
+; (PLAYERORG up to PLAYERORG+2157). The
 ; start writes the module's addresses into a few of the player's own instructions.
 ;
 ; This file sets its own ORG: include it after the last byte the including file places
@@ -46,7 +48,14 @@ PT3_OFFOND  equ 27
 PT3_SIZE    equ 28
 
 
-        org 49152
+        if defined PLAYERORG
+        else
+PLAYERORG   equ 49152
+        endif
+        if PLAYERORG AND 0FFh
+        .error "PLAYERORG must be a multiple of 256: the player's tables start pages"
+        endif
+        org PLAYERORG
 
 pt3module equ pt3start+1        ; the module address, the operand of the first ld
 
@@ -1038,14 +1047,14 @@ pt3ntdesc:
 
 ; The note and step tables share one 256-byte page, so that a note's period is found
 ; from its index alone.
-        if $ > 0C69Eh
+        if $ > PLAYERORG+069Eh
         .error "the player's code runs into its tables"
         endif
-        defs 0C69Eh-$
+        defs PLAYERORG+069Eh-$
 pt3ptrempty: defw pt3empty      ; the sample and ornament a channel starts with
 pt3smpptrs: defs 64             ; address of each sample 0-31
 pt3ornptrs: defs 32             ; address of each ornament 0-15
-        if pt3ornptrs+32 NE 0C700h
+        if pt3ornptrs+32 NE PLAYERORG+0700h
         .error "the sample and ornament addresses must end a page"
         endif
 pt3nt:      defs 192            ; period of each note 0-95
@@ -1065,7 +1074,7 @@ pt3delycnt: defs 1
 pt3addtons: defs 1
 pt3curedel: defs 1
 pt3version: defs 1
-        defs 0C800h-$           ; the records start a page
+        defs PLAYERORG+0800h-$  ; the records start a page
 pt3chana:   defs PT3_SIZE
 pt3chanb:   defs PT3_SIZE
 pt3chanc:   defs PT3_SIZE
@@ -1098,6 +1107,6 @@ pt3prepare:
 pt3ntkey:   defb 0FFh       ; which note table pt3nt holds: FFh none yet, FEh half built
 
 pt3end:
-        if $ > 51310
-        .error "the player runs into the songs at 51310"
+        if $ > PLAYERORG+2158
+        .error "the player runs past its 2158 bytes, into the songs (51310 at 49152)"
         endif
