@@ -275,32 +275,46 @@ INSTANTIATE_TEST_SUITE_P(Tapes, MusicWhileLoadingFailure,
 
 // Fuse, which models contended memory and starts and stops its tape as it sees a loader
 // poll the EAR bit: our machine runs the tape up to the music code's loader, Fuse goes on
-// from there with the blocks that loader loads, and must reach the game.
-TEST(MusicWhileLoadingInFuse, TheScreenAndTheGameLoadToTheGamesStart) {
-  const Example& e = example("3-songs-music-loading");
+// from there with the blocks that loader loads, and must reach the game with its first and
+// last bytes as the game's own tape has them.
+struct FuseCase {
+  const char* folder;
+  size_t firstLoaded;
+  // Where the tape loader runs: where the vector table will be (the fixed one, as the
+  // example's game leaves it alone), or with an image the 512 bytes below it.
+  uint16_t loader;
+};
+
+void PrintTo(const FuseCase& c, std::ostream* out) { *out << c.folder; }
+
+class MusicWhileLoadingInFuse : public ::testing::TestWithParam<FuseCase> {};
+
+TEST_P(MusicWhileLoadingInFuse, TheScreenAndTheGameLoadToTheGamesStart) {
+  const FuseCase& c = GetParam();
+  const Example& e = example(c.folder);
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   const std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
-  ASSERT_GT(tape.size(), firstLoadedBlock);
-  // The tape loader runs where the vector table will be: the fixed one, as no image moves it.
-  const uint16_t loader = musicPlace::fixedTable;
+  ASSERT_GT(tape.size(), c.firstLoaded);
   const uint16_t gameEntry = readEquate(e.run.folder / "game" / "gamelayout.asm", "GAMEORG");
+  const std::vector<TapBlock> game = parseTap(readFileBytes(e.run.folder / "game.tap"));
+  const std::span<const uint8_t> code = game.back().payload();
+  const uint16_t gameLast = static_cast<uint16_t>(gameEntry + code.size() - 1);
   Spectrum spectrum(Model::zx48);
   startLoading(spectrum, EntryPath::typedLoad, tape, TapeMode::trap);
-  ASSERT_TRUE(spectrum.runUntil([&] { return spectrum.cpu().reg(z80test::Reg::PC) == loader; },
+  ASSERT_TRUE(spectrum.runUntil([&] { return spectrum.cpu().reg(z80test::Reg::PC) == c.loader; },
                                 60 * 50));
 
   WorkFolder work(false);
   work.write("start.sna", snapshot48(spectrum));
   std::vector<uint8_t> rest;
-  for (size_t i = firstLoadedBlock; i < tape.size(); ++i) {
+  for (size_t i = c.firstLoaded; i < tape.size(); ++i) {
     rest.push_back(static_cast<uint8_t>(tape[i].bytes.size() & 0xFF));
     rest.push_back(static_cast<uint8_t>(tape[i].bytes.size() >> 8));
     rest.insert(rest.end(), tape[i].bytes.begin(), tape[i].bytes.end());
   }
   work.write("rest.tap", rest);
-  // The game's first bytes as the tape has them, printed by Fuse at the game's start.
   const std::string commands = "break " + fuseHex(gameEntry) + "\ncommands 1\nprint [" +
-                               fuseHex(gameEntry) + "]\nprint [" + fuseHex(gameEntry + 1) +
+                               fuseHex(gameEntry) + "]\nprint [" + fuseHex(gameLast) +
                                "]\nexit 0\nend\nbreak 0x0008\ncommands 2\nexit 2\nend";
   const CommandResult fuse = runFuse48(work.path(), "start.sna", "rest.tap", commands);
   ASSERT_EQ(fuse.exitCode, 0) << "2: a load failed; 137: the load never ended\n" << fuse.output;
@@ -308,11 +322,18 @@ TEST(MusicWhileLoadingInFuse, TheScreenAndTheGameLoadToTheGamesStart) {
   for (size_t at = fuse.output.find("0x"); at != std::string::npos; at = fuse.output.find("0x", at + 2))
     printed.push_back(static_cast<unsigned>(std::stoul(fuse.output.substr(at), nullptr, 16)));
   ASSERT_EQ(printed.size(), 2u) << fuse.output;
-  ExampleSession session(e, Model::zx48, EntryPath::typedLoad, TapeMode::pulses);
-  ASSERT_TRUE(session.runToTheGame(framesToTheGame));
-  EXPECT_EQ(printed[0], session.spectrum.memory()[gameEntry]);
-  EXPECT_EQ(printed[1], session.spectrum.memory()[static_cast<uint16_t>(gameEntry + 1)]);
+  EXPECT_EQ(printed[0], code.front());
+  EXPECT_EQ(printed[1], code.back());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tapes, MusicWhileLoadingInFuse,
+    ::testing::Values(FuseCase{"3-songs-music-loading", firstLoadedBlock, musicPlace::fixedTable},
+                      FuseCase{"3-songs-image-music-loading", firstLoadedImageBlock,
+                               static_cast<uint16_t>(musicPlace::fixedTable - 512)}),
+    [](const ::testing::TestParamInfo<FuseCase>& info) {
+      return info.index == 0 ? std::string("GameBlocks") : std::string("GameImage");
+    });
 
 std::vector<Case> cases() {
   std::vector<Case> all;
