@@ -669,6 +669,58 @@ std::optional<Bytes> gameScreenTape(const GameTape& game, const LoaderRun& run) 
   return tap::codeTape("screen", std::span(block.payload(), screen->length), screenStart);
 }
 
+namespace {
+
+// What the finished tape loads at 16384 before the image: screen.scr, or the game's own screen.
+Bytes loadedScreen(BuildState& state, const GameTape& game, const LoaderRun& run, bool screenScr) {
+  if (screenScr) {
+    const auto screen = platform::readWholeFile(state.inBase("screen.scr"));
+    return screen ? *screen : Bytes{};
+  }
+  const std::optional<Bytes> tape = gameScreenTape(game, run);
+  // A CODE tape: the header block, then the data block's length and flag, the data, the checksum.
+  constexpr std::size_t before = 2 + tap::headerBlockLength + 3;
+  if (!tape || tape->size() <= before) return {};
+  return Bytes(tape->begin() + before, tape->end() - 1);
+}
+
+// The runs of the loaded screen that hold what the image's machine holds there, outside the
+// music's own ranges: the finished tape loads the screen before the music code and the image,
+// neither of which loads or unpacks there, so the image need not carry those bytes again.
+// Users mostly give their game's own screen, which the game's load left as it was.
+std::vector<AddressRange> screenInPlace(const Bytes& screen, const zx::MachineState& machine,
+                                        const std::vector<AddressRange>& kept) {
+  // A shorter run saves less than the part it splits off costs in the music code.
+  constexpr std::size_t shortestRun = 64;
+  const std::size_t n = std::min<std::size_t>(screen.size(), 6912);
+  const zx::RamBank& shown = machine.banks[5];
+  const auto same = [&](std::size_t i) {
+    const int address = screenStart + static_cast<int>(i);
+    return screen[i] == shown[i] &&
+           std::none_of(kept.begin(), kept.end(), [&](const AddressRange& range) {
+             return address >= range.first && address <= range.last;
+           });
+  };
+  std::vector<AddressRange> runs;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i;
+    while (j < n && same(j)) ++j;
+    if (j - i >= shortestRun)
+      runs.push_back({screenStart + static_cast<int>(i), screenStart + static_cast<int>(j) - 1});
+    i = j + 1;
+  }
+  return runs;
+}
+
+std::string rangesText(const std::vector<AddressRange>& ranges) {
+  std::string text;
+  for (const AddressRange& range : ranges)
+    text += (text.empty() ? "" : ", ") + std::to_string(range.first) + "-" + std::to_string(range.last);
+  return text;
+}
+
+}  // namespace
+
 std::string gameToolsFolder(const BuildState& state) {
   return state.inBase("tools") + std::string(1, platform::pathSeparator());
 }
@@ -739,6 +791,8 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     writeImageFiles(state, &unhooked, true);
     assemblePlayer(state, AssemblyReport::quiet);
   }
+  const Bytes screen = loadedScreen(state, game, learned.run, screenScr);
+  std::vector<AddressRange> inPlace;
   const GameWrites writes = gameWrites(learned, watch);
   const musicPlace::Placement placement =
       placeMusic(state, writes, learned.needs128k, !joining.ownHandler);
@@ -777,8 +831,16 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
       musicFrame = musicFrameAt();
       writeHookFile(state, joining.hooks, musicFrame);
     }
-    image = imageOf(learned, hooked(learned, joining, hooksUsed, musicFrame), used,
-                    musicCodeOf(state), banksBeforeMoment(joining), givenBack);
+    // The hooks' jumps are the image's own bytes, wherever they lie.
+    const zx::MachineState machine = hooked(learned, joining, hooksUsed, musicFrame);
+    // The music's tape loader lies over the game's bytes it gives back: not in place.
+    std::vector<AddressRange> notInPlace = used;
+    notInPlace.insert(notInPlace.end(), givenBack.begin(), givenBack.end());
+    inPlace = screenInPlace(screen, machine, notInPlace);
+    std::vector<AddressRange> leftOut = used;
+    leftOut.insert(leftOut.end(), inPlace.begin(), inPlace.end());
+    image = imageOf(learned, machine, std::move(leftOut), musicCodeOf(state),
+                    banksBeforeMoment(joining), givenBack);
     writeImageFiles(state, &image, joining.ownHandler);
     assemblePlayer(state, AssemblyReport::quiet, playerOrg);
     musicBank = musicBankOf(state);
@@ -810,12 +872,13 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     else
       merged.push_back(range);
   }
-  std::string keptText;
-  for (const AddressRange& range : merged)
-    keptText += (keptText.empty() ? "" : ", ") + std::to_string(range.first) + "-" + std::to_string(range.last);
   state.console->printLine("Game image\t\t: " + std::to_string(tape.blocks.size()) + " blocks, " +
                            std::to_string(image.storedBytes()) + " bytes packed");
-  state.console->printLine("Music keeps\t\t: " + keptText + " (the game's bytes there are left out)");
+  state.console->printLine("Music keeps\t\t: " + rangesText(merged) +
+                           " (the game's bytes there are left out)");
+  if (!inPlace.empty())
+    state.console->printLine("Screen in place\t\t: " + rangesText(inPlace) +
+                             " (the loading screen holds the game's bytes there: not in the image)");
   state.console->printLine("Interrupts\t\t: " + joining.report);
   if (joining.moment) reportMoment(state, learned, *joining.moment);
   for (const std::string& line : musicPlace::reportLines(placement)) state.console->printLine(line);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "support/tap_bytes.h"
 #include "support/tap_image.h"
 #include "support/write_file.h"
+#include "tape/tap_walk.h"
 #include "test_songs.h"
 
 namespace spectrum {
@@ -290,6 +292,14 @@ struct ImageCase {
   zx::Model model;  // the original's
   Bytes (*tape)(Fixture&);
   zx::Model finishedOn;  // a 48K game's finished tape also loads on a 128K
+  bool screenScr = true;  // the example's screen.scr stays in the working folder
+  bool image = false;     // --image: a tape today's loader would serve goes the image's way
+  // A game of 8 KB or more: the finished tape, with the example's three songs, loads no
+  // slower than the game's own (the pilot tones, bits and pauses of every block).
+  bool noSlower = false;
+  // The loaded screen holds the game's screen bytes: the report names them, the image leaves
+  // them out, and the RAM is still the original's.
+  bool screenInPlace = false;
 };
 
 class FinishedImage : public testing::TestWithParam<ImageCase> {};
@@ -322,18 +332,28 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   const ImageCase& c = GetParam();
   Fixture f(std::string("image-") + c.name);
   const Bytes tape = c.tape(f);
-  PipelineRun example = runExamplePipeline(std::string("image-") + c.name, generatedSongs(2), false);
+  PipelineRun example = runExamplePipeline(std::string("image-") + c.name,
+                                           generatedSongs(c.noSlower ? 3 : 2), false);
   ASSERT_TRUE(example.problem.empty()) << example.problem;
   writeFileBytes(example.folder / "game.tap", tape);
   for (const char* rom : {"48", "128-0", "128-1"})
     fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
                   example.folder / "tools" / (std::string(rom) + ".rom"),
                   fs::copy_options::overwrite_existing);
+  if (!c.screenScr) fs::remove(example.folder / "screen.scr");
   for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
-  const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM}, example.folder);
+  std::vector<std::string> command{CADENZOR_PROGRAM};
+  if (c.image) command.push_back("--image");
+  const CommandResult cadenzor = runProgram(command, example.folder);
   ASSERT_EQ(cadenzor.exitCode, 0) << cadenzor.output;
   const std::vector<fs::path> finished = finishedTapes(example.folder);
   ASSERT_EQ(finished.size(), 1u) << cadenzor.output;
+  if (c.noSlower) {
+    EXPECT_LE(tap::loadingTStates(readFileBytes(finished[0])), tap::loadingTStates(tape))
+        << cadenzor.output;
+  }
+  EXPECT_EQ(cadenzor.output.find("Screen in place\t\t: ") != std::string::npos, c.screenInPlace)
+      << cadenzor.output;
   const std::vector<std::pair<int, int>> kept = keptRanges(cadenzor.output);
   ASSERT_FALSE(kept.empty()) << cadenzor.output;
 
@@ -743,6 +763,98 @@ INSTANTIATE_TEST_SUITE_P(
                   "\tpop hl\n\tpop af\n\tei\n\treti\ncount:\tdw 0\n"}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 
+// Some 10 KB of ordinary game code, made here with a fixed seed: routines of the usual
+// instructions and idioms over a few dozen variables and calls to each other, sprites
+// (mirrored rows, blank edges) and messages, entered at 32768, where the game waits for
+// interrupts. It fits below the music's vector table and packs to under half, as game code
+// does.
+Bytes ordinaryGame(Fixture& f) {
+  std::mt19937 random(2017);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const auto variable = [&] { return std::to_string(40000 + 2 * pick(24)); };
+  const auto constant = [&] {
+    static const int usual[] = {0, 1, 2, 3, 4, 8, 16, 24, 32, 64, 128, 255, 7, 15, 31};
+    return std::to_string(pick(8) ? usual[pick(15)] : pick(256));
+  };
+  // What every game does again and again, with its own variables.
+  std::vector<std::string> idioms;
+  for (int i = 0; i < 24; ++i) {
+    const std::string v = variable();
+    switch (i % 6) {
+      case 0: idioms.push_back("\tld hl," + v + "\n\tld a,(hl)\n\tinc a\n\tld (hl),a\n"); break;
+      case 1: idioms.push_back("\tpush bc\n\tpush de\n\tpush hl\n\tld a,(" + v + ")\n\tpop hl\n\tpop de\n\tpop bc\n"); break;
+      case 2: idioms.push_back("\tld b,8\n\trlca\n\tdjnz $-1\n\tld (" + v + "),a\n"); break;
+      case 3: idioms.push_back("\tld a,(" + v + ")\n\tor a\n\tret z\n\tdec a\n\tld (" + v + "),a\n"); break;
+      case 4: idioms.push_back("\tld de," + v + "\n\tld hl,(" + v + ")\n\tadd hl,de\n\tld (" + v + "),hl\n"); break;
+      default: idioms.push_back("\tld ix," + v + "\n\tld a,(ix+0)\n\tadd a,(ix+1)\n\tld (ix+2),a\n"); break;
+    }
+  }
+  std::string source = "\torg 32768\n\tei\nloop:\thalt\n\tjr loop\n";
+  const char* const registers[] = {"a", "b", "c", "d", "e", "h", "l"};
+  const char* const pairs[] = {"hl", "de", "bc"};
+  int routines = 0;
+  for (; routines < 64; ++routines) {
+    source += "r" + std::to_string(routines) + ":\n";
+    const int length = 12 + pick(30);
+    for (int i = 0; i < length; ++i) {
+      const std::string r = registers[pick(7)], q = registers[pick(7)], p = pairs[pick(3)];
+      if (pick(3) == 0) {
+        source += idioms[pick(24)];
+        continue;
+      }
+      switch (pick(16)) {
+        case 0: source += "\tld a,(" + variable() + ")\n"; break;
+        case 1: source += "\tld (" + variable() + "),a\n"; break;
+        case 2: source += "\tld " + p + "," + (pick(2) ? variable() : constant()) + "\n"; break;
+        case 3: source += "\tld " + r + "," + q + "\n"; break;
+        case 4: source += "\tld " + r + "," + constant() + "\n"; break;
+        case 5: source += routines ? "\tcall r" + std::to_string(pick(routines)) + "\n" : "\tnop\n"; break;
+        case 6: source += "\tcp " + constant() + "\n\tjr " + (pick(2) ? "z" : "nc") + ",$+4\n"; break;
+        case 7: source += "\tld a,(hl)\n\tinc hl\n"; break;
+        case 8: source += "\tld (" + p + "),a\n"; break;
+        case 9: source += "\tadd a," + r + "\n"; break;
+        case 10: source += std::string("\t") + (pick(2) ? "and " : "or ") + constant() + "\n"; break;
+        case 11: source += "\tpush " + p + "\n\tpop " + p + "\n"; break;
+        case 12: source += "\tld a,(ix+" + std::to_string(pick(8)) + ")\n"; break;
+        case 13: source += "\tdec " + r + "\n\tjr nz,$-" + std::to_string(3 + pick(6)) + "\n"; break;
+        case 14: source += "\tadd hl," + p + "\n"; break;
+        default: source += "\tex de,hl\n"; break;
+      }
+    }
+    source += "\tret\n";
+  }
+  for (int sprite = 0; sprite < 48; ++sprite) {
+    source += "\tdb ";
+    for (int row = 0; row < 16; ++row) {
+      const int left = row < 2 || row > 13 || pick(4) == 0 ? 0 : pick(256);
+      int mirrored = 0;
+      for (int bit = 0; bit < 8; ++bit) mirrored |= ((left >> bit) & 1) << (7 - bit);
+      source += std::to_string(left) + "," + std::to_string(mirrored) + (row < 15 ? "," : "\n");
+    }
+  }
+  const char* const words[] = {"THE", "KEY", "DOOR", "LEVEL", "SCORE", "LIVES", "PRESS", "FIRE",
+                               "TO", "START", "GAME", "OVER", "YOU", "FOUND", "A", "ROOM"};
+  for (int message = 0; message < 60; ++message) {
+    source += "\tdb \"";
+    for (int word = 0, n = 3 + pick(5); word < n; ++word) source += std::string(word ? " " : "") + words[pick(16)];
+    source += "\",255\n";
+  }
+  const Bytes code = f.assemble("ordinary", source);
+  if (code.size() < 8192) throw std::runtime_error("the ordinary game is under 8 KB");
+  return code;
+}
+
+Bytes ordinaryGameWithScreen(Fixture& f) {
+  return f.loader("10 CLEAR 32767: LOAD \"\" SCREEN$: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+         codeBlocks("screen", readFileBytes(fs::path(DEMO_DIR) / "screen.scr"), 16384) +
+         codeBlocks("ordinary", ordinaryGame(f), 32768);
+}
+
+Bytes ordinaryGameAlone(Fixture& f) {
+  return f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+         codeBlocks("ordinary", ordinaryGame(f), 32768);
+}
+
 Bytes codeLoaderImage(Fixture& f) {
   Bytes data;
   return codeLoaderTape(f, data);
@@ -750,10 +862,28 @@ Bytes codeLoaderImage(Fixture& f) {
 
 INSTANTIATE_TEST_SUITE_P(
     GameRun, FinishedImage,
-    testing::Values(ImageCase{"CodeLoader48K", zx::Model::zx48, codeLoaderImage, zx::Model::zx48},
-                    ImageCase{"CodeLoader48KOn128K", zx::Model::zx48, codeLoaderImage,
-                              zx::Model::zx128},
-                    ImageCase{"BankLoop128K", zx::Model::zx128, bankLoopTape, zx::Model::zx128}),
+    // screen.scr's blank rows are the blank screen these games leave: left in place.
+    testing::Values(ImageCase{.name = "CodeLoader48K", .model = zx::Model::zx48,
+                              .tape = codeLoaderImage, .finishedOn = zx::Model::zx48,
+                              .screenInPlace = true},
+                    ImageCase{.name = "CodeLoader48KOn128K", .model = zx::Model::zx48,
+                              .tape = codeLoaderImage, .finishedOn = zx::Model::zx128,
+                              .screenInPlace = true},
+                    ImageCase{.name = "BankLoop128K", .model = zx::Model::zx128,
+                              .tape = bankLoopTape, .finishedOn = zx::Model::zx128,
+                              .screenInPlace = true},
+                    // The game's own screen (no screen.scr), then screen.scr the same: the
+                    // loaded screen is left in place. Then a game without a screen.
+                    ImageCase{.name = "OrdinaryGameOwnScreen", .model = zx::Model::zx48,
+                              .tape = ordinaryGameWithScreen, .finishedOn = zx::Model::zx48,
+                              .screenScr = false, .image = true, .noSlower = true,
+                              .screenInPlace = true},
+                    ImageCase{.name = "OrdinaryGameSameScreenScrOn128K", .model = zx::Model::zx48,
+                              .tape = ordinaryGameWithScreen, .finishedOn = zx::Model::zx128,
+                              .image = true, .noSlower = true, .screenInPlace = true},
+                    ImageCase{.name = "OrdinaryGameNoScreen", .model = zx::Model::zx48,
+                              .tape = ordinaryGameAlone, .finishedOn = zx::Model::zx48,
+                              .screenScr = false, .image = true, .noSlower = true}),
     [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
 
 }  // namespace
