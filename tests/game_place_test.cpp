@@ -166,6 +166,40 @@ TEST(MusicPlace, OnA48KAPlayerThatMovesGoesWhereTheGapIs) {
   EXPECT_EQ(fixedPlayer.on48.why, "the game uses 49152 up, where the player must lie");
 }
 
+// With the music playing while the image loads, the music code's tape loader runs in the 512
+// bytes below the vector table (its place even when the game keeps its own handler) and in
+// the table: the player and the songs go elsewhere, and entries that lie there are refused.
+TEST(MusicPlace, WhileTheImageLoadsTheTapeLoadersRoomIsNotTheMusics) {
+  GameUse game = loadsAt(26000, 0xA000);
+  game.used[0] |= loadsAt(0xC000, 0xFFFF).used[0];
+  for (bool ownTable : {false, true}) {
+    SCOPED_TRACE(ownTable ? "the music's handler" : "the game's own handler");
+    MusicNeeds needs = exampleNeeds(1000, ownTable);
+    needs.playerMoves = true;
+    needs.codeBlockBytes = 4000;
+    ASSERT_EQ(musicPlace::place(game, needs).on48.player, ownTable ? 0xB100 : 0xB300)
+        << "the highest page that fits, below the table when there is one";
+    needs.tapeLoaderRoom = true;
+    const Placement p = musicPlace::place(game, needs);
+    ASSERT_EQ(p.where, Where::moved) << p.why;
+    EXPECT_EQ(p.table, ownTable ? 0xBE00 : 0);
+    ASSERT_TRUE(p.on48.found) << p.on48.why;
+    EXPECT_EQ(p.on48.player, 0xAF00);
+    EXPECT_LE(p.on48.player + 2158 + 1000, 0xBE00 - musicPlace::tapeLoaderBytes);
+  }
+
+  // The only gap for the entries is the loader's room.
+  GameUse full = loadsAt(24000, 0xBBFF);
+  full.used[0] |= loadsAt(0xC000, 0xFFFF).used[0];
+  MusicNeeds needs = exampleNeeds(1000, false);
+  needs.tapeLoaderRoom = true;
+  const Placement p = musicPlace::place(full, needs);
+  EXPECT_EQ(p.where, Where::none);
+  EXPECT_EQ(p.why,
+            "the music code's entries lie where its tape loader runs while the image loads "
+            "(48128-48896)");
+}
+
 TEST(MusicPlace, TheVectorTableFindsAnotherPageInBank2) {
   const Placement p = musicPlace::place(loadsAt(44000, 49151), exampleNeeds(1000, true));
   ASSERT_EQ(p.where, Where::moved) << p.why;

@@ -345,6 +345,7 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   musicPlace::MusicNeeds needs;
   needs.residentBytes = end - code;
   needs.ownTable = ownTable;
+  needs.tapeLoaderRoom = state.musicWhileLoading;
   for (int n = 1; symbols.contains("MUSLEN" + std::to_string(n)); ++n)
     needs.songBytes += symbols.at("MUSLEN" + std::to_string(n));
   // A player assembled here for the place found may go wherever the game leaves room.

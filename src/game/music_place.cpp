@@ -56,13 +56,28 @@ int roomFrom(const Taken& taken, int from) {
   return end - from;
 }
 
-bool placeTable(Taken& taken, Placement& p) {
-  if (isFree(taken, fixedTable, tableBytes) && isFree(taken, fixedTableJump, tableJumpBytes)) {
+// True when [from, from + length) stays clear of [blockFrom, blockTo).
+bool clearOf(int from, int length, int blockFrom, int blockTo) {
+  return from + length <= blockFrom || from >= blockTo;
+}
+
+// The tape loader's room below a table at `page` keeps clear of the resident part and stays
+// in 8000h-BFFFh.
+bool loaderRoomFits(const MusicNeeds& needs, int code, int page) {
+  if (!needs.tapeLoaderRoom) return true;
+  return page - tapeLoaderBytes >= tablePagesFrom * 256 &&
+         clearOf(code, needs.residentBytes, page - tapeLoaderBytes, page + tableBytes);
+}
+
+bool placeTable(Taken& taken, Placement& p, const MusicNeeds& needs, int code) {
+  if (isFree(taken, fixedTable, tableBytes) && isFree(taken, fixedTableJump, tableJumpBytes) &&
+      loaderRoomFits(needs, code, fixedTable)) {
     p.table = fixedTable;
     p.tableJump = fixedTableJump;
   } else {
     for (int page = tablePagesTo; page >= tablePagesFrom && p.table == 0; --page) {
-      if (!isFree(taken, page * 256, tableBytes)) continue;
+      if (!isFree(taken, page * 256, tableBytes) || !loaderRoomFits(needs, code, page * 256))
+        continue;
       for (int n = tableBytesTo; n >= tablePagesFrom; --n) {
         const int jump = n * 257;
         const bool clear = jump + tableJumpBytes <= page * 256 || jump >= page * 256 + tableBytes;
@@ -91,11 +106,6 @@ Home homeIn128kBank(const GameUse& game, const Taken& taken, const MusicNeeds& n
     return {true, 0, playerStart, fixedSongs, roomFrom(taken, fixedSongs),
             "bank 0, which the game leaves alone"};
   return {false, 0, playerStart, 0, 0, "the game pages in or fills every RAM bank"};
-}
-
-// True when [from, from + length) stays clear of [blockFrom, blockTo).
-bool clearOf(int from, int length, int blockFrom, int blockTo) {
-  return from + length <= blockFrom || from >= blockTo;
 }
 
 // The player at 49152 and the songs after it or in the first gap that holds them; else, when
@@ -183,11 +193,24 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
   }
   p.musicCode = static_cast<std::uint16_t>(code);
   take(taken, code, needs.residentBytes);
-  if (needs.ownTable && !placeTable(taken, p)) {
+  if (needs.ownTable && !placeTable(taken, p, needs, code)) {
     p.musicCode = 0;
     p.why = "no room in 32768-49151 for the interrupt vector table (257 bytes from a 256-byte "
             "boundary)";
     return p;
+  }
+  if (needs.tapeLoaderRoom) {
+    const int table = p.table != 0 ? p.table : fixedTable;
+    if (!loaderRoomFits(needs, code, table)) {
+      p.musicCode = 0;
+      p.table = p.tableJump = 0;
+      p.why = "the music code's entries lie where its tape loader runs while the image loads (" +
+              std::to_string(table - tapeLoaderBytes) + "-" + std::to_string(table + tableBytes - 1) +
+              ")";
+      return p;
+    }
+    take(taken, table - tapeLoaderBytes, tapeLoaderBytes + tableBytes);
+    take(taken, p.table != 0 ? p.tableJump : fixedTableJump, tableJumpBytes);
   }
   p.on128 = homeIn128kBank(game, taken, needs);
   p.on48 = homeIn48k(taken, needs, code);

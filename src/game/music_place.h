@@ -22,6 +22,10 @@ inline constexpr int fixedSongRoom = 14225;  // 51310 up to 65535
 // stack live while the tape loads (the loader's CLEAR 25499).
 inline constexpr std::uint16_t loaderAreaEnd = 25500;
 inline constexpr int tableBytes = 257;
+// While an image loads with the music playing, the music code's tape loader and its stack run
+// in the bytes below the vector table (the table's place even when the game keeps its own
+// handler), and the table leads to the loader's frames.
+inline constexpr int tapeLoaderBytes = 512;
 inline constexpr int tableJumpBytes = 3;
 
 using BankBytes = std::bitset<0x4000>;
@@ -47,6 +51,9 @@ struct MusicNeeds {
   // The first byte the finished tape's loader leaves (its program, variables and stack lie
   // below); lower than loaderAreaEnd when the loader clears below a game that starts low.
   std::uint16_t loaderTop = loaderAreaEnd;
+  // The music code loads the image itself (tapeLoaderBytes): the player and the songs stay
+  // clear of the loader's room and of the table's, which the game gets back after the load.
+  bool tapeLoaderRoom = false;
 };
 
 enum class Where { fixedLayout, moved, none };
