@@ -30,6 +30,7 @@
 #include "tape/tape_join.h"
 #include "tools/assembly.h"
 #include "tools/compression.h"
+#include "zx7/zx7.h"
 
 namespace {
 
@@ -82,18 +83,44 @@ LoaderShape loaderShape(const BuildState& state, bool screenScr, const GameTape&
           game.blocks.size()};
 }
 
+// A CODE tape's data: what follows the header block and the data block's length and flag,
+// the checksum left off.
+std::span<const std::uint8_t> codeTapeData(const Bytes& tape) {
+  constexpr std::size_t before = 2 + tap::headerBlockLength + 3;
+  return std::span(tape).subspan(before, tape.size() - before - 1);
+}
+
+// The loading screen packed, as a CODE tape of its ZX7 stream (only the data block goes on
+// the tape), when the stream and the unpacker it adds to the loader are fewer bytes than the
+// screen: it loads where the music code will, above the screen, and the loader unpacks it.
+// The screen then shows all at once, sooner than its 6,912 bytes would have loaded. Music
+// code moved below its fixed place leaves BASIC no room for the unpacker: the screen stays.
+std::optional<Bytes> packedScreenTape(const Bytes& screenTape, int musicCode) {
+  if (musicCode < memoryMap::musicCodeStart) return std::nullopt;
+  const std::span<const std::uint8_t> screen = codeTapeData(screenTape);
+  const Bytes stream = zx7::compress(screen);
+  if (stream.size() + static_cast<std::size_t>(unpackerBytes()) >= screen.size() ||
+      musicCode + static_cast<int>(stream.size()) > 0x10000)
+    return std::nullopt;
+  return tap::codeTape("screen", stream, musicCode);
+}
+
 // With a game image the loader's own code loads the screen and the music code as headerless
-// blocks (address, length): with the image in one block, BASIC's two headers are most of what
-// the finished tape costs over the game's own. Empty when the music code cannot be read (the
-// code tape's stage then ends the run).
-std::vector<std::pair<int, int>> headerlessBlocks(BuildState& state, const std::optional<Bytes>& screen,
-                                                  int musicCode) {
+// blocks: with the image in one block, BASIC's two headers are most of what the finished tape
+// costs over the game's own. `screen`: its CODE tape, `packed` when it holds the screen's ZX7
+// stream. Empty when the music code cannot be read (the code tape's stage then ends the run).
+std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::optional<Bytes>& screen,
+                                              bool packed, int musicCode) {
   const auto code = platform::readWholeFile(state.inBase(ownFiles::code));
   if (!code || code->empty() || code->size() > static_cast<std::size_t>(tap::maxDataBytes)) return {};
-  std::vector<std::pair<int, int>> blocks;
-  // A CODE tape: the header block, then the data block's length, flag, data and checksum.
-  constexpr int framing = 2 + tap::headerBlockLength + 4;
-  if (screen) blocks.push_back({memoryMap::screenStart, static_cast<int>(screen->size()) - framing});
+  std::vector<HeaderlessBlock> blocks;
+  if (screen) {
+    const int length = static_cast<int>(codeTapeData(*screen).size());
+    if (packed)
+      blocks.push_back({musicCode, length, memoryMap::screenStart});
+    else
+      blocks.push_back({memoryMap::screenStart, length});
+  }
   blocks.push_back({musicCode, static_cast<int>(code->size())});
   return blocks;
 }
@@ -141,9 +168,14 @@ void runStages(BuildState& state) {
   shape.gameImage = learned.has_value();
   if (const auto symbols = readPlayerSymbols(state); symbols.contains("MUSICCODE"))
     shape.musicCode = symbols.at("MUSICCODE");
-  if (learned)
-    shape.headerless = headerlessBlocks(
-        state, state.musicWhileLoading ? std::nullopt : screenTape, shape.musicCode);
+  if (learned) {
+    // With the music while loading, the music code loads the screen itself.
+    std::optional<Bytes> loaderScreen = state.musicWhileLoading ? std::nullopt : screenTape;
+    std::optional<Bytes> packed;
+    if (loaderScreen) packed = packedScreenTape(*loaderScreen, shape.musicCode);
+    if (packed) screenTape = loaderScreen = std::move(packed);
+    shape.headerless = headerlessBlocks(state, loaderScreen, packed.has_value(), shape.musicCode);
+  }
   checkGameMemory(state, game.blocks, loaderProgramLength(shape),
                   std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0}));
   refuseOwnInterruptsWithoutRoms(state, game);

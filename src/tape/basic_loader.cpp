@@ -1,6 +1,8 @@
 #include "tape/basic_loader.h"
 
 #include <algorithm>
+#include <map>
+#include <stdexcept>
 
 #include "core/file_checks.h"
 #include "core/own_files.h"
@@ -72,26 +74,116 @@ std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text) {
 
 namespace {
 
-// Position-independent code that loads each block (address, length) with the ROM's LD-BYTES,
-// as LOAD does the data after a header; a block that does not load ends in "R Tape loading
-// error", and BREAK in LD-BYTES' own report. HL' and IY stay BASIC's.
-std::string headerlessLoader(const std::vector<std::pair<int, int>>& blocks) {
-  std::string code;
-  const auto byte = [&](int value) { code.push_back(static_cast<char>(value & 0xFF)); };
+// Z80 code with relative jumps to labels, resolved when the code is done.
+class RelativeCode {
+ public:
+  void bytes(std::initializer_list<int> values) {
+    for (int value : values) code_.push_back(static_cast<char>(value & 0xFF));
+  }
+  void label(const std::string& name) { labels_[name] = static_cast<int>(code_.size()); }
+  // JR (0x18), JR NZ (0x20), JR Z (0x28), JR NC (0x30) or JR C (0x38) to `name`.
+  void jump(int opcode, const std::string& name) {
+    bytes({opcode, 0});
+    jumps_.push_back({static_cast<int>(code_.size()), name});
+  }
+  std::string done() const {
+    std::string code = code_;
+    for (const auto& [after, name] : jumps_) {
+      const int offset = labels_.at(name) - after;
+      if (offset < -128 || offset > 127) throw std::logic_error("relative jump out of range");
+      code[static_cast<std::size_t>(after - 1)] = static_cast<char>(offset & 0xFF);
+    }
+    return code;
+  }
+
+ private:
+  std::string code_;
+  std::map<std::string, int> labels_;
+  std::vector<std::pair<int, std::string>> jumps_;
+};
+
+// Unpacks the ZX7 stream at HL to DE, as the music code's own unpacker does, but with no
+// CALL, so that it runs wherever BASIC keeps the line: the bit reader is written out at
+// each use. Uses AF, BC, DE, HL and four bytes of stack.
+void unpacker(RelativeCode& code, const std::string& prefix) {
+  int bits = 0;
+  // The next bit of the stream in carry: A holds the bits still to use, then a marker 1.
+  const auto nextBit = [&] {
+    const std::string read = prefix + "bit" + std::to_string(bits++);
+    code.bytes({0x87});              // ADD A,A
+    code.jump(0x20, read);           // JR NZ,read
+    code.bytes({0x7E, 0x23, 0x17});  // LD A,(HL); INC HL; RLA
+    code.label(read);
+  };
+  code.bytes({0x3E, 0x80});  // LD A,80h
+  code.label(prefix + "literal");
+  code.bytes({0xED, 0xA0});  // LDI
+  code.label(prefix + "next");
+  nextBit();
+  code.jump(0x30, prefix + "literal");
+  // A match: its length - 1 as an Elias gamma number, sixteen zeros ending the stream.
+  code.bytes({0xD5, 0x01, 0x01, 0x00, 0x50});  // PUSH DE; LD BC,1; LD D,B
+  code.label(prefix + "zeros");
+  nextBit();
+  code.jump(0x38, prefix + "value");
+  code.bytes({0x14, 0xCB, 0x62});  // INC D; BIT 4,D
+  code.jump(0x28, prefix + "zeros");
+  code.bytes({0xD1});  // POP DE
+  code.jump(0x18, prefix + "end");
+  code.label(prefix + "value");
+  code.bytes({0x14});  // INC D
+  code.label(prefix + "valuebits");
+  code.bytes({0x15});  // DEC D
+  code.jump(0x28, prefix + "distance");
+  nextBit();
+  code.bytes({0xCB, 0x11, 0xCB, 0x10});  // RL C; RL B
+  code.jump(0x18, prefix + "valuebits");
+  // The distance - 1: a byte below 128, or 7 bits and 4 more from the reader, plus 128.
+  code.label(prefix + "distance");
+  code.bytes({0x03, 0x5E, 0x23, 0xCB, 0x7B});  // INC BC; LD E,(HL); INC HL; BIT 7,E
+  code.jump(0x28, prefix + "copy");
+  code.bytes({0xCB, 0xBB});  // RES 7,E
+  for (int i = 0; i < 4; ++i) {
+    nextBit();
+    code.bytes({0xCB, 0x12});  // RL D
+  }
+  code.bytes({0x14, 0xCB, 0x3A});  // INC D; SRL D
+  code.jump(0x30, prefix + "copy");
+  code.bytes({0xCB, 0xFB});  // SET 7,E
+  code.label(prefix + "copy");
+  // EX (SP),HL; PUSH HL; SCF; SBC HL,DE; POP DE; LDIR; POP HL
+  code.bytes({0xE3, 0xE5, 0x37, 0xED, 0x52, 0xD1, 0xED, 0xB0, 0xE1});
+  code.jump(0x18, prefix + "next");
+  code.label(prefix + "end");
+}
+
+// Position-independent code that loads each block with the ROM's LD-BYTES, as LOAD does the
+// data after a header, and unpacks the packed ones; a block that does not load ends in
+// "R Tape loading error", and BREAK in LD-BYTES' own report. HL' and IY stay BASIC's.
+std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
+  RelativeCode code;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const auto [address, length] = blocks[i];
-    for (int b : {0xDD, 0x21, address, address >> 8, 0x11, length, length >> 8, 0x3E, 0xFF,
-                  0x37, 0xCD, 0x56, 0x05})
-      byte(b);  // LD IX,address; LD DE,length; LD A,0FFh; SCF; CALL 0556h
-    if (i + 1 == blocks.size()) {
-      byte(0xD8);  // RET C
+    const HeaderlessBlock& block = blocks[i];
+    const int address = block.address, length = block.length;
+    // LD IX,address; LD DE,length; LD A,0FFh; SCF; CALL 0556h
+    code.bytes({0xDD, 0x21, address, address >> 8, 0x11, length, length >> 8, 0x3E, 0xFF, 0x37,
+                0xCD, 0x56, 0x05});
+    const bool last = i + 1 == blocks.size();
+    if (last && !block.unpackTo) {
+      code.bytes({0xD8});  // RET C
     } else {
-      byte(0x30);  // JR NC,failed
-      byte(static_cast<int>(15 * (blocks.size() - i - 2) + 14));
+      code.jump(0x38, "loaded" + std::to_string(i));
+    }
+    code.bytes({0xCF, 0x1A});  // RST 8: R Tape loading error
+    code.label("loaded" + std::to_string(i));
+    if (block.unpackTo) {
+      // LD HL,address; LD DE,unpackTo
+      code.bytes({0x21, address, address >> 8, 0x11, *block.unpackTo, *block.unpackTo >> 8});
+      unpacker(code, "unpack" + std::to_string(i));
+      if (last) code.bytes({0xC9});  // RET
     }
   }
-  for (int b : {0xCF, 0x1A}) byte(b);  // RST 8: R Tape loading error
-  return code;
+  return code.done();
 }
 
 // RANDOMIZE USR (PEEK 23635+256*PEEK 23636+offset): the code at `offset` from PROG.
@@ -118,6 +210,12 @@ std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
 }
 
 }  // namespace
+
+int unpackerBytes() {
+  RelativeCode code;
+  unpacker(code, "");
+  return static_cast<int>(code.done().size()) + 6;  // and LD HL, LD DE before it
+}
 
 std::vector<LoaderLine> loaderLines(const LoaderShape& shape) {
   if (!shape.headerless.empty()) return headerlessLines(shape);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,18 @@ LoaderStatements loaderStatements(int musicCode);
 // every 0xD3 of the text written as 0x00 (earlier releases wrote the loader so).
 std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text);
 
+// A data block (flag 0FFh) that the loader's own code loads at `address`; with `unpackTo`,
+// a ZX7 stream that it then unpacks there (below `address`, so that nothing it still reads
+// is written over), as it does with a packed loading screen.
+struct HeaderlessBlock {
+  int address = 0;
+  int length = 0;
+  std::optional<int> unpackTo = std::nullopt;
+};
+
+// The bytes that the loader's code for one packed block adds to the loader: the ZX7 unpacker.
+int unpackerBytes();
+
 // What decides the loader's lines.
 struct LoaderShape {
   std::string title;          // after the REM of line 10
@@ -32,10 +45,10 @@ struct LoaderShape {
   std::size_t gameBlocks = 0;  // LOAD "" CODE lines for the game; one at least
   bool gameImage = false;      // the music code loads the game itself: no LOAD line for it
   int musicCode = 25500;       // where the music code lies: the player's MUSICCODE
-  // Blocks (address, length) that machine code in the loader's last line loads without
-  // headers, in this order, instead of LOAD "" CODE lines for the screen and the music code:
-  // a header costs five seconds of pilot tone and a pause. Empty: none.
-  std::vector<std::pair<int, int>> headerless = {};
+  // Blocks that machine code in the loader's last line loads without headers, in this order,
+  // instead of LOAD "" CODE lines for the screen and the music code: a header costs five
+  // seconds of pilot tone and a pause. Empty: none.
+  std::vector<HeaderlessBlock> headerless = {};
 };
 
 struct LoaderLine {

@@ -300,9 +300,15 @@ struct ImageCase {
   // The loaded screen holds the game's screen bytes: the report names them, the image leaves
   // them out, and the RAM is still the original's.
   bool screenInPlace = false;
+  // The screen goes on the finished tape as it is (6,912 bytes), not packed: packing it
+  // would not pay.
+  bool screenAsItIs = false;
 };
 
 class FinishedImage : public testing::TestWithParam<ImageCase> {};
+
+Bytes ordinaryGameWithScreen(Fixture& f);
+Bytes ordinaryGameNoiseScreen(Fixture& f);
 
 // Switches on, waits for BASIC (or the menu), inserts `blocks` and gives LOAD "" (on the
 // 128K the Tape Loader).
@@ -354,6 +360,16 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   }
   EXPECT_EQ(cadenzor.output.find("Screen in place\t\t: ") != std::string::npos, c.screenInPlace)
       << cadenzor.output;
+  // Every block a standard one with a true checksum; the screen's data block (at 16384, the
+  // loader unpacks it there when it is packed) comes right after the loader.
+  const std::vector<TapBlock> finishedBlocks = parseTap(readFileBytes(finished[0]));
+  for (const TapBlock& block : finishedBlocks) EXPECT_TRUE(block.checksumMatches());
+  const bool screenLoaded = c.screenScr || c.tape == ordinaryGameWithScreen ||
+                            c.tape == ordinaryGameNoiseScreen;
+  if (screenLoaded) {
+    ASSERT_GE(finishedBlocks.size(), 3u);
+    EXPECT_EQ(finishedBlocks[2].payload().size() == 6912, c.screenAsItIs);
+  }
   const std::vector<std::pair<int, int>> kept = keptRanges(cadenzor.output);
   ASSERT_FALSE(kept.empty()) << cadenzor.output;
 
@@ -850,6 +866,15 @@ Bytes ordinaryGameWithScreen(Fixture& f) {
          codeBlocks("ordinary", ordinaryGame(f), 32768);
 }
 
+// The same game with a screen of noise, which does not pack.
+Bytes ordinaryGameNoiseScreen(Fixture& f) {
+  std::mt19937 random(6912);
+  Bytes noise(6912);
+  for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(random());
+  return f.loader("10 CLEAR 32767: LOAD \"\" SCREEN$: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+         codeBlocks("screen", noise, 16384) + codeBlocks("ordinary", ordinaryGame(f), 32768);
+}
+
 Bytes ordinaryGameAlone(Fixture& f) {
   return f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
          codeBlocks("ordinary", ordinaryGame(f), 32768);
@@ -881,6 +906,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{.name = "OrdinaryGameSameScreenScrOn128K", .model = zx::Model::zx48,
                               .tape = ordinaryGameWithScreen, .finishedOn = zx::Model::zx128,
                               .image = true, .noSlower = true, .screenInPlace = true},
+                    ImageCase{.name = "OrdinaryGameNoiseScreen", .model = zx::Model::zx48,
+                              .tape = ordinaryGameNoiseScreen, .finishedOn = zx::Model::zx48,
+                              .screenScr = false, .image = true, .noSlower = true,
+                              .screenInPlace = true, .screenAsItIs = true},
                     ImageCase{.name = "OrdinaryGameNoScreen", .model = zx::Model::zx48,
                               .tape = ordinaryGameAlone, .finishedOn = zx::Model::zx48,
                               .screenScr = false, .image = true, .noSlower = true}),
