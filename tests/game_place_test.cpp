@@ -200,6 +200,38 @@ TEST(MusicPlace, WhileTheImageLoadsTheTapeLoadersRoomIsNotTheMusics) {
             "(48128-48896)");
 }
 
+// A game over 24400-53153 with its handler's table and JP above it leaves no gap below 49152
+// for the entries: a game that never pages gets them above, with the player and the songs
+// clear of the music code's block, and no 128K bank (it would page them out).
+TEST(MusicPlace, WithNoRoomBelow49152TheEntriesGoAboveAGameThatNeverPages) {
+  GameUse game = loadsAt(24400, 53153);
+  for (const GameUse& more : {loadsAt(0xD000, 0xD100), loadsAt(0xD1D1, 0xD1F2)})
+    game.used[0] |= more.used[0];
+  MusicNeeds needs = exampleNeeds(3000, false);
+  needs.residentBytes = 832;
+  needs.loaderTop = 24200;
+  needs.playerMoves = true;
+  needs.codeBlockBytes = 6000;
+  needs.codeMayLieHigh = true;
+  const Placement p = musicPlace::place(game, needs);
+  ASSERT_EQ(p.where, Where::moved) << p.why;
+  EXPECT_EQ(p.musicCode, 0xD1F3);
+  EXPECT_FALSE(p.on128.found);
+  ASSERT_TRUE(p.on48.found) << p.on48.why;
+  EXPECT_EQ(p.on48.player, 0xEA00) << "the first page clear of the block at D1F3h-E942h";
+  EXPECT_EQ(musicPlace::reportLines(p),
+            (std::vector<std::string>{
+                "Music lives\t\t: 53747 (the first gap the game leaves: none below 49152 holds it)",
+                "Music player\t\t: player 59904, songs 62062 (up to 3473 bytes): the gap the game "
+                "leaves",
+                "Music plays on\t\t: 48K with an AY, 128K, +2, +2A/+3"}));
+
+  needs.codeMayLieHigh = false;
+  const Placement low = musicPlace::place(game, needs);
+  EXPECT_EQ(low.where, Where::none);
+  EXPECT_EQ(low.why, "no gap of 832 bytes below 49152 for the music's entries");
+}
+
 TEST(MusicPlace, TheVectorTableFindsAnotherPageInBank2) {
   const Placement p = musicPlace::place(loadsAt(44000, 49151), exampleNeeds(1000, true));
   ASSERT_EQ(p.where, Where::moved) << p.why;

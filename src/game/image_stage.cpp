@@ -198,6 +198,9 @@ int bankOf(int address, int pagedBank) {
   return address < 0x8000 ? 5 : address < 0xC000 ? 2 : pagedBank;
 }
 
+// How much of the stack at the takeover the music keeps clear of.
+constexpr int takeoverStackBytes = 64;
+
 GameWrites gameWrites(const LearnedGame& learned, const game::GameWatch& watch) {
   GameWrites writes;
   for (const game::BlockLoad& load : learned.run.loads) {
@@ -209,6 +212,17 @@ GameWrites gameWrites(const LearnedGame& learned, const game::GameWatch& watch) 
   }
   for (int bank = 0; bank < zx::ramBanks; ++bank) writes.written[bank] |= watch.activity.written[bank];
   writes.banksPaged = watch.activity.banksPaged | learned.run.loadActivity.banksPaged;
+  // The top of the game's stack at the takeover holds what it may still return through (to
+  // BASIC, for one) without writing it: the music leaves it alone.
+  if (learned.run.takeover) {
+    const zx::MachineState& takeover = *learned.run.takeover;
+    const int paged = learned.run.model == zx::Model::zx48 ? 0 : takeover.port7ffd & 7;
+    for (int i = 0; i < takeoverStackBytes; ++i) {
+      const int address = takeover.registers.sp + i;
+      if (address < 0x4000 || address > 0xFFFF) continue;
+      writes.written[bankOf(address, paged)].set(address & 0x3FFF);
+    }
+  }
   return writes;
 }
 
@@ -354,6 +368,9 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   const auto block = platform::readWholeFile(state.inBase(ownFiles::code));
   // The block grows by the image's parts: what it holds now, and room for them besides.
   needs.codeBlockBytes = (block ? static_cast<int>(block->size()) : 0) + imageLoaderAllowance;
+  // Player sources that move the player take the resident part from 49152 up too, for a game
+  // that never pages (not while the tape loader needs its room below the table).
+  needs.codeMayLieHigh = needs.playerMoves && !needs128k && !needs.tapeLoaderRoom;
   if (!isFree(writes, fixed.musicCode, needs.residentBytes)) needs.loaderTop = loaderTopWhenMoved;
   musicPlace::GameUse use = gameUse(writes);
   // The game's song byte stays out of the resident part.
@@ -371,9 +388,12 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   }
   if (placement.where != musicPlace::Where::moved) return fixed;
   const int blockEnd = placement.musicCode + (block ? static_cast<int>(block->size()) : 0x10000);
-  if (blockEnd > (placement.musicCode < placement.table ? placement.table : 0xC000)) {
+  const int blockLimit = placement.musicCode >= 0xC000           ? 0x10000
+                         : placement.musicCode < placement.table ? placement.table
+                                                                 : 0xC000;
+  if (blockEnd > blockLimit) {
     fixed.why = "the music code's block would run from " + std::to_string(placement.musicCode) +
-                " into the vector table or 49152";
+                (blockLimit == 0x10000 ? " past 65535" : " into the vector table or 49152");
     return fixed;
   }
   if (needs128k) placement.on48 = {};

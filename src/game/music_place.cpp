@@ -13,6 +13,7 @@ constexpr int pagedSlotStart = 0xC000;
 constexpr int tablePagesFrom = 0x80;  // 8000h-BFFFh: bank 2, never paged out, never contended
 constexpr int tablePagesTo = 0xBE;
 constexpr int tableBytesTo = 0xBF;
+constexpr int highTablePagesTo = 0xFE;
 // The banks a 48K game leaves on a 128K, those uncontended on the original 128K first.
 constexpr int spareBanks[] = {6, 4, 3, 1, 7};
 constexpr int banksIn48kView[] = {5, 2, 0};  // at 4000h, 8000h and C000h
@@ -69,16 +70,27 @@ bool loaderRoomFits(const MusicNeeds& needs, int code, int page) {
          clearOf(code, needs.residentBytes, page - tapeLoaderBytes, page + tableBytes);
 }
 
-bool placeTable(Taken& taken, Placement& p, const MusicNeeds& needs, int code) {
+// The pages the vector table and its jump may take, from the highest: 8000h-BFFFh, and for a
+// game that never pages C000h-FFFFh after them (bank 0 on a 128K, uncontended too).
+std::vector<int> tablePages(int to, bool high) {
+  std::vector<int> pages;
+  for (int page = to; page >= tablePagesFrom; --page) pages.push_back(page);
+  if (high)
+    for (int page = highTablePagesTo; page >= pagedSlotStart / 256; --page) pages.push_back(page);
+  return pages;
+}
+
+bool placeTable(Taken& taken, Placement& p, const MusicNeeds& needs, int code, bool high) {
   if (isFree(taken, fixedTable, tableBytes) && isFree(taken, fixedTableJump, tableJumpBytes) &&
       loaderRoomFits(needs, code, fixedTable)) {
     p.table = fixedTable;
     p.tableJump = fixedTableJump;
   } else {
-    for (int page = tablePagesTo; page >= tablePagesFrom && p.table == 0; --page) {
+    for (int page : tablePages(tablePagesTo, high)) {
+      if (p.table != 0) break;
       if (!isFree(taken, page * 256, tableBytes) || !loaderRoomFits(needs, code, page * 256))
         continue;
-      for (int n = tableBytesTo; n >= tablePagesFrom; --n) {
+      for (int n : tablePages(tableBytesTo, high)) {
         const int jump = n * 257;
         const bool clear = jump + tableJumpBytes <= page * 256 || jump >= page * 256 + tableBytes;
         if (clear && isFree(taken, jump, tableJumpBytes)) {
@@ -183,20 +195,22 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
     return p;
   }
 
-  const int code = isFree(taken, fixedMusicCode, needs.residentBytes)
-                       ? fixedMusicCode
-                       : firstRun(taken, needs.loaderTop, pagedSlotStart, needs.residentBytes);
+  int code = isFree(taken, fixedMusicCode, needs.residentBytes)
+                 ? fixedMusicCode
+                 : firstRun(taken, needs.loaderTop, pagedSlotStart, needs.residentBytes);
+  const bool high = code < 0 && needs.codeMayLieHigh;
+  if (high) code = firstRun(taken, pagedSlotStart, addressSpace, needs.residentBytes);
   if (code < 0) {
     p.why = "no gap of " + std::to_string(needs.residentBytes) +
-            " bytes below 49152 for the music's entries";
+            (needs.codeMayLieHigh ? " bytes" : " bytes below 49152") + " for the music's entries";
     return p;
   }
   p.musicCode = static_cast<std::uint16_t>(code);
   take(taken, code, needs.residentBytes);
-  if (needs.ownTable && !placeTable(taken, p, needs, code)) {
+  if (needs.ownTable && !placeTable(taken, p, needs, code, high)) {
     p.musicCode = 0;
-    p.why = "no room in 32768-49151 for the interrupt vector table (257 bytes from a 256-byte "
-            "boundary)";
+    p.why = std::string("no room in ") + (high ? "32768-65535" : "32768-49151") +
+            " for the interrupt vector table (257 bytes from a 256-byte boundary)";
     return p;
   }
   if (needs.tapeLoaderRoom) {
@@ -212,7 +226,9 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
     take(taken, table - tapeLoaderBytes, tapeLoaderBytes + tableBytes);
     take(taken, p.table != 0 ? p.tableJump : fixedTableJump, tableJumpBytes);
   }
-  p.on128 = homeIn128kBank(game, taken, needs);
+  p.on128 = high ? Home{false, 0, playerStart, 0, 0,
+                         "the music's entries lie from 49152 up, where a bank would page them out"}
+                  : homeIn128kBank(game, taken, needs);
   p.on48 = homeIn48k(taken, needs, code);
   if (!p.on128.found && !p.on48.found) {
     p.musicCode = 0;
@@ -221,7 +237,9 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
     return p;
   }
   p.where = Where::moved;
-  p.why = code == fixedMusicCode ? "its fixed place" : "the first gap below 49152 the game leaves";
+  p.why = code == fixedMusicCode ? "its fixed place"
+          : high                  ? "the first gap the game leaves: none below 49152 holds it"
+                                  : "the first gap below 49152 the game leaves";
   return p;
 }
 

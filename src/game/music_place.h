@@ -9,7 +9,8 @@
 // Where the music's resident parts go in a game's memory: the fixed layout whenever the game
 // fits around it, else a RAM bank the game never pages in (128K models) and the gap the run
 // finds (48K). The resident entries, MUSICFRAME, the handler or the hook's stub and the
-// vector table always lie below C000h, where every model sees them whatever is paged.
+// vector table lie below C000h, where every model sees them whatever is paged; only a game
+// that never pages may get the resident part from C000h up.
 namespace musicPlace {
 
 inline constexpr std::uint16_t fixedMusicCode = 25500;
@@ -48,6 +49,10 @@ struct MusicNeeds {
   // The music code's block, which holds the packed player and songs while they unpack: they
   // may not unpack over it.
   int codeBlockBytes = 0;
+  // A game that never pages, and player sources that allow it: when no gap below 49152 holds
+  // the resident part, it may lie from 49152 up, the player and the songs beside it in the
+  // game's own 48K (no bank then: paging one in would take the resident part away).
+  bool codeMayLieHigh = false;
   // The first byte the finished tape's loader leaves (its program, variables and stack lie
   // below); lower than loaderAreaEnd when the loader clears below a game that starts low.
   std::uint16_t loaderTop = loaderAreaEnd;

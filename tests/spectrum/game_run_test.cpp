@@ -423,8 +423,8 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   EXPECT_EQ(ours.end.border, theirs.end.border);
 }
 
-// The watch after the takeover sees what the game writes: a game that leaves no gap below
-// 49152 for the resident music code (it fills 24200-32700 and 33000-49151 as it starts) is
+// The watch after the takeover sees what the game writes: a game that leaves no gap for the
+// resident music code (it fills 24200-32700, 33000-49151 and 49152-65535 as it starts) is
 // refused, naming the range at the music's fixed place. (A game that leaves a gap moves the
 // music instead: MovedMusic below.)
 TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
@@ -434,6 +434,7 @@ TEST(GameRun, AGameThatWritesWhereTheMusicLivesIsRefused) {
       "\torg 32768\n\tdi\n"
       "\tld hl,24200\n\tld de,24201\n\tld bc,32700-24200\n\tld (hl),l\n\tldir\n"
       "\tld hl,33000\n\tld de,33001\n\tld bc,49151-33000\n\tld (hl),l\n\tldir\n"
+      "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),l\n\tldir\n"
       "loop:\tei\n\thalt\n\tjr loop\n");
   PipelineRun example = runExamplePipeline("image-writes-music", generatedSongs(2), false);
   ASSERT_TRUE(example.problem.empty()) << example.problem;
@@ -694,6 +695,16 @@ struct MovedCase {
   const char* prelude = "";  // code between that jump and 32768
 };
 
+// A game's own IM 2 handler that counts frames at 7FF0h (among the zeros before 32768),
+// through its vector table at D000h and a JP at D1D1h, set up by `call setup`.
+constexpr const char* ownHandlerSetup =
+    "setup:\tdi\n\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n"
+    "\tldir\n\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,handler\n\tld (0D1D2h),hl\n"
+    "\tld a,0D0h\n\tld i,a\n\tim 2\n\tret\n"
+    "handler:\tpush af\n\tpush hl\n\tld hl,(7FF0h)\n\tinc hl\n\tld (7FF0h),hl\n"
+    "\tpop hl\n\tpop af\n\tei\n\treti\n";
+constexpr std::uint16_t ownHandlerCount = 0x7FF0;
+
 class MovedMusic : public testing::TestWithParam<MovedCase> {};
 
 TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
@@ -724,11 +735,14 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
       << "the finished tape never got to the game";
   spectrum.runFrames(10);
   const uint64_t from = spectrum.frame();
+  const int counted = spectrum.peekWord(ownHandlerCount);
   spectrum.runFrames(50);
   for (uint64_t frame = from; frame < from + 50; ++frame)
     EXPECT_EQ(spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters,
               ay::toneAndVolumeRegisters)
         << "frame " << frame;
+  if (*c.prelude != '\0')
+    EXPECT_EQ(spectrum.peekWord(ownHandlerCount) - counted, 50) << "the game's handler counts";
   EXPECT_EQ(spectrum.bankAtC000(), 0);
   if (c.bank != 0) {
     for (int offset = 0; offset < 0x4000; ++offset)
@@ -740,8 +754,12 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
   ASSERT_TRUE(small.runUntil(
       [&] { return small.blocksLeft() == 0 && small.cpu().reg(z80test::Reg::PC) >= 32768 && small.cpu().reg(z80test::Reg::PC) < 32800; },
       3000));
+  small.runFrames(1);  // from a frame's start, as on the 128K
   const size_t writes = small.ayWrites().size();
+  const int smallCounted = small.peekWord(ownHandlerCount);
   small.runFrames(50);
+  if (*c.prelude != '\0')
+    EXPECT_EQ(small.peekWord(ownHandlerCount) - smallCounted, 50) << "the game's handler counts";
   const auto inTheGame = [&] {
     const uint16_t pc = small.cpu().reg(z80test::Reg::PC);
     return pc >= 32768 && pc < 32800;
@@ -771,12 +789,22 @@ INSTANTIATE_TEST_SUITE_P(
         // table at D000h and a JP at D1D1h: the player and the songs go above it, and a 48K
         // plays too.
         MovedCase{"Low26800To53153OnBothModels", "\tcall setup\n",
-                  "Music player\t\t: player 53760, songs 55918", 0, 26800, 53153,
-                  "setup:\tdi\n\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n"
-                  "\tldir\n\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,handler\n\tld (0D1D2h),hl\n"
-                  "\tld a,0D0h\n\tld i,a\n\tim 2\n\tret\n"
-                  "handler:\tpush af\n\tpush hl\n\tld hl,(count)\n\tinc hl\n\tld (count),hl\n"
-                  "\tpop hl\n\tpop af\n\tei\n\treti\ncount:\tdw 0\n"}),
+                  "Music player\t\t: player 53760, songs 55918", 0, 26800, 53153, ownHandlerSetup},
+        // The same game from 25124: the entries go below it, the player and the songs above.
+        MovedCase{"Low25124To53153OnBothModels", "\tcall setup\n",
+                  "Music lives\t\t: 24200 (the first gap below 49152 the game leaves)", 0, 25124,
+                  53153, ownHandlerSetup},
+        // And from 24400: no gap below 49152 holds the entries, which go above the game and
+        // its handler's JP, with the player and the songs (it never pages).
+        MovedCase{"Low24400To53153OnBothModels", "\tcall setup\n",
+                  "Music lives\t\t: 53716 (the first gap the game leaves: none below 49152 holds "
+                  "it)",
+                  0, 24400, 53153, ownHandlerSetup},
+        // The same in interrupt mode 1: the music's own vector table goes there too.
+        MovedCase{"Im1Low24400To53153OnBothModels", "",
+                  "Music lives\t\t: 53154 (the first gap the game leaves: none below 49152 holds "
+                  "it)",
+                  0, 24400, 53153}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 
 // Some 10 KB of ordinary game code, made here with a fixed seed: routines of the usual

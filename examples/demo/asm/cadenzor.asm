@@ -51,8 +51,13 @@ IM2TABLE        equ     MUSICTABLE      ; 257 bytes from a page (0BE00h)
 IM2BYTE         equ     MUSICTABLEJUMP/257
 IM2JUMP         equ     IM2BYTE*257     ; 0BFBFh: jp im2handler
 
-        if      IM2JUMP NE MUSICTABLEJUMP OR IM2TABLE AND 0FFh OR IM2TABLE < 8000h OR IM2TABLE > 0BEFFh
+; (Music code from C000h up, for a game that never pages, may have it in
+; C000h-FEFFh: bank 0, uncontended too.)
+        if      IM2JUMP NE MUSICTABLEJUMP OR IM2TABLE AND 0FFh OR IM2TABLE < 8000h OR IM2TABLE > 0FEFFh
         .error  "MUSICTABLE must be a page of 8000h-BEFFh and MUSICTABLEJUMP a multiple of 257"
+        endif
+        if      IM2TABLE > 0BEFFh AND MUSICCODE < 0C000h
+        .error  "MUSICTABLE may lie from C000h up only with MUSICCODE there too"
         endif
 
 ; Builds the vector table and the jump, and switches to interrupt mode 2.
@@ -376,6 +381,9 @@ loadblocks:
 
 RESIDENTEND     equ     $               ; the game's area starts here
 
+        if      MUSICCODE >= 0C000h AND MUSICBANK
+        .error  "music code from C000h up cannot page the music's bank in: MUSICBANK must be 0"
+        endif
         if      MUSICFRAME NE MUSICCODE+17
         .error  "MUSICFRAME must stay at MUSICCODE+17 (25517), where games call it"
         endif
@@ -436,6 +444,10 @@ start:
         ; set), and C000h is where the player goes anyway; a 128K whose paging
         ; is locked (48 BASIC) is rightly taken for a 48K, as no game can page
         ; there either. Bank 1's byte is put back: it may be the RAM disc's.
+        ; Code that lies from C000h up (a game that never pages and leaves no
+        ; room below) would page itself out: it never pages, and the machine
+        ; keeps the ROM and bank 0 that BASIC left, as a 48K game needs.
+        if      MUSICCODE < 0C000h
         ld      a,(BANKM)
         and     0F8h                    ; the same ROM and screen
         ld      d,a
@@ -457,6 +469,7 @@ start:
         ld      a,d
         ld      (BANKM),a
 startpaged:
+        endif
 
         ; The player and the songs go to their bank. A 48K has no other bank
         ; than the game's: there MUSICFRAME plays nothing.
