@@ -229,30 +229,43 @@ GameWrites gameWrites(const LearnedGame& learned, const game::GameWatch& watch) 
 // The music's C000h ranges lie in `musicBank`, where a 128K player pages its code in (bank 0
 // when the music shares the game's 48K view).
 // `fixedWhy`: why the music stays in its fixed layout, said when the game uses it.
+// The first kept range the game uses, and the bytes of it it uses.
+struct KeptInUse {
+  const ProtectedRange* range = nullptr;
+  int first = -1, last = -1;
+};
+
+KeptInUse keptInUse(const GameWrites& writes, const std::vector<ProtectedRange>& kept,
+                    int musicBank) {
+  for (const ProtectedRange& range : kept) {
+    KeptInUse use{&range};
+    for (int address = std::max(range.first, 0x4000); address <= range.last; ++address) {
+      if (!writes.written[bankOf(address, musicBank)][address & 0x3FFF]) continue;
+      if (use.first < 0) use.first = address;
+      use.last = address;
+    }
+    if (use.first >= 0) return use;
+  }
+  return {};
+}
+
 void checkKeptBytes(BuildState& state, const GameWrites& writes,
                     const std::vector<ProtectedRange>& kept, int musicBank,
                     const std::string& fixedWhy) {
-  for (const ProtectedRange& range : kept) {
-    int first = -1, last = -1;
-    for (int address = std::max(range.first, 0x4000); address <= range.last; ++address) {
-      if (!writes.written[bankOf(address, musicBank)][address & 0x3FFF]) continue;
-      if (first < 0) first = address;
-      last = address;
-    }
-    if (first >= 0) {
-      const std::string where =
-          first >= 0xC000 && musicBank != 0 ? " in bank " + std::to_string(musicBank) : "";
-      fatalExit(state, "ERROR!! The game uses " + std::to_string(first) + "-" +
-                           std::to_string(last) + where + " (its blocks load there or it writes "
-                           "there within " + std::to_string(watchSeconds) + " s of taking over), where " +
-                           range.what + " (" + std::to_string(range.first) + "-" +
-                           std::to_string(range.last) +
-                           ") lies: the game and the music cannot share that memory, and the "
-                           "music found no other place (" + fixedWhy + "). Give the "
-                           "music a place the game leaves free (the player's layout and KEEP "
-                           "ranges), or keep the game clear of it.");
-    }
-  }
+  const KeptInUse use = keptInUse(writes, kept, musicBank);
+  if (!use.range) return;
+  const ProtectedRange& range = *use.range;
+  const std::string where =
+      use.first >= 0xC000 && musicBank != 0 ? " in bank " + std::to_string(musicBank) : "";
+  fatalExit(state, "ERROR!! The game uses " + std::to_string(use.first) + "-" +
+                       std::to_string(use.last) + where + " (its blocks load there or it writes "
+                       "there within " + std::to_string(watchSeconds) + " s of taking over), where " +
+                       range.what + " (" + std::to_string(range.first) + "-" +
+                       std::to_string(range.last) +
+                       ") lies: the game and the music cannot share that memory, and the "
+                       "music found no other place (" + fixedWhy + "). Give the "
+                       "music a place the game leaves free (the player's layout and KEEP "
+                       "ranges), or keep the game clear of it.");
 }
 
 std::vector<ProtectedRange> playerKeepRanges(BuildState& state) {
@@ -342,9 +355,9 @@ constexpr int imageLoaderAllowance = 2048;
 // before the image, must end below the vector table (or C000h above it). A player whose place
 // was fixed by hand is only checked. A 128K game's music goes to a bank of its own (the 48K
 // gap is no use to it). `ownTable`: the game's interrupts come through the music's vector table,
-// not a handler of its own.
+// not a handler of its own. `residentAtLeast`: the resident part's size as an image settled it.
 musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bool needs128k,
-                                 bool ownTable) {
+                                 bool ownTable, int residentAtLeast = 0) {
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   musicPlace::Placement fixed = fixedPlacement();
   if (needs128k) fixed.on48 = {};
@@ -357,7 +370,7 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     return fixed;
   }
   musicPlace::MusicNeeds needs;
-  needs.residentBytes = end - code;
+  needs.residentBytes = std::max(end - code, residentAtLeast);
   needs.ownTable = ownTable;
   needs.tapeLoaderRoom = state.musicWhileLoading;
   for (int n = 1; symbols.contains("MUSLEN" + std::to_string(n)); ++n)
@@ -410,6 +423,25 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   assemblePlayer(state, AssemblyReport::quiet, playerOrg);
   return placement;
 }
+
+// The resident part's size in the last assembly.
+int residentBytesOf(BuildState& state) {
+  const std::map<std::string, int> symbols = readPlayerSymbols(state);
+  return symbolOr(symbols, "RESIDENTEND", 0) - symbolOr(symbols, "MUSICCODE", 0);
+}
+
+// Back to the fixed layout, assembled, as the music is before placeMusic.
+void unplaceMusic(BuildState& state) {
+  const std::map<std::string, int> symbols = readPlayerSymbols(state);
+  int songCount = 0;
+  while (symbols.contains("MUSLEN" + std::to_string(songCount + 1))) ++songCount;
+  writePlaceFile(state, fixedPlacement());
+  writeMusicPlaybackAsm(state, songCount, fixedPlayerOrg, false);
+  assemblePlayer(state, AssemblyReport::quiet);
+}
+
+// How often the music is placed for the size its resident part settles at.
+constexpr int maxPlacings = 3;
 
 bool covers(const std::vector<AddressRange>& used, const std::vector<ProtectedRange>& ranges) {
   for (const ProtectedRange& range : ranges) {
@@ -815,17 +847,16 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   const Bytes screen = loadedScreen(state, game, learned.run, screenScr);
   std::vector<AddressRange> inPlace;
   const GameWrites writes = gameWrites(learned, watch);
-  const musicPlace::Placement placement =
-      placeMusic(state, writes, learned.needs128k, !joining.ownHandler);
-  const int playerOrg = musicPlace::musicHome(placement).player;
+  musicPlace::Placement placement;
+  int playerOrg = 0;
   const auto hooksAt = [&] {
     const std::map<std::string, int> symbols = readPlayerSymbols(state);
     const auto found = symbols.find("GAMEHOOKS");
     return found == symbols.end() ? 0 : found->second;
   };
   std::vector<AddressRange> used;
-  int musicBank = musicBankOf(state);
-  std::vector<ProtectedRange> kept = inGameView(playerKeepRanges(state), musicBank);
+  int musicBank = 0;
+  std::vector<ProtectedRange> kept;
   GameImage image;
   // The placement may move the music code, MUSICFRAME with it: the stubs call it where the
   // last assembly put it, and the hook file is written again until it stays there.
@@ -843,32 +874,50 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     return covers(used, kept) && covers(givenBack, loadingOnly()) && hooksUsed == hooksAt() &&
            musicFrame == musicFrameAt();
   };
-  for (int pass = 0; pass < maxAssemblies && !settled(); ++pass) {
-    for (const ProtectedRange& range : kept) used.push_back({range.first, range.last});
-    for (const ProtectedRange& range : loadingOnly())
-      if (!covers(givenBack, {range})) givenBack.push_back({range.first, range.last});
-    hooksUsed = hooksAt();
-    if (musicFrame != musicFrameAt()) {
-      musicFrame = musicFrameAt();
-      writeHookFile(state, joining.hooks, musicFrame);
-    }
-    // The hooks' jumps are the image's own bytes, wherever they lie.
-    const zx::MachineState machine = hooked(learned, joining, hooksUsed, musicFrame);
-    // The music's tape loader lies over the game's bytes it gives back: not in place.
-    std::vector<AddressRange> notInPlace = used;
-    notInPlace.insert(notInPlace.end(), givenBack.begin(), givenBack.end());
-    inPlace = screenInPlace(screen, machine, notInPlace);
-    std::vector<AddressRange> leftOut = used;
-    leftOut.insert(leftOut.end(), inPlace.begin(), inPlace.end());
-    image = imageOf(learned, machine, std::move(leftOut), musicCodeOf(state),
-                    banksBeforeMoment(joining), givenBack);
-    writeImageFiles(state, &image, joining.ownHandler);
-    assemblePlayer(state, AssemblyReport::quiet, playerOrg);
+  int residentAtLeast = 0;
+  for (int placing = 0;; ++placing) {
+    placement = placeMusic(state, writes, learned.needs128k, !joining.ownHandler, residentAtLeast);
+    playerOrg = musicPlace::musicHome(placement).player;
+    used.clear();
+    givenBack.clear();
+    hooksUsed = -1;
     musicBank = musicBankOf(state);
     kept = inGameView(playerKeepRanges(state), musicBank);
+    for (int pass = 0; pass < maxAssemblies && !settled(); ++pass) {
+      for (const ProtectedRange& range : kept) used.push_back({range.first, range.last});
+      for (const ProtectedRange& range : loadingOnly())
+        if (!covers(givenBack, {range})) givenBack.push_back({range.first, range.last});
+      hooksUsed = hooksAt();
+      if (musicFrame != musicFrameAt()) {
+        musicFrame = musicFrameAt();
+        writeHookFile(state, joining.hooks, musicFrame);
+      }
+      // The hooks' jumps are the image's own bytes, wherever they lie.
+      const zx::MachineState machine = hooked(learned, joining, hooksUsed, musicFrame);
+      // The music's tape loader lies over the game's bytes it gives back: not in place.
+      std::vector<AddressRange> notInPlace = used;
+      notInPlace.insert(notInPlace.end(), givenBack.begin(), givenBack.end());
+      inPlace = screenInPlace(screen, machine, notInPlace);
+      std::vector<AddressRange> leftOut = used;
+      leftOut.insert(leftOut.end(), inPlace.begin(), inPlace.end());
+      image = imageOf(learned, machine, std::move(leftOut), musicCodeOf(state),
+                      banksBeforeMoment(joining), givenBack);
+      writeImageFiles(state, &image, joining.ownHandler);
+      assemblePlayer(state, AssemblyReport::quiet, playerOrg);
+      musicBank = musicBankOf(state);
+      kept = inGameView(playerKeepRanges(state), musicBank);
+    }
+    if (!settled())
+      fatalExit(state, "ERROR!! The player's KEEP ranges change with every assembly of the image");
+    // The image's table, tails and short streams lie in the resident part, which grows as the
+    // image settles: when it grew over bytes the game uses, the music is placed again for the
+    // size it settled at, from the fixed layout.
+    if (placing == maxPlacings - 1 || placement.where != musicPlace::Where::moved ||
+        !keptInUse(writes, playerKeepRanges(state), musicBank).range)
+      break;
+    residentAtLeast = residentBytesOf(state);
+    unplaceMusic(state);
   }
-  if (!settled())
-    fatalExit(state, "ERROR!! The player's KEEP ranges change with every assembly of the image");
   if (!joining.hooks.empty()) {
     int stubBytes = 0;
     for (const handlerHook::Hook& hook : joining.hooks)

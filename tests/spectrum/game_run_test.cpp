@@ -705,6 +705,18 @@ constexpr const char* ownHandlerSetup =
     "\tpop hl\n\tpop af\n\tei\n\treti\n";
 constexpr std::uint16_t ownHandlerCount = 0x7FF0;
 
+// The frames that 50 counts of that handler take, from one count to the 50th after it (-1
+// when it stops counting).
+int framesForFiftyCounts(Spectrum& spectrum) {
+  const int before = spectrum.peekWord(ownHandlerCount);
+  if (!spectrum.runUntil([&] { return spectrum.peekWord(ownHandlerCount) != before; }, 2)) return -1;
+  const uint64_t from = spectrum.frame();
+  const int first = spectrum.peekWord(ownHandlerCount);
+  if (!spectrum.runUntil([&] { return spectrum.peekWord(ownHandlerCount) == first + 50; }, 60))
+    return -1;
+  return static_cast<int>(spectrum.frame() - from);
+}
+
 class MovedMusic : public testing::TestWithParam<MovedCase> {};
 
 TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
@@ -735,14 +747,12 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
       << "the finished tape never got to the game";
   spectrum.runFrames(10);
   const uint64_t from = spectrum.frame();
-  const int counted = spectrum.peekWord(ownHandlerCount);
   spectrum.runFrames(50);
   for (uint64_t frame = from; frame < from + 50; ++frame)
     EXPECT_EQ(spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters,
               ay::toneAndVolumeRegisters)
         << "frame " << frame;
-  if (*c.prelude != '\0')
-    EXPECT_EQ(spectrum.peekWord(ownHandlerCount) - counted, 50) << "the game's handler counts";
+  if (*c.prelude != '\0') EXPECT_EQ(framesForFiftyCounts(spectrum), 50) << "the game's handler";
   EXPECT_EQ(spectrum.bankAtC000(), 0);
   if (c.bank != 0) {
     for (int offset = 0; offset < 0x4000; ++offset)
@@ -754,12 +764,9 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
   ASSERT_TRUE(small.runUntil(
       [&] { return small.blocksLeft() == 0 && small.cpu().reg(z80test::Reg::PC) >= 32768 && small.cpu().reg(z80test::Reg::PC) < 32800; },
       3000));
-  small.runFrames(1);  // from a frame's start, as on the 128K
   const size_t writes = small.ayWrites().size();
-  const int smallCounted = small.peekWord(ownHandlerCount);
   small.runFrames(50);
-  if (*c.prelude != '\0')
-    EXPECT_EQ(small.peekWord(ownHandlerCount) - smallCounted, 50) << "the game's handler counts";
+  if (*c.prelude != '\0') EXPECT_EQ(framesForFiftyCounts(small), 50) << "the game's handler";
   const auto inTheGame = [&] {
     const uint16_t pc = small.cpu().reg(z80test::Reg::PC);
     return pc >= 32768 && pc < 32800;
@@ -790,21 +797,18 @@ INSTANTIATE_TEST_SUITE_P(
         // plays too.
         MovedCase{"Low26800To53153OnBothModels", "\tcall setup\n",
                   "Music player\t\t: player 53760, songs 55918", 0, 26800, 53153, ownHandlerSetup},
-        // The same game from 25124: the entries go below it, the player and the songs above.
+        // The same game from 25124: no gap below 49152 holds the music's entries (the image's
+        // table and tails among them), which go above the game and its handler's JP, with the
+        // player and the songs (it never pages).
         MovedCase{"Low25124To53153OnBothModels", "\tcall setup\n",
-                  "Music lives\t\t: 24200 (the first gap below 49152 the game leaves)", 0, 25124,
-                  53153, ownHandlerSetup},
-        // And from 24400: no gap below 49152 holds the entries, which go above the game and
-        // its handler's JP, with the player and the songs (it never pages).
-        MovedCase{"Low24400To53153OnBothModels", "\tcall setup\n",
                   "Music lives\t\t: 53716 (the first gap the game leaves: none below 49152 holds "
                   "it)",
-                  0, 24400, 53153, ownHandlerSetup},
+                  0, 25124, 53153, ownHandlerSetup},
         // The same in interrupt mode 1: the music's own vector table goes there too.
-        MovedCase{"Im1Low24400To53153OnBothModels", "",
+        MovedCase{"Im1Low25124To53153OnBothModels", "",
                   "Music lives\t\t: 53154 (the first gap the game leaves: none below 49152 holds "
                   "it)",
-                  0, 24400, 53153}),
+                  0, 25124, 53153}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 
 // Some 10 KB of ordinary game code, made here with a fixed seed: routines of the usual
