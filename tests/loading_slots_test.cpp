@@ -87,6 +87,42 @@ TEST(LoadingSlots, ALoaderCountingUnitsReadsFlagDataAndCheckBack) {
   }
 }
 
+// What the built-in Spectrum hands the music code's loader when it plays a finished tape: the
+// flag, the data and the check byte; less where a slot is broken or the bits run out, so
+// that the load fails there as the loader's would.
+TEST(LoadingSlots, TheBlocksBytesComeBackWithoutTheSlots) {
+  for (int ones : {2, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << ones << " ones");
+    const Bytes data = randomBytes(3000, static_cast<unsigned>(ones));
+    const Bytes block = slots::slottedBlock(0xFF, data, ones);
+    std::uint8_t check = 0xFF;
+    for (std::uint8_t byte : data) check ^= byte;
+    const Bytes whole = Bytes{0xFF} + data + Bytes{check};
+    EXPECT_EQ(slots::unslottedBlock(block, ones, data.size()), whole);
+    EXPECT_EQ(slots::unslottedBlock(block, ones, 100), Bytes(whole.begin(), whole.begin() + 102));
+
+    const auto prefixOfWhole = [&](const Bytes& read) {
+      EXPECT_LT(read.size(), whole.size());
+      EXPECT_EQ(read, Bytes(whole.begin(),
+                            whole.begin() + static_cast<std::ptrdiff_t>(read.size())));
+    };
+    const Bytes cut(block.begin(), block.begin() + 500);
+    prefixOfWhole(slots::unslottedBlock(cut, ones, data.size()));
+    // The first slot's 0 bit made a 1.
+    const auto heard = hear(block, ones, whole.size());
+    ASSERT_TRUE(heard);
+    std::size_t bits = 0;
+    for (std::uint64_t time = 0; time < heard->slotStarts.front(); ++bits)
+      time += (block[bits / 8] >> (7 - bits % 8)) & 1 ? 2 * slots::unitTStates : slots::unitTStates;
+    const std::size_t slotZero = bits + static_cast<std::size_t>(ones);
+    Bytes broken = block;
+    broken[slotZero / 8] |= static_cast<std::uint8_t>(0x80 >> (slotZero % 8));
+    const Bytes read = slots::unslottedBlock(broken, ones, data.size());
+    prefixOfWhole(read);
+    EXPECT_LE(read.size() * 8, slotZero);
+  }
+}
+
 TEST(LoadingSlots, TheBlockIsAStandardDataBlock) {
   for (std::uint8_t flag : {0xFF, 0x42}) {
     const Bytes data = randomBytes(1000, flag);

@@ -185,10 +185,13 @@ void runStages(BuildState& state) {
       joinTapes(state, {loader, std::move(screenTape), code, std::move(image.blocks),
                         std::move(musicLoadedTape), !shape.headerless.empty()},
                 game);
-  // The built-in Spectrum serves blocks to LD-BYTES only: a tape that the music code loads with
-  // its own loader is not played there.
-  if (learned && !state.musicWhileLoading)
-    checkFinishedTapePlays(state, *learned, finishedTape, image.gameResets);
+  if (learned) {
+    std::optional<zx::OwnTapeLoader> ownLoader;
+    if (state.musicWhileLoading)
+      ownLoader = musicLoad::ownTapeLoader(state, readPlayerSymbols(state), slotOnes);
+    checkFinishedTapePlays(state, *learned, finishedTape, image.gameResets,
+                           ownLoader ? &*ownLoader : nullptr);
+  }
   cleanUp(state);
   launchFinishedTape(state, finishedTape);
   reportFinishedTape(state, finishedTape);

@@ -119,11 +119,12 @@ GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineSta
 }
 
 TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::TapeBlock>& tape,
-                  int seconds) {
+                  int seconds, const zx::OwnTapeLoader* ownLoader) {
   using namespace zx::keys;
   TapePlay play;
   zx::Machine machine(model, roms);
   machine.insertTape(tape);
+  if (ownLoader) machine.trapOwnTapeLoader(*ownLoader);
   const auto framesCounted = [&] {
     return machine.peek(23672) | (machine.peek(23673) << 8) | (machine.peek(23674) << 16);
   };

@@ -57,7 +57,8 @@ struct TapePlay {
   std::optional<GameReset> reset;  // the game reset the machine: `frames` end there
 };
 
+// `ownLoader`: the tape's later blocks load through a loader of its own, answered as LD-BYTES.
 TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::TapeBlock>& tape,
-                  int seconds);
+                  int seconds, const zx::OwnTapeLoader* ownLoader = nullptr);
 
 }  // namespace game

@@ -963,7 +963,8 @@ constexpr int resetSlackFrames = 2 * framesPerSecond;
 
 void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
                             const std::string& path,
-                            const std::optional<game::GameReset>& gameResets) {
+                            const std::optional<game::GameReset>& gameResets,
+                            const zx::OwnTapeLoader* ownLoader) {
   zx::Model model = learned.run.model;
   game::RomImages roms = learned.roms;
   if (model == zx::Model::zx48) {
@@ -977,7 +978,8 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
   std::ifstream in(file, std::ios::binary);
   const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   in.close();
-  const game::TapePlay play = game::playTape(model, roms, game::tapeBlocks(bytes), playSeconds);
+  const game::TapePlay play =
+      game::playTape(model, roms, game::tapeBlocks(bytes), playSeconds, ownLoader);
   // The music writes to the AY every frame it plays; a game may hold interrupts off for a
   // while, but not for most of the time. (A machine that crashed into the 128K's editor ROM
   // still writes to the AY now and then, for its key clicks.)

@@ -62,6 +62,8 @@ std::optional<std::vector<std::uint8_t>> gameScreenTape(const GameTape& game,
 // a 48K game) and the game run with keys for some seconds: when the music does not play to
 // the end of that time (or to the reset of a game that resets the machine as its original
 // does, `gameResets`), the tape is removed and the build refused.
+// `ownLoader`: the music code loads the image's parts with its own tape loader.
 void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
                             const std::string& path,
-                            const std::optional<game::GameReset>& gameResets);
+                            const std::optional<game::GameReset>& gameResets,
+                            const zx::OwnTapeLoader* ownLoader = nullptr);

@@ -195,7 +195,7 @@ void Machine::insertTape(std::vector<TapeBlock> blocks) {
 // what a good load leaves: A = 0 and F = 93h, IX past the block, DE = 0, H = 0 (the parity)
 // and L = the checksum byte, interrupts enabled (SA/LD-RET's EI) and the border back in
 // BORDCR's colour.
-void Machine::trapTapeLoad() {
+void Machine::trapTapeLoad(const OwnTapeLoader* own) {
   Registers r = registers();
   TapeLoad load;
   load.flagAsked = static_cast<std::uint8_t>(r.af >> 8);
@@ -209,7 +209,8 @@ void Machine::trapTapeLoad() {
     tapeRanOut_ = true;
   } else {
     load.block = static_cast<int>(nextBlock_++);
-    const TapeBlock& block = tape_[load.block];
+    const TapeBlock read = own ? own->read(tape_[load.block], load.lengthAsked) : TapeBlock{};
+    const TapeBlock& block = own ? read : tape_[load.block];
     if (block.bytes.size() >= 2 && block.flag() == load.flagAsked) {
       const std::size_t count = std::min<std::size_t>(block.payloadSize(), load.lengthAsked);
       bool same = true;
@@ -277,6 +278,9 @@ int Machine::step() {
   currentPc_ = z80ex_get_reg(c, regPC);
   if (currentPc_ == romLdBytes && basic48RomPaged()) {
     trapTapeLoad();
+    currentPc_ = z80ex_get_reg(c, regPC);
+  } else if (ownLoader_.read && currentPc_ == ownLoader_.address && nextBlock_ < tape_.size()) {
+    trapTapeLoad(&ownLoader_);
     currentPc_ = z80ex_get_reg(c, regPC);
   }
   if (onInstruction) {

@@ -50,6 +50,15 @@ struct TapeLoad {
   std::uint64_t tstate = 0;
 };
 
+// A tape loader of a program's own in RAM, entered with LD-BYTES' registers (IX, DE, A, the
+// carry) and leaving what LD-BYTES leaves. While blocks are left on the tape the trap answers
+// a call at `address` as it answers LD-BYTES, with the block as `read` makes it of the tape's
+// (flag, data and check byte, for the length asked).
+struct OwnTapeLoader {
+  std::uint16_t address = 0;
+  std::function<TapeBlock(const TapeBlock& block, std::uint16_t length)> read;
+};
+
 struct InterruptTaken {
   std::uint64_t frame = 0;
   std::uint8_t mode = 0;  // IM 0, 1 or 2
@@ -129,6 +138,7 @@ class Machine {
   // Replaces the tape; the trap hands its blocks over in order.
   void insertTape(std::vector<TapeBlock> blocks);
   std::size_t tapeBlocks() const { return tape_.size(); }
+  void trapOwnTapeLoader(OwnTapeLoader loader) { ownLoader_ = std::move(loader); }
   std::size_t blocksServed() const { return nextBlock_; }
   bool tapeRanOut() const { return tapeRanOut_; }
   const std::vector<TapeLoad>& tapeLoads() const { return tapeLoads_; }
@@ -163,7 +173,7 @@ class Machine {
   friend struct MachineCallbacks;
 
   void mapMemory();
-  void trapTapeLoad();
+  void trapTapeLoad(const OwnTapeLoader* own = nullptr);
   std::uint8_t readPort(std::uint16_t port);
   void writePort(std::uint16_t port, std::uint8_t value);
   void startFrame();
@@ -179,6 +189,7 @@ class Machine {
   Keyboard keyboard_;
   std::vector<TapeBlock> tape_;
   std::size_t nextBlock_ = 0;
+  OwnTapeLoader ownLoader_;
   bool tapeRanOut_ = false;
   std::vector<TapeLoad> tapeLoads_;
   std::uint64_t tstates_ = 0;

@@ -81,4 +81,35 @@ std::vector<std::uint8_t> slottedBlock(std::uint8_t flag, std::span<const std::u
   return std::move(out.bytes());
 }
 
+std::vector<std::uint8_t> unslottedBlock(std::span<const std::uint8_t> bytes, int ones,
+                                         std::size_t length) {
+  std::vector<std::uint8_t> read;
+  std::size_t at = 0;
+  const auto bit = [&](bool& one) {
+    if (at >= bytes.size() * 8) return false;
+    one = (bytes[at / 8] >> (7 - at % 8)) & 1;
+    ++at;
+    return true;
+  };
+  int count = 0;
+  const int frame = span(ones);
+  while (read.size() < length + 2) {
+    std::uint8_t value = 0;
+    for (int i = 0; i < 8; ++i) {
+      bool one = false;
+      if (!bit(one)) return read;
+      value = static_cast<std::uint8_t>((value << 1) | (one ? 1 : 0));
+      count += one ? 2 * unitParts : unitParts;
+      if (count >= frame) {
+        count -= frame;
+        for (int k = 0; k <= ones; ++k) {
+          if (!bit(one) || one != (k < ones)) return read;
+        }
+      }
+    }
+    read.push_back(value);
+  }
+  return read;
+}
+
 }  // namespace slots

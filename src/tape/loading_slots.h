@@ -48,4 +48,10 @@ int onesFor(int frameTStates);
 std::vector<std::uint8_t> slottedBlock(std::uint8_t flag, std::span<const std::uint8_t> data,
                                        int ones);
 
+// What the music code's loader reads from such a block's bytes (flag first): the flag,
+// `length` data bytes and the check byte, the slots left out. Shorter when the bits run out
+// first or a slot is not `ones` 1 bits and a 0 bit, as the loader would fail there.
+std::vector<std::uint8_t> unslottedBlock(std::span<const std::uint8_t> bytes, int ones,
+                                         std::size_t length);
+
 }  // namespace slots

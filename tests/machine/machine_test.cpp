@@ -81,6 +81,43 @@ TEST(TapeTrap, AGoodBlockLoadsAndLeavesWhatTheRomLeaves) {
   EXPECT_EQ(machine.blocksServed(), 1u);
 }
 
+// A program's own tape loader at 9100h, answered as LD-BYTES with the block as `read` makes
+// it, while blocks are left; after that the code there runs (ld a,42h; ret).
+TEST(TapeTrap, AnOwnLoaderIsAnsweredWhileBlocksAreLeft) {
+  Machine machine(Model::zx48, testRoms(Model::zx48));
+  loadCall(machine, 5, 0xFF);
+  // ld ix,C100h; ld de,3; ld a,FFh; scf; call 9100h; nop; call 9100h; nop; halt
+  load(machine, afterLoadCall,
+       {0xDD, 0x21, 0x00, 0xC1, 0x11, 0x03, 0x00, 0x3E, 0xFF, 0x37, 0xCD, 0x00, 0x91, 0x00, 0xCD,
+        0x00, 0x91, 0x00, 0x76});
+  load(machine, 0x9100, {0x3E, 0x42, 0xC9});
+  std::vector<std::uint16_t> lengths;
+  zx::OwnTapeLoader own;
+  own.address = 0x9100;
+  own.read = [&](const zx::TapeBlock& block, std::uint16_t length) {
+    lengths.push_back(length);
+    std::vector<std::uint8_t> every2nd;
+    for (std::size_t i = 0; i < block.payloadSize(); i += 2) every2nd.push_back(block.payload()[i]);
+    return dataBlock(block.flag(), every2nd);
+  };
+  machine.trapOwnTapeLoader(own);
+  machine.insertTape({dataBlock(0xFF, {1, 2, 3, 4, 5}), dataBlock(0xFF, {7, 0, 8, 0, 9})});
+  constexpr std::uint16_t afterOwnLoad = afterLoadCall + 13;
+  ASSERT_TRUE(runTo(machine, afterOwnLoad + 1));
+  EXPECT_EQ(machine.registers().af, 0x0093);
+  EXPECT_EQ(machine.registers().ix, 0xC103);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(machine.peek(0xC100 + i), 7 + i);
+  EXPECT_EQ(machine.peek(0xC000), 1) << "the first block through LD-BYTES as it stands";
+  EXPECT_EQ(lengths, std::vector<std::uint16_t>{3});
+  ASSERT_EQ(machine.tapeLoads().size(), 2u);
+  EXPECT_EQ(machine.tapeLoads()[1].caller, afterOwnLoad);
+  EXPECT_TRUE(machine.tapeLoads()[1].loaded);
+  ASSERT_TRUE(runTo(machine, afterOwnLoad + 5));
+  EXPECT_EQ(machine.registers().af >> 8, 0x42) << "the loader's own code, the tape used up";
+  EXPECT_EQ(machine.tapeLoads().size(), 2u);
+  EXPECT_FALSE(machine.tapeRanOut());
+}
+
 struct FailedLoad {
   const char* name;
   std::uint16_t lengthAsked;

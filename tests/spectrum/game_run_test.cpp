@@ -616,38 +616,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OwnHandlerCase>& info) { return info.param.name; });
 
 // A finished tape whose music does not play is refused before it is written: here the
-// player's MUSICFRAME returns at once, so that the joined handler calls it in vain.
+// player's MUSICFRAME returns at once, so that the joined handler calls it in vain; so too
+// when the music code loads the image itself, the song playing.
 TEST(GameRun, AFinishedTapeWhoseMusicDoesNotPlayIsRefused) {
-  Fixture f("silent-music-game");
-  const Bytes game = f.assemble("game", ownHandlerGame(true));
-  PipelineRun example = runExamplePipeline("image-silent-music", generatedSongs(2), false);
-  ASSERT_TRUE(example.problem.empty()) << example.problem;
-  const fs::path player = example.folder / "asm" / "cadenzor.asm";
-  const Bytes text = readFileBytes(player);
-  std::string source(text.begin(), text.end());
-  const std::string entry = "MUSICFRAME:\n";
-  const std::size_t at = source.find(entry);
-  ASSERT_NE(at, std::string::npos);
-  source.insert(at + entry.size(), "        ret\n");
-  writeFileText(player, source);
-  writeFileBytes(example.folder / "game.tap",
-                 f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR " +
-                          std::to_string(ownHandlerEntry) + "\n") +
-                     codeBlocks("game", game, ownHandlerStart));
-  for (const char* rom : {"48", "128-0", "128-1"})
-    fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
-                  example.folder / "tools" / (std::string(rom) + ".rom"),
-                  fs::copy_options::overwrite_existing);
-  for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
-  const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM}, example.folder);
-  EXPECT_NE(cadenzor.exitCode, 0);
-  EXPECT_NE(cadenzor.output.find("ERROR!! The finished tape would play no music: loaded on a 128K "
-                                 "in the built-in Spectrum and the game run for 10 s with keys, "
-                                 "the music stops: AY writes in only 0 of 500 frames. The tape "
-                                 "is not written."),
-            std::string::npos)
-      << cadenzor.output;
-  EXPECT_TRUE(finishedTapes(example.folder).empty());
+  for (const bool whileLoading : {false, true}) {
+    SCOPED_TRACE(whileLoading ? "--music-while-loading" : "the ROM loads the image");
+    Fixture f(whileLoading ? "silent-music-game-loading" : "silent-music-game");
+    const Bytes game = f.assemble("game", ownHandlerGame(true));
+    PipelineRun example =
+        runExamplePipeline(whileLoading ? "image-silent-music-loading" : "image-silent-music",
+                           generatedSongs(2), false);
+    ASSERT_TRUE(example.problem.empty()) << example.problem;
+    const fs::path player = example.folder / "asm" / "cadenzor.asm";
+    const Bytes text = readFileBytes(player);
+    std::string source(text.begin(), text.end());
+    const std::string entry = "MUSICFRAME:\n";
+    const std::size_t at = source.find(entry);
+    ASSERT_NE(at, std::string::npos);
+    source.insert(at + entry.size(), "        ret\n");
+    writeFileText(player, source);
+    writeFileBytes(example.folder / "game.tap",
+                   f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR " +
+                            std::to_string(ownHandlerEntry) + "\n") +
+                       codeBlocks("game", game, ownHandlerStart));
+    for (const char* rom : {"48", "128-0", "128-1"})
+      fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
+                    example.folder / "tools" / (std::string(rom) + ".rom"),
+                    fs::copy_options::overwrite_existing);
+    for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
+    std::vector<std::string> command{CADENZOR_PROGRAM};
+    if (whileLoading) command.push_back("--music-while-loading");
+    const CommandResult cadenzor = runProgram(command, example.folder);
+    EXPECT_NE(cadenzor.exitCode, 0);
+    EXPECT_NE(cadenzor.output.find("ERROR!! The finished tape would play no music: loaded on a "
+                                   "128K in the built-in Spectrum and the game run for 10 s with "
+                                   "keys, the music stops: AY writes in only 0 of 500 frames. The "
+                                   "tape is not written."),
+              std::string::npos)
+        << cadenzor.output;
+    EXPECT_TRUE(finishedTapes(example.folder).empty());
+  }
 }
 
 // Games the music cannot join are refused with the reason, and no finished tape: a handler
