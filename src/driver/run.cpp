@@ -90,25 +90,22 @@ std::span<const std::uint8_t> codeTapeData(const Bytes& tape) {
   return std::span(tape).subspan(before, tape.size() - before - 1);
 }
 
-// The loading screen packed, as a CODE tape of its ZX7 stream (only the data block goes on
-// the tape), when the stream and the unpacker it adds to the loader are fewer bytes than the
-// screen: it loads where the music code will, above the screen, and the loader unpacks it.
-// The screen then shows all at once, sooner than its 6,912 bytes would have loaded. Music
-// code moved below its fixed place leaves BASIC no room for the unpacker: the screen stays.
+// The loading screen packed, as a CODE tape of a block that unpacks it (unpackingBlock; only
+// the data block goes on the tape), when that block is shorter than the screen: it loads
+// where the music code will, above the screen, and the loader calls it. The screen then
+// shows all at once, sooner than its 6,912 bytes would have loaded.
 std::optional<Bytes> packedScreenTape(const Bytes& screenTape, int musicCode) {
-  if (musicCode < memoryMap::musicCodeStart) return std::nullopt;
   const std::span<const std::uint8_t> screen = codeTapeData(screenTape);
-  const Bytes stream = zx7::compress(screen);
-  if (stream.size() + static_cast<std::size_t>(unpackerBytes()) >= screen.size() ||
-      musicCode + static_cast<int>(stream.size()) > 0x10000)
+  const Bytes block = unpackingBlock(zx7::compress(screen), musicCode, memoryMap::screenStart);
+  if (block.size() >= screen.size() || musicCode + static_cast<int>(block.size()) > 0x10000)
     return std::nullopt;
-  return tap::codeTape("screen", stream, musicCode);
+  return tap::codeTape("screen", block, musicCode);
 }
 
 // With a game image the loader's own code loads the screen and the music code as headerless
 // blocks: with the image in one block, BASIC's two headers are most of what the finished tape
-// costs over the game's own. `screen`: its CODE tape, `packed` when it holds the screen's ZX7
-// stream. Empty when the music code cannot be read (the code tape's stage then ends the run).
+// costs over the game's own. `screen`: its CODE tape, `packed` when it holds packedScreenTape's
+// block. Empty when the music code cannot be read (the code tape's stage then ends the run).
 std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::optional<Bytes>& screen,
                                               bool packed, int musicCode) {
   const auto code = platform::readWholeFile(state.inBase(ownFiles::code));
@@ -117,7 +114,7 @@ std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::opti
   if (screen) {
     const int length = static_cast<int>(codeTapeData(*screen).size());
     if (packed)
-      blocks.push_back({musicCode, length, memoryMap::screenStart});
+      blocks.push_back({musicCode, length, true});
     else
       blocks.push_back({memoryMap::screenStart, length});
   }

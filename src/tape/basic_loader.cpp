@@ -102,10 +102,11 @@ class RelativeCode {
   std::vector<std::pair<int, std::string>> jumps_;
 };
 
-// Unpacks the ZX7 stream at HL to DE, as the music code's own unpacker does, but with no
-// CALL, so that it runs wherever BASIC keeps the line: the bit reader is written out at
-// each use. Uses AF, BC, DE, HL and four bytes of stack.
-void unpacker(RelativeCode& code, const std::string& prefix) {
+// Unpacks the ZX7 stream at HL to DE, as the music code's own unpacker does, in code that
+// runs wherever it lies (the bit reader is written out at each use). Uses AF, BC, DE, HL and
+// four bytes of stack.
+void unpacker(RelativeCode& code) {
+  const std::string prefix = "unpack";
   int bits = 0;
   // The next bit of the stream in carry: A holds the bits still to use, then a marker 1.
   const auto nextBit = [&] {
@@ -158,30 +159,24 @@ void unpacker(RelativeCode& code, const std::string& prefix) {
 }
 
 // Position-independent code that loads each block with the ROM's LD-BYTES, as LOAD does the
-// data after a header, and unpacks the packed ones; a block that does not load ends in
-// "R Tape loading error", and BREAK in LD-BYTES' own report. HL' and IY stay BASIC's.
+// data after a header, and calls the ones that begin with code; a block that does not load
+// ends in "R Tape loading error", and BREAK in LD-BYTES' own report. HL' and IY stay BASIC's.
 std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
   RelativeCode code;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const HeaderlessBlock& block = blocks[i];
-    const int address = block.address, length = block.length;
+    const auto [address, length, call] = blocks[i];
     // LD IX,address; LD DE,length; LD A,0FFh; SCF; CALL 0556h
     code.bytes({0xDD, 0x21, address, address >> 8, 0x11, length, length >> 8, 0x3E, 0xFF, 0x37,
                 0xCD, 0x56, 0x05});
     const bool last = i + 1 == blocks.size();
-    if (last && !block.unpackTo) {
+    if (last && !call) {
       code.bytes({0xD8});  // RET C
     } else {
       code.jump(0x38, "loaded" + std::to_string(i));
     }
     code.bytes({0xCF, 0x1A});  // RST 8: R Tape loading error
     code.label("loaded" + std::to_string(i));
-    if (block.unpackTo) {
-      // LD HL,address; LD DE,unpackTo
-      code.bytes({0x21, address, address >> 8, 0x11, *block.unpackTo, *block.unpackTo >> 8});
-      unpacker(code, "unpack" + std::to_string(i));
-      if (last) code.bytes({0xC9});  // RET
-    }
+    if (call) code.bytes({last ? 0xC3 : 0xCD, address, address >> 8});  // JP or CALL address
   }
   return code.done();
 }
@@ -211,10 +206,20 @@ std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
 
 }  // namespace
 
-int unpackerBytes() {
+std::vector<std::uint8_t> unpackingBlock(const std::vector<std::uint8_t>& stream, int address,
+                                         int unpackTo) {
   RelativeCode code;
-  unpacker(code, "");
-  return static_cast<int>(code.done().size()) + 6;  // and LD HL, LD DE before it
+  // LD HL,the stream; LD DE,unpackTo: the stream follows these 6 bytes, the unpacker and RET.
+  code.bytes({0x21, 0, 0, 0x11, unpackTo, unpackTo >> 8});
+  unpacker(code);
+  code.bytes({0xC9});
+  std::string bytes = code.done();
+  const int streamAt = address + static_cast<int>(bytes.size());
+  bytes[1] = static_cast<char>(streamAt & 0xFF);
+  bytes[2] = static_cast<char>((streamAt >> 8) & 0xFF);
+  std::vector<std::uint8_t> block(bytes.begin(), bytes.end());
+  block.insert(block.end(), stream.begin(), stream.end());
+  return block;
 }
 
 std::vector<LoaderLine> loaderLines(const LoaderShape& shape) {

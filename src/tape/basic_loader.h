@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,17 +24,19 @@ LoaderStatements loaderStatements(int musicCode);
 // every 0xD3 of the text written as 0x00 (earlier releases wrote the loader so).
 std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text);
 
-// A data block (flag 0FFh) that the loader's own code loads at `address`; with `unpackTo`,
-// a ZX7 stream that it then unpacks there (below `address`, so that nothing it still reads
-// is written over), as it does with a packed loading screen.
+// A data block (flag 0FFh) that the loader's own code loads at `address`; with `call`, the
+// block begins with code that the loader then calls (unpackingBlock's).
 struct HeaderlessBlock {
   int address = 0;
   int length = 0;
-  std::optional<int> unpackTo = std::nullopt;
+  bool call = false;
 };
 
-// The bytes that the loader's code for one packed block adds to the loader: the ZX7 unpacker.
-int unpackerBytes();
+// A block's data that unpacks the ZX7 `stream` it carries to `unpackTo` when called at
+// `address`, where it loads (above `unpackTo`'s output, which must not reach it): the code,
+// then the stream. BASIC's program stays as short as without it.
+std::vector<std::uint8_t> unpackingBlock(const std::vector<std::uint8_t>& stream, int address,
+                                         int unpackTo);
 
 // What decides the loader's lines.
 struct LoaderShape {
