@@ -955,5 +955,34 @@ INSTANTIATE_TEST_SUITE_P(
                               .screenScr = false, .image = true, .noSlower = true}),
     [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
 
+// A game of 8 KB or more that today's loader serves keeps that path, which carries its blocks
+// as they are: its finished tape loads slower than its own, and the report says that --image
+// packs it (the FinishedImage cases above: no slower then). A short game is told nothing.
+TEST(GameRun, AGameOnTodaysPathThatLoadsSlowerIsToldOfTheImage) {
+  const std::string notice = "Notice: the finished tape loads slower than the game's own: with --image";
+  Fixture f("todays-path");
+  const Bytes ordinary = ordinaryGame(f);
+  const Bytes shortGame = f.assemble("short", "\torg 32768\n\tret\n");
+  for (const auto& [name, code, told] :
+       {std::tuple{"ordinary", ordinary, true}, std::tuple{"short", shortGame, false}}) {
+    SCOPED_TRACE(name);
+    PipelineRun example =
+        runExamplePipeline(std::string("todays-path-") + name, generatedSongs(3), false);
+    ASSERT_TRUE(example.problem.empty()) << example.problem;
+    fs::remove(example.folder / "screen.scr");
+    const Bytes tape = f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+                       codeBlocks("game", code, 32768);
+    writeFileBytes(example.folder / "game.tap", tape);
+    for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
+    const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM}, example.folder);
+    ASSERT_EQ(cadenzor.exitCode, 0) << cadenzor.output;
+    EXPECT_EQ(cadenzor.output.find("Running game tape"), std::string::npos) << cadenzor.output;
+    const std::vector<fs::path> finished = finishedTapes(example.folder);
+    ASSERT_EQ(finished.size(), 1u) << cadenzor.output;
+    EXPECT_GT(tap::loadingTStates(readFileBytes(finished[0])), tap::loadingTStates(tape));
+    EXPECT_EQ(cadenzor.output.find(notice) != std::string::npos, told) << cadenzor.output;
+  }
+}
+
 }  // namespace
 }  // namespace spectrum
