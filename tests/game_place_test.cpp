@@ -167,37 +167,57 @@ TEST(MusicPlace, OnA48KAPlayerThatMovesGoesWhereTheGapIs) {
 }
 
 // With the music playing while the image loads, the music code's tape loader runs in the 512
-// bytes below the vector table (its place even when the game keeps its own handler) and in
-// the table: the player and the songs go elsewhere, and entries that lie there are refused.
+// bytes below a vector table and in the table. The music's own table keeps its place and the
+// player and the songs go elsewhere; a game that keeps its own handler has no table after the
+// load, and the loader's room then goes where the music's parts leave it, over the game's bytes
+// if need be (they come back after the load).
 TEST(MusicPlace, WhileTheImageLoadsTheTapeLoadersRoomIsNotTheMusics) {
   GameUse game = loadsAt(26000, 0xA000);
   game.used[0] |= loadsAt(0xC000, 0xFFFF).used[0];
-  for (bool ownTable : {false, true}) {
-    SCOPED_TRACE(ownTable ? "the music's handler" : "the game's own handler");
-    MusicNeeds needs = exampleNeeds(1000, ownTable);
+  struct Case {
+    bool ownTable;
+    int playerWithoutRoom;  // the highest page that fits, below the table when there is one
+    int player;
+    int table, tableJump, loaderTable, loaderTableJump;
+  };
+  const Case cases[] = {{true, 0xB100, 0xAF00, 0xBE00, 0xBFBF, 0, 0},
+                        {false, 0xB300, 0xB300, 0, 0, 0xB100, 0xBFBF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ownTable ? "the music's handler" : "the game's own handler");
+    MusicNeeds needs = exampleNeeds(1000, c.ownTable);
     needs.playerMoves = true;
     needs.codeBlockBytes = 4000;
-    ASSERT_EQ(musicPlace::place(game, needs).on48.player, ownTable ? 0xB100 : 0xB300)
-        << "the highest page that fits, below the table when there is one";
+    ASSERT_EQ(musicPlace::place(game, needs).on48.player, c.playerWithoutRoom);
     needs.tapeLoaderRoom = true;
     const Placement p = musicPlace::place(game, needs);
     ASSERT_EQ(p.where, Where::moved) << p.why;
-    EXPECT_EQ(p.table, ownTable ? 0xBE00 : 0);
     ASSERT_TRUE(p.on48.found) << p.on48.why;
-    EXPECT_EQ(p.on48.player, 0xAF00);
-    EXPECT_LE(p.on48.player + 2158 + 1000, 0xBE00 - musicPlace::tapeLoaderBytes);
+    EXPECT_EQ(p.on48.player, c.player);
+    EXPECT_EQ(p.table, c.table);
+    EXPECT_EQ(p.tableJump, c.tableJump);
+    EXPECT_EQ(p.loaderTable, c.loaderTable);
+    EXPECT_EQ(p.loaderTableJump, c.loaderTableJump);
+    const int room = (c.table ? c.table : c.loaderTable) - musicPlace::tapeLoaderBytes;
+    EXPECT_TRUE(p.on48.player >= room + 512 + 257 || p.on48.player + 2158 + 1000 <= room);
+    const std::vector<std::string> lines = musicPlace::placeIncludeLines(p);
+    EXPECT_EQ(lines[1], "MUSICTABLE\tequ " + std::to_string(room + musicPlace::tapeLoaderBytes));
   }
 
-  // The only gap for the entries is the loader's room.
+  // The only gap for the entries is the fixed table's loader room: the music's own table
+  // cannot go there, the loader alone goes lower.
   GameUse full = loadsAt(24000, 0xBBFF);
   full.used[0] |= loadsAt(0xC000, 0xFFFF).used[0];
   MusicNeeds needs = exampleNeeds(1000, false);
   needs.tapeLoaderRoom = true;
+  const Placement own = musicPlace::place(full, needs);
+  ASSERT_EQ(own.where, Where::moved) << own.why;
+  EXPECT_EQ(own.musicCode, 0xBC00);
+  EXPECT_EQ(own.loaderTable, 0xBA00);
+  needs.ownTable = true;
   const Placement p = musicPlace::place(full, needs);
   EXPECT_EQ(p.where, Where::none);
-  EXPECT_EQ(p.why,
-            "the music code's entries lie where its tape loader runs while the image loads "
-            "(48128-48896)");
+  EXPECT_EQ(p.why, "no room in 32768-49151 for the interrupt vector table (257 bytes from a "
+                   "256-byte boundary)");
 }
 
 // A game over 24400-53153 with its handler's table and JP above it leaves no gap below 49152

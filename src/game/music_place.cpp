@@ -107,6 +107,38 @@ bool placeTable(Taken& taken, Placement& p, const MusicNeeds& needs, int code, b
   return true;
 }
 
+// A table for the tape loader alone, and the loader's room below it, clear of the music's own
+// parts (the game's bytes there come back after the load): the fixed place first, else the
+// highest page that fits.
+bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
+  Taken music(addressSpace, false);
+  take(music, code, std::max(needs.residentBytes, needs.codeBlockBytes));
+  if (p.on48.found && p.on48.bank == 0) {
+    const int end = std::min(addressSpace, p.on48.songs + needs.songBytes);
+    take(music, p.on48.player, end - p.on48.player);
+  }
+  const auto fits = [&](int table, int jump) {
+    const int from = table - tapeLoaderBytes;
+    const int to = table + tableBytes;
+    return from >= tablePagesFrom * 256 && isFree(music, from, to - from) &&
+           isFree(music, jump, tableJumpBytes) && clearOf(jump, tableJumpBytes, from, to);
+  };
+  if (fits(fixedTable, fixedTableJump)) {
+    p.loaderTable = fixedTable;
+    p.loaderTableJump = fixedTableJump;
+    return true;
+  }
+  for (int page = tablePagesTo; page >= tablePagesFrom; --page) {
+    for (int n = tableBytesTo; n >= tablePagesFrom; --n) {
+      if (!fits(page * 256, n * 257)) continue;
+      p.loaderTable = static_cast<std::uint16_t>(page * 256);
+      p.loaderTableJump = static_cast<std::uint16_t>(n * 257);
+      return true;
+    }
+  }
+  return false;
+}
+
 Home homeIn128kBank(const GameUse& game, const Taken& taken, const MusicNeeds& needs) {
   for (int bank : spareBanks) {
     if (game.banksPaged[static_cast<size_t>(bank)] || game.used[static_cast<size_t>(bank)].any())
@@ -213,18 +245,13 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
             " for the interrupt vector table (257 bytes from a 256-byte boundary)";
     return p;
   }
-  if (needs.tapeLoaderRoom) {
-    const int table = p.table != 0 ? p.table : fixedTable;
-    if (!loaderRoomFits(needs, code, table)) {
-      p.musicCode = 0;
-      p.table = p.tableJump = 0;
-      p.why = "the music code's entries lie where its tape loader runs while the image loads (" +
-              std::to_string(table - tapeLoaderBytes) + "-" + std::to_string(table + tableBytes - 1) +
-              ")";
-      return p;
-    }
-    take(taken, table - tapeLoaderBytes, tapeLoaderBytes + tableBytes);
-    take(taken, p.table != 0 ? p.tableJump : fixedTableJump, tableJumpBytes);
+  // The loader's room below the music's own table: the player and the songs keep clear of
+  // it. Without a table of the music's (the game keeps its own handler) the room goes where
+  // the music's parts leave it, once they are placed.
+  if (needs.tapeLoaderRoom && needs.ownTable) {
+    // placeTable chose a table whose room keeps clear of the entries.
+    take(taken, p.table - tapeLoaderBytes, tapeLoaderBytes + tableBytes);
+    take(taken, p.tableJump, tableJumpBytes);
   }
   p.on128 = high ? Home{false, 0, playerStart, 0, 0,
                          "the music's entries lie from 49152 up, where a bank would page them out"}
@@ -234,6 +261,12 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
     p.musicCode = 0;
     p.table = p.tableJump = 0;
     p.why = "the game leaves no room for the player and the songs";
+    return p;
+  }
+  if (needs.tapeLoaderRoom && !needs.ownTable && !placeLoaderTable(p, needs, code)) {
+    p.musicCode = 0;
+    p.why = "no room in 32768-49151 for the tape loader that loads the image (512 bytes below "
+            "a 257-byte table) clear of the music";
     return p;
   }
   p.where = Where::moved;
@@ -251,8 +284,9 @@ std::vector<std::string> placeIncludeLines(const Placement& p) {
   const bool table = p.table != 0;
   return {
       equate("MUSICCODE", p.musicCode),
-      equate("MUSICTABLE", table ? p.table : fixedTable),
-      equate("MUSICTABLEJUMP", table ? p.tableJump : fixedTableJump),
+      equate("MUSICTABLE", table ? p.table : p.loaderTable ? p.loaderTable : fixedTable),
+      equate("MUSICTABLEJUMP",
+             table ? p.tableJump : p.loaderTable ? p.loaderTableJump : fixedTableJump),
       equate("MUSICBANK", home.found ? home.bank : 0),
       equate("MUSICSTART", home.found ? home.songs : fixedSongs),
       equate("MUSICROOM", home.found ? home.songRoom : 0),

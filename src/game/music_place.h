@@ -78,6 +78,10 @@ struct Placement {
   std::uint16_t musicCode = 0;  // the resident part
   std::uint16_t table = 0;      // 0 when the game keeps its own handler
   std::uint16_t tableJump = 0;
+  // A game that keeps its own handler with the music playing while the image loads: the
+  // table only the music code's tape loader uses then, its room below it (0: the fixed one).
+  std::uint16_t loaderTable = 0;
+  std::uint16_t loaderTableJump = 0;
   Home on128;  // 128K, +2 and +2A/+3
   Home on48;   // 48K with an AY interface
   std::string why;  // why the resident part lies where it does, or why there is no room
