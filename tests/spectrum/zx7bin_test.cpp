@@ -9,6 +9,7 @@
 #include "stream_machine.h"
 #include "support/read_file.h"
 #include "support/spectrum_addresses.h"
+#include "tape/basic_loader.h"
 #include "z80_machine.h"
 #include "zx7/zx7.h"
 #include "zx7_stream_facts.h"
@@ -148,6 +149,40 @@ TEST(Zx7bin, UnpacksOverItsOwnStreamFromTheInPlaceOffset) {
     if (lower != input) ++tight;
   }
   EXPECT_GT(tight, 0);
+}
+
+// The finished tape's loading screen travels packed in a block of the loader's own, which
+// begins with its own unpacker (no CALL in it, the bit reader written out): called where it
+// loads, it gives back every screen zx7bin would, and writes nothing outside the screen.
+TEST(Zx7bin, TheLoadersScreenBlockUnpacksTheSame) {
+  constexpr int screenBytes = 6912;
+  std::vector<uint8_t> stripes(screenBytes);
+  for (size_t i = 0; i < stripes.size(); ++i) stripes[i] = i % 512 < 256 ? 0xAA : 0x47;
+  std::vector<uint8_t> structured = structuredBytes();
+  structured.resize(screenBytes);
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+      {"blank", std::vector<uint8_t>(screenBytes, 0)},
+      {"stripes", stripes},
+      {"structured", structured},
+      {"random", randomBytes(screenBytes, 31)},
+      {"without colours", randomBytes(6144, 32)},
+  };
+  for (const auto& [name, screen] : cases) {
+    for (const uint16_t at : {uint16_t{25500}, uint16_t{24200}}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
+      const std::vector<uint8_t> block = unpackingBlock(zx7::compress(screen), at, 16384);
+      z80test::Machine machine;
+      machine.memory().fill(0xE5);
+      machine.load(at, block);
+      machine.setReg(z80test::Reg::SP, 24000);
+      machine.call(at, 20'000'000);
+      EXPECT_TRUE(std::equal(screen.begin(), screen.end(), machine.memory().begin() + 16384));
+      EXPECT_EQ(machine.memory()[16383], 0xE5) << "wrote before the screen";
+      EXPECT_EQ(machine.memory()[16384 + screen.size()], 0xE5) << "wrote past the screen";
+      EXPECT_TRUE(std::equal(block.begin(), block.end(), machine.memory().begin() + at))
+          << "wrote over its own block";
+    }
+  }
 }
 
 struct StreamCase {
