@@ -4,11 +4,13 @@
         include "gameimage.asm"         ; GAMEIMAGE and the machine the image restores (generated)
 
 ; Where the music lives: cadenzor writes musicplace.asm, the fixed layout
-; (25500, 48640, 49152, 51310) whenever the game fits around it, else a RAM
+; (25500, 48640, 49152, 51310) whenever the game fits around it, else the gaps
+; the game leaves (the player from a 256-byte boundary, PLAYERORG), or a RAM
 ; bank the game never pages in on a 128K. To fix the place by hand, put your
 ; own MUSICCODE, MUSICTABLE, MUSICTABLEJUMP, MUSICBANK and MUSICSTART equates
-; here instead of this include; cadenzor then only checks them. The finished
-; tape's loader CLEARs below MUSICCODE and calls it there (and 9 bytes on).
+; here instead of this include (the player then stays at 49152: PLAYERORG is
+; cadenzor's to set); cadenzor then only checks them. The finished tape's
+; loader CLEARs below MUSICCODE and calls it there (and 9 bytes on).
         include "musicplace.asm"        ; (generated)
 
 ; The loader's second USR call (25509) jumps here once the game's code is
