@@ -252,6 +252,30 @@ TEST(MusicPlace, WithNoRoomBelow49152TheEntriesGoAboveAGameThatNeverPages) {
   EXPECT_EQ(low.why, "no gap of 832 bytes below 49152 for the music's entries");
 }
 
+// A game that pages RAM banks in as it runs, on a 128K: nothing of the music goes from 49152
+// up, not even in the fixed layout or a spare bank; the player and the songs go below.
+TEST(MusicPlace, AGameThatPagesAsItRunsKeepsTheMusicBelow49152) {
+  MusicNeeds needs = exampleNeeds(3000, true);
+  needs.playerMoves = true;
+  needs.codeBlockBytes = 6000;
+  needs.codeMayLieHigh = true;  // never taken for such a game, but even so
+  needs.pagesAsItRuns = true;
+  const Placement p = musicPlace::place(loadsAt(32768, 40000), needs);
+  ASSERT_EQ(p.where, Where::moved) << p.why;
+  EXPECT_EQ(p.musicCode, 25500);
+  EXPECT_EQ(p.table, 48640);
+  EXPECT_FALSE(p.on128.found);
+  EXPECT_EQ(p.on128.why, "the game pages RAM banks in as it runs on a 128K");
+  ASSERT_TRUE(p.on48.found) << p.on48.why;
+  EXPECT_EQ(p.on48.player, 0xA900) << "the highest page whose player and songs end below the table";
+  EXPECT_EQ(musicPlace::reportLines(p)[2], "Music plays on\t\t: 48K with an AY, 128K, +2, +2A/+3");
+
+  const Placement full = musicPlace::place(loadsAt(32768, 48000), needs);
+  EXPECT_EQ(full.where, Where::none);
+  EXPECT_EQ(full.why, "the game leaves no room for the player and the songs below 49152, and it "
+                      "pages RAM banks in as it runs on a 128K");
+}
+
 TEST(MusicPlace, TheVectorTableFindsAnotherPageInBank2) {
   const Placement p = musicPlace::place(loadsAt(44000, 49151), exampleNeeds(1000, true));
   ASSERT_EQ(p.where, Where::moved) << p.why;

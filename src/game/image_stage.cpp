@@ -355,9 +355,10 @@ constexpr int imageLoaderAllowance = 2048;
 // before the image, must end below the vector table (or C000h above it). A player whose place
 // was fixed by hand is only checked. A 128K game's music goes to a bank of its own (the 48K
 // gap is no use to it). `ownTable`: the game's interrupts come through the music's vector table,
-// not a handler of its own. `residentAtLeast`: the resident part's size as an image settled it.
+// not a handler of its own. `pagesAsItRuns`: the game pages RAM banks in when it finds a 128K,
+// so that nothing of the music may lie from C000h up. `residentAtLeast`: the resident part's size as an image settled it.
 musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bool needs128k,
-                                 bool ownTable, int residentAtLeast = 0) {
+                                 bool pagesAsItRuns, bool ownTable, int residentAtLeast = 0) {
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   musicPlace::Placement fixed = fixedPlacement();
   if (needs128k) fixed.on48 = {};
@@ -383,7 +384,9 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   needs.codeBlockBytes = (block ? static_cast<int>(block->size()) : 0) + imageLoaderAllowance;
   // Player sources that move the player take the resident part from 49152 up too, for a game
   // that never pages (not while the tape loader needs its room below the table).
-  needs.codeMayLieHigh = needs.playerMoves && !needs128k && !needs.tapeLoaderRoom;
+  needs.pagesAsItRuns = pagesAsItRuns;
+  needs.codeMayLieHigh =
+      needs.playerMoves && !needs128k && !pagesAsItRuns && !needs.tapeLoaderRoom;
   if (!isFree(writes, fixed.musicCode, needs.residentBytes)) needs.loaderTop = loaderTopWhenMoved;
   musicPlace::GameUse use = gameUse(writes);
   // The game's song byte stays out of the resident part.
@@ -876,7 +879,8 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   };
   int residentAtLeast = 0;
   for (int placing = 0;; ++placing) {
-    placement = placeMusic(state, writes, learned.needs128k, !joining.ownHandler, residentAtLeast);
+    placement = placeMusic(state, writes, learned.needs128k, learned.looksFor128k,
+                           !joining.ownHandler, residentAtLeast);
     playerOrg = musicPlace::musicHome(placement).player;
     used.clear();
     givenBack.clear();

@@ -21,9 +21,10 @@ constexpr int banksIn48kView[] = {5, 2, 0};  // at 4000h, 8000h and C000h
 // Every address of the 48K view: true where the music may not go.
 using Taken = std::vector<bool>;
 
-Taken takenIn48kView(const GameUse& game, int loaderTop) {
+Taken takenIn48kView(const GameUse& game, const MusicNeeds& needs) {
   Taken taken(addressSpace, false);
-  std::fill(taken.begin(), taken.begin() + loaderTop, true);
+  std::fill(taken.begin(), taken.begin() + needs.loaderTop, true);
+  if (needs.pagesAsItRuns) std::fill(taken.begin() + pagedSlotStart, taken.end(), true);
   for (int slot = 1; slot < 4; ++slot)
     for (int i = 0; i < bankBytes; ++i)
       if (game.used[static_cast<size_t>(banksIn48kView[slot - 1])][static_cast<size_t>(i)])
@@ -140,6 +141,8 @@ bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
 }
 
 Home homeIn128kBank(const GameUse& game, const Taken& taken, const MusicNeeds& needs) {
+  if (needs.pagesAsItRuns)
+    return {false, 0, playerStart, 0, 0, "the game pages RAM banks in as it runs on a 128K"};
   for (int bank : spareBanks) {
     if (game.banksPaged[static_cast<size_t>(bank)] || game.used[static_cast<size_t>(bank)].any())
       continue;
@@ -208,7 +211,7 @@ std::string homeLine(const Home& home) {
 
 Placement place(const GameUse& game, const MusicNeeds& needs) {
   Placement p;
-  Taken taken = takenIn48kView(game, needs.loaderTop);
+  Taken taken = takenIn48kView(game, needs);
   const bool fixedFits = isFree(taken, fixedMusicCode, needs.residentBytes) &&
                          (!needs.ownTable || (isFree(taken, fixedTable, tableBytes) &&
                                               isFree(taken, fixedTableJump, tableJumpBytes))) &&
@@ -260,7 +263,9 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
   if (!p.on128.found && !p.on48.found) {
     p.musicCode = 0;
     p.table = p.tableJump = 0;
-    p.why = "the game leaves no room for the player and the songs";
+    p.why = needs.pagesAsItRuns ? "the game leaves no room for the player and the songs below "
+                                  "49152, and it pages RAM banks in as it runs on a 128K"
+                                : "the game leaves no room for the player and the songs";
     return p;
   }
   if (needs.tapeLoaderRoom && !needs.ownTable && !placeLoaderTable(p, needs, code)) {

@@ -53,6 +53,9 @@ struct MusicNeeds {
   // the resident part, it may lie from 49152 up, the player and the songs beside it in the
   // game's own 48K (no bank then: paging one in would take the resident part away).
   bool codeMayLieHigh = false;
+  // A game that pages RAM banks in at C000h as it runs, when it finds a 128K: nothing of the
+  // music may lie from 49152 up, in the game's 48K view or in a bank.
+  bool pagesAsItRuns = false;
   // The first byte the finished tape's loader leaves (its program, variables and stack lie
   // below); lower than loaderAreaEnd when the loader clears below a game that starts low.
   std::uint16_t loaderTop = loaderAreaEnd;

@@ -96,6 +96,11 @@ gamepaging      macro
         endif
         endm
 
+; MUSICFRAME pages only when some of the music lies from C000h up, where a
+; 128K game may have another bank in: music wholly below C000h leaves the
+; game's paging alone, as a game that pages RAM banks in as it runs needs.
+MUSICPAGES      equ     (MUSICBANK NE 0) OR (PLAYERORG >= 0C000h) OR (MUSICSTART >= 0C000h)
+
 ; ---- resident: must survive the game's loading --------------------------
 
         org     MUSICCODE
@@ -129,10 +134,12 @@ MUSICFRAME:
         ld      (musicframesp),sp       ; the game's stack may lie at C000h, which the
         ld      sp,musicframestack      ; music's bank takes while it plays
         endif
+        if      MUSICPAGES
         gamepaging
         and     0F8h
         or      MUSICBANK
         call    pagebank
+        endif
 
         ; VARM holds the song the game asks for; 0 asks for nothing. A frame
         ; that starts a song plays none: the start is as long as a frame.
@@ -152,8 +159,10 @@ MUSICFRAME:
 musicframeplay:
         call    PLAYERFRAME
 musicframeback:
+        if      MUSICPAGES
         gamepaging                      ; the game's own bank back
         call    pagebank
+        endif
         if      MUSICBANK
         ld      sp,(musicframesp)
         endif
