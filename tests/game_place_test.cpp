@@ -203,6 +203,18 @@ TEST(MusicPlace, WhileTheImageLoadsTheTapeLoadersRoomIsNotTheMusics) {
     EXPECT_EQ(lines[1], "MUSICTABLE\tequ " + std::to_string(room + musicPlace::tapeLoaderBytes));
   }
 
+  // The player at 49152 and the songs in the gap below: the loader keeps the fixed place.
+  GameUse apart = loadsAt(26000, 0xA000);
+  apart.used[0] |= loadsAt(0xC000 + 2158, 0xFFFF).used[0];
+  MusicNeeds apartNeeds = exampleNeeds(1000, false);
+  apartNeeds.codeBlockBytes = 4000;
+  apartNeeds.tapeLoaderRoom = true;
+  const Placement split = musicPlace::place(apart, apartNeeds);
+  ASSERT_EQ(split.where, Where::moved) << split.why;
+  EXPECT_EQ(split.on48.player, 0xC000);
+  EXPECT_EQ(split.on48.songs, 0xA001);
+  EXPECT_EQ(split.loaderTable, 0xBE00);
+
   // The only gap for the entries is the fixed table's loader room: the music's own table
   // cannot go there, the loader alone goes lower.
   GameUse full = loadsAt(24000, 0xBBFF);

@@ -113,10 +113,14 @@ bool placeTable(Taken& taken, Placement& p, const MusicNeeds& needs, int code, b
 // highest page that fits.
 bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
   Taken music(addressSpace, false);
-  take(music, code, std::max(needs.residentBytes, needs.codeBlockBytes));
+  const auto takeUpTo = [&](int from, int length) {
+    take(music, from, std::min(length, addressSpace - from));
+  };
+  takeUpTo(code, std::max(needs.residentBytes, needs.codeBlockBytes));
   if (p.on48.found && p.on48.bank == 0) {
-    const int end = std::min(addressSpace, p.on48.songs + needs.songBytes);
-    take(music, p.on48.player, end - p.on48.player);
+    // The player and the songs, which may lie apart.
+    takeUpTo(p.on48.player, needs.playerBytes);
+    takeUpTo(p.on48.songs, needs.songBytes);
   }
   const auto fits = [&](int table, int jump) {
     const int from = table - tapeLoaderBytes;
