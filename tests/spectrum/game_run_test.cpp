@@ -701,6 +701,7 @@ struct MovedCase {
   int start = 32768;  // the game's block loads from here (jumping to 32768 first)
   int end = 0;        // and up to here; 0: the game's code alone
   const char* prelude = "";  // code between that jump and 32768
+  int bankAtC000 = 0;        // the bank the game keeps at C000h on a 128K
 };
 
 // A game's own IM 2 handler that counts frames at 7FF0h (among the zeros before 32768),
@@ -761,7 +762,7 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
               ay::toneAndVolumeRegisters)
         << "frame " << frame;
   if (*c.prelude != '\0') EXPECT_EQ(framesForFiftyCounts(spectrum), 50) << "the game's handler";
-  EXPECT_EQ(spectrum.bankAtC000(), 0);
+  EXPECT_EQ(spectrum.bankAtC000(), c.bankAtC000) << "the game's paging";
   if (c.bank != 0) {
     for (int offset = 0; offset < 0x4000; ++offset)
       ASSERT_EQ(spectrum.bank(0)[offset], 0x5A) << "the game's byte at " << 0xC000 + offset;
@@ -812,6 +813,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Music lives\t\t: 53716 (the first gap the game leaves: none below 49152 holds "
                   "it)",
                   0, 25124, 53153, ownHandlerSetup},
+        // A game that pages bank 3 in as it runs, when it finds a 128K: the music stays
+        // below 49152 and leaves the paging alone.
+        MovedCase{"PagesAsItRunsOnBothModels", "\tld a,13h\n\tld bc,7FFDh\n\tout (c),a\n",
+                  "Music player\t\t: player 4", 0, 32768, 0, "", 3},
         // The same in interrupt mode 1: the music's own vector table goes there too.
         MovedCase{"Im1Low25124To53153OnBothModels", "",
                   "Music lives\t\t: 53154 (the first gap the game leaves: none below 49152 holds "
