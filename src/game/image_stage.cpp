@@ -210,7 +210,10 @@ GameWrites gameWrites(const LearnedGame& learned, const game::GameWatch& watch) 
       writes.written[bankOf(address, load.bankAtC000)].set(address & 0x3FFF);
     }
   }
-  for (int bank = 0; bank < zx::ramBanks; ++bank) writes.written[bank] |= watch.activity.written[bank];
+  // What the game's loader wrote as it ran (bytes it copied or unpacked, its stack, BASIC's
+  // stack under RAMTOP) is the image's as much as what the blocks loaded.
+  for (int bank = 0; bank < zx::ramBanks; ++bank)
+    writes.written[bank] |= watch.activity.written[bank] | learned.run.loadActivity.written[bank];
   writes.banksPaged = watch.activity.banksPaged | learned.run.loadActivity.banksPaged;
   // The top of the game's stack at the takeover holds what it may still return through (to
   // BASIC, for one) without writing it: the music leaves it alone.

@@ -56,6 +56,19 @@ const char* const pager =
     "\tld a,14h\n\tld bc,7FFDh\n\tld (23388),a\n\tout (c),a\n\tld a,(49152)\n\tout (254),a\n"
     "loop:\tei\n\thalt\n\tjr loop\n";
 
+// The same loader, which first unpacks its data to 25500-26299 (where the music lies in its
+// fixed layout), as loaders do before they load the rest: the game never writes there again.
+const char* const unpackingLoader =
+    "\torg 32768\n"
+    "\tld hl,25500\n\tld bc,800\nunpack:\tld a,l\n\txor h\n\tadd a,c\n\tld (hl),a\n\tinc hl\n"
+    "\tdec bc\n\tld a,b\n\tor c\n\tjr nz,unpack\n"
+    "\tld ix,40000\n\tld de,300\n\tld a,0FFh\n\tscf\n\tcall 0556h\n\tjr nc,failed\n"
+    "\tld ix,45000\n\tld de,200\n\tld a,0FFh\n\tscf\n\tcall 0556h\n\tjr nc,failed\n"
+    "\tjp 40000\n"
+    "failed:\trst 8\n\tdb 1Ah\n";
+constexpr int unpackedFrom = 25500;
+constexpr int unpackedTo = 26299;
+
 // Waits for the EAR bit with interrupts off, as a loader's own edge routine does.
 const char* const edgeLoader =
     "\torg 32768\n\tdi\nedge:\tld a,7Fh\n\tin a,(0FEh)\n\tand 40h\n\tjr z,edge\n\tjr edge\n";
@@ -138,6 +151,14 @@ Bytes codeLoaderTape(Fixture& f, Bytes& data) {
   return f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
          codeBlocks("mcload", f.assemble("mcload", codeLoader), 32768) + tapBlock(0xFF, game) +
          tapBlock(0xFF, data);
+}
+
+Bytes unpackingLoaderTape(Fixture& f) {
+  Bytes game = gameAt(f, 40000);
+  game.resize(300, 0);
+  return f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+         codeBlocks("mcload", f.assemble("mcload", unpackingLoader), 32768) +
+         tapBlock(0xFF, game) + tapBlock(0xFF, filled(200, 5));
 }
 
 Bytes bankLoopTape(Fixture& f) {
@@ -303,6 +324,9 @@ struct ImageCase {
   // The screen goes on the finished tape as it is (6,912 bytes), not packed: packing it
   // would not pay.
   bool screenAsItIs = false;
+  // The game's loader wrote 25500-26299 before its last block loaded: the music keeps none
+  // of it, and the image holds the game's bytes there.
+  bool loaderWritesMusicPlace = false;
 };
 
 class FinishedImage : public testing::TestWithParam<ImageCase> {};
@@ -372,6 +396,12 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   }
   const std::vector<std::pair<int, int>> kept = keptRanges(cadenzor.output);
   ASSERT_FALSE(kept.empty()) << cadenzor.output;
+  if (c.loaderWritesMusicPlace) {
+    for (auto [first, last] : kept)
+      EXPECT_TRUE(last < unpackedFrom || first > unpackedTo)
+          << "the music keeps " << first << "-" << last << ", which the game's loader wrote\n"
+          << cadenzor.output;
+  }
 
   const game::LoaderRun original = run(tape, c.model);
   ASSERT_EQ(original.outcome, game::RunOutcome::tookOver) << original.problem;
@@ -939,6 +969,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{.name = "CodeLoader48KOn128K", .model = zx::Model::zx48,
                               .tape = codeLoaderImage, .finishedOn = zx::Model::zx128,
                               .screenInPlace = true},
+                    ImageCase{.name = "UnpackingLoader48K", .model = zx::Model::zx48,
+                              .tape = unpackingLoaderTape, .finishedOn = zx::Model::zx48,
+                              .screenInPlace = true, .loaderWritesMusicPlace = true},
                     ImageCase{.name = "BankLoop128K", .model = zx::Model::zx128,
                               .tape = bankLoopTape, .finishedOn = zx::Model::zx128,
                               .screenInPlace = true},
