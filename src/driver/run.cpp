@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "tape/basic_loader.h"
 #include "tape/game_memory.h"
+#include "tape/game_packing.h"
 #include "tape/game_tape.h"
 #include "tape/loading_plan.h"
 #include "tape/tap_blocks.h"
@@ -122,6 +123,50 @@ std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::opti
   return blocks;
 }
 
+// Blocks as they stand, for the loader's own code to load: the screen (packed where that is
+// shorter) and the music code without their headers, then, once the music plays, the
+// game's blocks, each packed where it can be (headerlessGameBlocks). None, and the loader
+// keeps its LOAD "" CODE lines, when its code would reach the machine stack, or the game's
+// screen block fails its checksum (LOAD stops at it as before).
+struct HeaderlessTape {
+  LoaderShape shape;
+  std::optional<Bytes> screen;
+  std::vector<Bytes> gameBlocks;
+};
+std::optional<HeaderlessTape> headerlessTape(BuildState& state, std::optional<Bytes> screen,
+                                             const GameTape& game, LoaderShape shape,
+                                             std::int64_t songBytes) {
+  if (!screen && game.screen) {
+    const auto data = checkedData(game.blockBytes(*game.screen).subspan(2 + tap::headerBlockLength));
+    if (!data) return std::nullopt;
+    screen = tap::codeTape("screen", *data, memoryMap::screenStart);
+  }
+  std::optional<Bytes> packed;
+  if (screen) packed = packedScreenTape(*screen, shape.musicCode);
+  const bool screenPacked = packed.has_value();
+  if (packed) screen = std::move(packed);
+  shape.headerless = headerlessBlocks(state, screen, screenPacked, shape.musicCode);
+  if (shape.headerless.empty()) return std::nullopt;
+  // The loader at its longest, every game block unpacked by its own code.
+  for (const GameBlock& block : game.blocks)
+    shape.gameHeaderless.push_back({block.start, block.length, false, block.start});
+  const int longest = loaderProgramLength(shape);
+  if (longest > memoryMap::maxLoaderLength) return std::nullopt;
+  std::string problem;
+  const std::vector<ProtectedRange> kept =
+      protectedRanges(longest, songBytes, readPlayerSymbols(state), problem);
+  // The memory check reports the problem.
+  if (!problem.empty()) return std::nullopt;
+  HeaderlessTape tape{shape, std::move(screen), {}};
+  tape.shape.gameHeaderless.clear();
+  const int loaderEnd = memoryMap::loaderStart + longest + memoryMap::loaderWorkspace;
+  for (HeaderlessGameBlock& block : headerlessGameBlocks(game, kept, loaderEnd)) {
+    tape.shape.gameHeaderless.push_back(block.load);
+    tape.gameBlocks.push_back(std::move(block.tapBlock));
+  }
+  return tape;
+}
+
 // The stages in their order: each takes what the ones before it made.
 void runStages(BuildState& state) {
   std::optional<Bytes> screenTape = makeScreenTape(state);
@@ -173,8 +218,15 @@ void runStages(BuildState& state) {
     if (packed) screenTape = loaderScreen = std::move(packed);
     shape.headerless = headerlessBlocks(state, loaderScreen, packed.has_value(), shape.musicCode);
   }
-  checkGameMemory(state, game.blocks, loaderProgramLength(shape),
-                  std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0}));
+  const std::int64_t songBytes = std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0});
+  if (!learned && !state.musicWhileLoading && shape.loadsGame && !game.blocks.empty()) {
+    if (auto tape = headerlessTape(state, screenTape, game, shape, songBytes)) {
+      shape = std::move(tape->shape);
+      screenTape = std::move(tape->screen);
+      image.blocks = std::move(tape->gameBlocks);
+    }
+  }
+  checkGameMemory(state, game.blocks, loaderProgramLength(shape), songBytes);
   refuseOwnInterruptsWithoutRoms(state, game);
   const Bytes loader = buildLoader(state, shape, game.name);
   const Bytes code = makeCodeTape(state);

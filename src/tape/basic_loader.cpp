@@ -105,8 +105,7 @@ class RelativeCode {
 // Unpacks the ZX7 stream at HL to DE, as the music code's own unpacker does, in code that
 // runs wherever it lies (the bit reader is written out at each use). Uses AF, BC, DE, HL and
 // four bytes of stack.
-void unpacker(RelativeCode& code) {
-  const std::string prefix = "unpack";
+void unpacker(RelativeCode& code, const std::string& prefix = "unpack") {
   int bits = 0;
   // The next bit of the stream in carry: A holds the bits still to use, then a marker 1.
   const auto nextBit = [&] {
@@ -159,17 +158,18 @@ void unpacker(RelativeCode& code) {
 }
 
 // Position-independent code that loads each block with the ROM's LD-BYTES, as LOAD does the
-// data after a header, and calls the ones that begin with code; a block that does not load
-// ends in "R Tape loading error", and BREAK in LD-BYTES' own report. HL' and IY stay BASIC's.
+// data after a header, and calls the ones that begin with code or unpacks the ones that are
+// ZX7 streams; a block that does not load ends in "R Tape loading error", and BREAK in
+// LD-BYTES' own report. HL' and IY stay BASIC's.
 std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
   RelativeCode code;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const auto [address, length, call] = blocks[i];
+    const auto [address, length, call, unpackTo] = blocks[i];
     // LD IX,address; LD DE,length; LD A,0FFh; SCF; CALL 0556h
     code.bytes({0xDD, 0x21, address, address >> 8, 0x11, length, length >> 8, 0x3E, 0xFF, 0x37,
                 0xCD, 0x56, 0x05});
     const bool last = i + 1 == blocks.size();
-    if (last && !call) {
+    if (last && !call && unpackTo < 0) {
       code.bytes({0xD8});  // RET C
     } else {
       code.jump(0x38, "loaded" + std::to_string(i));
@@ -177,6 +177,12 @@ std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
     code.bytes({0xCF, 0x1A});  // RST 8: R Tape loading error
     code.label("loaded" + std::to_string(i));
     if (call) code.bytes({last ? 0xC3 : 0xCD, address, address >> 8});  // JP or CALL address
+    if (unpackTo >= 0) {
+      // LD HL,address; LD DE,unpackTo; the unpacker, each block its own copy
+      code.bytes({0x21, address, address >> 8, 0x11, unpackTo, unpackTo >> 8});
+      unpacker(code, "unpack" + std::to_string(i));
+      if (last) code.bytes({0xC9});  // RET
+    }
   }
   return code.done();
 }
@@ -192,11 +198,17 @@ std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
   std::vector<LoaderLine> lines = {
       {10, token::rem + shape.title}, {20, statements.setup}, {30, statements.poke}, {40, ""},
       {50, statements.startMusic}};
-  if (shape.loadsGame) lines.push_back({60, statements.startGame});
-  lines.push_back({lines.back().number + 10, token::rem + headerlessLoader(shape.headerless), true});
-  // The code follows the REM token of the last line; the call's own digits count too.
+  // The game's blocks load once the music plays, as LOAD "" CODE lines would load them.
+  const bool gameBlocks = shape.loadsGame && !shape.gameHeaderless.empty();
+  if (gameBlocks) lines.push_back({60, ""});
+  if (shape.loadsGame) lines.push_back({lines.back().number + 10, statements.startGame});
+  const std::string first = headerlessLoader(shape.headerless);
+  const std::string second = gameBlocks ? headerlessLoader(shape.gameHeaderless) : "";
+  lines.push_back({lines.back().number + 10, token::rem + first + second, true});
+  // The code follows the REM token of the last line; the calls' own digits count too.
   for (int offset = 0;;) {
     lines[3].text = callFromProg(offset);
+    if (gameBlocks) lines[5].text = callFromProg(offset + static_cast<int>(first.size()));
     int at = 5;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) at += 5 + static_cast<int>(lines[i].text.size());
     if (at == offset) return lines;

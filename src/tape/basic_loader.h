@@ -25,11 +25,13 @@ LoaderStatements loaderStatements(int musicCode);
 std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text);
 
 // A data block (flag 0FFh) that the loader's own code loads at `address`; with `call`, the
-// block begins with code that the loader then calls (unpackingBlock's).
+// block begins with code that the loader then calls (unpackingBlock's). With `unpackTo` (0 or
+// more) the block is a ZX7 stream that the loader then unpacks there, with its own unpacker.
 struct HeaderlessBlock {
   int address = 0;
   int length = 0;
   bool call = false;
+  int unpackTo = -1;
 };
 
 // A block's data that unpacks the ZX7 `stream` it carries to `unpackTo` when called at
@@ -50,6 +52,9 @@ struct LoaderShape {
   // instead of LOAD "" CODE lines for the screen and the music code: a header costs five
   // seconds of pilot tone and a pause. Empty: none.
   std::vector<HeaderlessBlock> headerless = {};
+  // With `headerless`: the game's blocks, which that code loads (and unpacks) after the
+  // music's start and before the game's, instead of LOAD "" CODE lines. Empty: none.
+  std::vector<HeaderlessBlock> gameHeaderless = {};
 };
 
 struct LoaderLine {
@@ -61,7 +66,8 @@ struct LoaderLine {
 // The loader's lines: title, set-up, the screen's and the music code's LOAD "" CODE, the
 // music's start, then (when it loads the game) one LOAD "" CODE per game block and the call
 // of 25509. With `headerless` blocks, a call of the machine code in the last line (a REM,
-// found from PROG) takes the place of the LOAD lines.
+// found from PROG) takes the place of the LOAD lines: one before the music's start, and one
+// after it for `gameHeaderless`.
 std::vector<LoaderLine> loaderLines(const LoaderShape& shape);
 
 // The program the lines make, line after line.

@@ -1,0 +1,78 @@
+#include "tape/game_packing.h"
+
+#include <algorithm>
+
+#include "tape/tap_blocks.h"
+#include "zx7/zx7.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int memoryEnd = 65536;
+
+// A TAP data block (flag 0FFh) of `data`: a CODE tape's, its header left off.
+Bytes dataBlock(std::span<const std::uint8_t> data) {
+  const Bytes tape = tap::codeTape("", data, 0);
+  return Bytes(tape.begin() + 2 + tap::headerBlockLength, tape.end());
+}
+
+bool overlaps(int first, int last, int otherFirst, int otherLast) {
+  return first <= otherLast && otherFirst <= last;
+}
+
+// The bytes the loader's code spends on unpacking one block.
+int unpackerBytes() {
+  LoaderShape shape;
+  shape.headerless = {{0, 1}};
+  const int plain = loaderProgramLength(shape);
+  shape.headerless = {{0, 1, false, 0}};
+  return loaderProgramLength(shape) - plain;
+}
+
+}  // namespace
+
+std::optional<Bytes> checkedData(std::span<const std::uint8_t> tapBlock) {
+  if (tapBlock.size() < 4) return std::nullopt;
+  std::uint8_t sum = 0;
+  for (std::size_t i = 2; i < tapBlock.size(); ++i) sum ^= tapBlock[i];
+  if (sum != 0) return std::nullopt;
+  return Bytes(tapBlock.begin() + 3, tapBlock.end() - 1);
+}
+
+std::vector<HeaderlessGameBlock> headerlessGameBlocks(const GameTape& game,
+                                                      const std::vector<ProtectedRange>& kept,
+                                                      int loaderEnd) {
+  const int unpacker = unpackerBytes();
+  std::vector<HeaderlessGameBlock> blocks;
+  for (std::size_t i = 0; i < game.blocks.size(); ++i) {
+    const GameBlock& block = game.blocks[i];
+    // The header block first, then the data block.
+    const std::span<const std::uint8_t> data =
+        game.blockBytes(block).subspan(2 + tap::headerBlockLength);
+    HeaderlessGameBlock loaded{{block.start, block.length}, Bytes(data.begin(), data.end())};
+    const std::optional<Bytes> bytes = checkedData(data);
+    if (bytes && bytes->size() == static_cast<std::size_t>(block.length)) {
+      const Bytes stream = zx7::compress(*bytes);
+      const int size = static_cast<int>(stream.size());
+      const int at = block.start + static_cast<int>(zx7::inPlaceOffset(stream));
+      const int end = block.start + block.length;  // one past the block
+      bool fits = size + unpacker < block.length && at + size <= memoryEnd;
+      if (fits && at + size > end) {
+        // The stream's tail past the block.
+        const int first = end;
+        const int last = at + size - 1;
+        fits = first >= loaderEnd;
+        for (const ProtectedRange& range : kept)
+          fits = fits && !overlaps(first, last, range.first, range.last);
+        for (std::size_t j = 0; j < i; ++j) {
+          const GameBlock& earlier = game.blocks[j];
+          fits = fits && !overlaps(first, last, earlier.start, earlier.start + earlier.length - 1);
+        }
+      }
+      if (fits) loaded = {{at, size, false, block.start}, dataBlock(stream)};
+    }
+    blocks.push_back(std::move(loaded));
+  }
+  return blocks;
+}
