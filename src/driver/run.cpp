@@ -126,8 +126,8 @@ std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::opti
 // Blocks as they stand, for the loader's own code to load: the screen (packed where that is
 // shorter) and the music code without their headers, then, once the music plays, the
 // game's blocks, each packed where it can be (headerlessGameBlocks). None, and the loader
-// keeps its LOAD "" CODE lines, when its code would reach the machine stack, or the game's
-// screen block fails its checksum (LOAD stops at it as before).
+// keeps its LOAD "" CODE lines, when its code would reach the machine stack or a game block,
+// or the game's screen block fails its checksum (LOAD stops at it as before).
 struct HeaderlessTape {
   LoaderShape shape;
   std::optional<Bytes> screen;
@@ -152,6 +152,11 @@ std::optional<HeaderlessTape> headerlessTape(BuildState& state, std::optional<By
     shape.gameHeaderless.push_back({block.start, block.length, false, block.start});
   const int longest = loaderProgramLength(shape);
   if (longest > memoryMap::maxLoaderLength) return std::nullopt;
+  // A game block where the longer loader would lie keeps the LOAD lines (and their check).
+  const int loaderEnd = memoryMap::loaderStart + longest + memoryMap::loaderWorkspace;
+  for (const GameBlock& block : game.blocks)
+    if (block.start < loaderEnd && memoryMap::loaderStart < block.start + block.length)
+      return std::nullopt;
   std::string problem;
   const std::vector<ProtectedRange> kept =
       protectedRanges(longest, songBytes, readPlayerSymbols(state), problem);
@@ -159,7 +164,6 @@ std::optional<HeaderlessTape> headerlessTape(BuildState& state, std::optional<By
   if (!problem.empty()) return std::nullopt;
   HeaderlessTape tape{shape, std::move(screen), {}};
   tape.shape.gameHeaderless.clear();
-  const int loaderEnd = memoryMap::loaderStart + longest + memoryMap::loaderWorkspace;
   for (HeaderlessGameBlock& block : headerlessGameBlocks(game, kept, loaderEnd)) {
     tape.shape.gameHeaderless.push_back(block.load);
     tape.gameBlocks.push_back(std::move(block.tapBlock));

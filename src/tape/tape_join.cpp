@@ -179,15 +179,17 @@ std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& ga
                              " bytes, " + loadingTimeText(tap::loadingTStates(game.bytes)) +
                              " to load");
   }
-  // Today's loader carries the game's blocks as they are, and the music code on top: a game
-  // that long has enough to pack to make up for it the image's way.
+  // The game's blocks go packed where they can: a game that long has enough to pack to make
+  // up for the music code, unless its bytes do not pack.
   constexpr std::size_t packsForTheMusic = 8192;
-  if (withGame && !own.musicLoaded && !own.headerless && game.bytes.size() >= packsForTheMusic &&
+  if (withGame && !own.musicLoaded && game.runReason.empty() &&
+      game.bytes.size() >= packsForTheMusic &&
       tap::loadingTStates(joined) > tap::loadingTStates(game.bytes)) {
     state.console->setColour(colour::yellow);
-    state.console->printLine("Notice: the finished tape loads slower than the game's own: with "
-                             "--image the game goes on it packed, as its load leaves it (the "
-                             "built-in Spectrum runs its tape, with the Spectrum ROMs)");
+    state.console->printLine("Notice: the finished tape loads slower than the game's own: the "
+                             "game's blocks pack too little to make up for the music code "
+                             "(--image packs the game as its load leaves it, with the Spectrum "
+                             "ROMs)");
     state.console->setColour(colour::lightGreen);
   }
   return name;

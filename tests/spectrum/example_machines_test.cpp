@@ -78,14 +78,15 @@ TEST_P(OnEveryMachine, EveryBlockLoadsAndTheSongsLieUnpackedInBank0) {
   ASSERT_TRUE(session.runToTheGame(framesToReachTheGame)) << "the game never started";
 
   const std::vector<TapeLoad>& loads = session.spectrum.tapeLoads();
-  ASSERT_EQ(loads.size(), 8u) << "loader, screen, music code and game, each a header and data";
+  ASSERT_EQ(loads.size(), 5u)
+      << "the loader's header and data, then without headers the screen, music code and game";
   for (size_t i = 0; i < loads.size(); ++i) {
     EXPECT_EQ(loads[i].block, static_cast<int>(i));
     EXPECT_TRUE(loads[i].loaded) << "block " << i;
   }
-  EXPECT_EQ(loads[5].address, 25500) << "the music code";
-  EXPECT_EQ(loads[7].address, session.gameEntry) << "the game";
-  EXPECT_EQ(session.loadsBeforeGame, 8);
+  EXPECT_EQ(loads[3].address, 25500) << "the music code";
+  EXPECT_EQ(loads[4].address, session.gameEntry) << "the game, too short to pack";
+  EXPECT_EQ(session.loadsBeforeGame, 5);
 
   size_t offset = layout::musicStart - 0xC000;
   for (size_t song = 0; song < e.songs.size(); ++song)
@@ -335,7 +336,7 @@ TEST_P(SilentWhileLoading, TheAyIsSilentWhileEveryBlockLoads) {
   Spectrum& spectrum = session.spectrum;
 
   const std::vector<TapeLoad>& loads = spectrum.tapeLoads();
-  ASSERT_EQ(loads.size(), 8u);
+  ASSERT_EQ(loads.size(), 5u);
   for (size_t i = 0; i < loads.size(); ++i) {
     SCOPED_TRACE("block " + std::to_string(i));
     EXPECT_EQ(loads[i].block, static_cast<int>(i));

@@ -43,7 +43,8 @@ TEST_P(ExampleTape, EveryBlockLoadsAndTheGameStartsAfterTheLast) {
 
   const std::vector<TapeLoad>& loads = session.spectrum.tapeLoads();
   const size_t blocks = session.spectrum.tape().size();
-  EXPECT_EQ(blocks, 8u) << "loader, screen, music code and game, each a header and its data";
+  EXPECT_EQ(blocks, 5u)
+      << "the loader's header and data, then without headers the screen, music code and game";
   ASSERT_EQ(loads.size(), blocks);
   for (size_t i = 0; i < loads.size(); ++i) {
     SCOPED_TRACE("block " + std::to_string(i));
@@ -53,8 +54,8 @@ TEST_P(ExampleTape, EveryBlockLoadsAndTheGameStartsAfterTheLast) {
   EXPECT_EQ(session.spectrum.blocksLeft(), 0u);
   EXPECT_FALSE(session.spectrum.tapeRanOut());
   EXPECT_EQ(session.loadsBeforeGame, static_cast<int>(blocks));
-  EXPECT_EQ(loads[5].address, 25500) << "the music code";
-  EXPECT_EQ(loads[7].address, session.gameEntry) << "the game";
+  EXPECT_EQ(loads[3].address, 25500) << "the music code";
+  EXPECT_EQ(loads[4].address, session.gameEntry) << "the game, too short to pack";
 }
 
 TEST_P(ExampleTape, SongsLieUnpackedInOrderAndSongOneIsPlaying) {
@@ -180,7 +181,7 @@ TEST(ExampleTapeVarm, IsClearedAfterUnpackingAlthoughTheMusicBlockCoversIt) {
   const Example& e = example("2-songs-long");
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   Session session(e);
-  const TapBlock& musicCode = session.spectrum.tape().at(5);
+  const TapBlock& musicCode = session.spectrum.tape().at(3);  // after the loader and the screen
   const size_t varmOffset = session.varm - 25500;
   ASSERT_GT(musicCode.payload().size(), varmOffset);
   ASSERT_NE(musicCode.payload()[varmOffset], 0) << "the block must leave a stray byte there";

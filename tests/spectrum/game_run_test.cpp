@@ -996,13 +996,21 @@ INSTANTIATE_TEST_SUITE_P(
 // A game of 8 KB or more that today's loader serves keeps that path, which carries its blocks
 // as they are: its finished tape loads slower than its own, and the report says that --image
 // packs it (the FinishedImage cases above: no slower then). A short game is told nothing.
-TEST(GameRun, AGameOnTodaysPathThatLoadsSlowerIsToldOfTheImage) {
-  const std::string notice = "Notice: the finished tape loads slower than the game's own: with --image";
+// Today's loader packs the game's blocks: a game of 8 KB or more that packs as games do loads,
+// music and all, no slower than its own tape. One that does not pack (random bytes) is told
+// that its finished tape is slower; a short game is not (the music code costs it the time).
+TEST(GameRun, AGameOnTodaysPathLoadsNoSlowerThanItsOwnTapeOrIsTold) {
+  const std::string notice = "Notice: the finished tape loads slower than the game's own";
   Fixture f("todays-path");
   const Bytes ordinary = ordinaryGame(f);
+  ASSERT_GE(ordinary.size(), 8192u);
+  std::mt19937 random(25);
+  Bytes noise = f.assemble("noise", "\torg 32768\n\tret\n");
+  while (noise.size() < 9000) noise.push_back(static_cast<std::uint8_t>(random()));
   const Bytes shortGame = f.assemble("short", "\torg 32768\n\tret\n");
-  for (const auto& [name, code, told] :
-       {std::tuple{"ordinary", ordinary, true}, std::tuple{"short", shortGame, false}}) {
+  for (const auto& [name, code, faster] :
+       {std::tuple{"ordinary", ordinary, true}, std::tuple{"noise", noise, false},
+        std::tuple{"short", shortGame, false}}) {
     SCOPED_TRACE(name);
     PipelineRun example =
         runExamplePipeline(std::string("todays-path-") + name, generatedSongs(3), false);
@@ -1017,7 +1025,10 @@ TEST(GameRun, AGameOnTodaysPathThatLoadsSlowerIsToldOfTheImage) {
     EXPECT_EQ(cadenzor.output.find("Running game tape"), std::string::npos) << cadenzor.output;
     const std::vector<fs::path> finished = finishedTapes(example.folder);
     ASSERT_EQ(finished.size(), 1u) << cadenzor.output;
-    EXPECT_GT(tap::loadingTStates(readFileBytes(finished[0])), tap::loadingTStates(tape));
+    const std::uint64_t finishedTime = tap::loadingTStates(readFileBytes(finished[0]));
+    EXPECT_EQ(finishedTime <= tap::loadingTStates(tape), faster)
+        << finishedTime << " T-states against " << tap::loadingTStates(tape);
+    const bool told = !faster && code.size() >= 8192;
     EXPECT_EQ(cadenzor.output.find(notice) != std::string::npos, told) << cadenzor.output;
   }
 }

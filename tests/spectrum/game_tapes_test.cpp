@@ -12,6 +12,7 @@
 #include "support/run_command.h"
 #include "support/tap_bytes.h"
 #include "support/write_file.h"
+#include "tape/tap_walk.h"
 #include "test_songs.h"
 
 namespace spectrum {
@@ -50,7 +51,8 @@ constexpr uint16_t tinyBlocksStart = 41000;
 // 41000), and without screen.scr when `ownScreenOnly`.
 GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderListing,
                             bool withScreen, bool ownScreenOnly, uint16_t levelAt = levelStart,
-                            int tinyBlocks = 0, bool levelHoldsImTwo = false) {
+                            int tinyBlocks = 0, bool levelHoldsImTwo = false,
+                            int levelLength = 300) {
   GameTapeRun run;
   run.example = runExamplePipeline(name, generatedSongs(2), false);
   if (!run.example.problem.empty()) {
@@ -68,8 +70,11 @@ GameTapeRun runWithGameTape(const std::string& name, const std::string& loaderLi
     run.problem = "could not build the game tape:\n" + code.output + loader.output;
     return run;
   }
-  for (int i = 0; i < 300; ++i) run.level.push_back(static_cast<uint8_t>(i * 7 + 3));
+  // Runs of a few values and counting stretches, as a game's data holds them.
+  for (int i = 0; i < levelLength; ++i)
+    run.level.push_back(static_cast<uint8_t>(i < 300 || (i / 64) % 3 == 0 ? i * 7 + 3 : (i / 9) % 5));
   run.level[0] = 5;  // the border colour the game shows
+  if (levelAt < levelStart && levelStart - levelAt < levelLength) run.level[levelStart - levelAt] = 5;
   if (levelHoldsImTwo) {
     run.level[1] = 0xED;
     run.level[2] = 0x5E;
@@ -141,8 +146,9 @@ TEST(GameTapesOnTheSpectrum, TwoCodeBlocksLoadAndTheGameStartsWhereItsLoaderDid)
 
   Loaded loaded(run);
   ASSERT_TRUE(loaded.reached) << "the game never started";
-  EXPECT_EQ(loaded.session.spectrum.tape().size(), 10u) << "loader, screen, music, two game blocks";
-  EXPECT_EQ(loaded.session.loadsBeforeGame, 10);
+  EXPECT_EQ(loaded.session.spectrum.tape().size(), 6u)
+      << "the loader's header and data, then without headers screen, music, two game blocks";
+  EXPECT_EQ(loaded.session.loadsBeforeGame, 6);
   for (const TapeLoad& load : loaded.session.spectrum.tapeLoads())
     EXPECT_TRUE(load.loaded) << "block " << load.block;
   for (size_t i = 0; i < run.level.size(); ++i)
@@ -166,13 +172,44 @@ TEST(GameTapesOnTheSpectrum, TheGamesOwnScreenIsTheLoadingScreen) {
   Loaded loaded(run);
   ASSERT_TRUE(loaded.reached) << "the game never started";
   const std::vector<TapBlock>& tape = loaded.session.spectrum.tape();
-  ASSERT_EQ(tape.size(), 10u) << "loader, the game's screen, music, two game blocks";
-  EXPECT_EQ(Bytes(tape[3].payload().begin(), tape[3].payload().end()), run.screen)
-      << "the game's screen comes before the music code";
-  EXPECT_EQ(loaded.session.loadsBeforeGame, 10);
+  ASSERT_EQ(tape.size(), 6u) << "loader, the game's screen, music, two game blocks";
+  EXPECT_LT(tape[2].payload().size(), run.screen.size())
+      << "the game's screen comes packed before the music code";
+  EXPECT_EQ(loaded.session.loadsBeforeGame, 6);
   EXPECT_EQ(loaded.screenAtStart, run.screen);
   loaded.expectMusicWhileTheGameRuns();
   EXPECT_EQ(loaded.session.spectrum.border(), 5);
+}
+
+// A game of 12 KB: the level goes packed, without its header, and unpacks to exactly its own
+// bytes before the game starts with the music playing; the finished tape, screen.scr, music
+// and all, loads faster than the game's own tape.
+TEST(GameTapesOnTheSpectrum, ALongBlockGoesPackedAndArrivesExactly) {
+  constexpr uint16_t longLevelAt = 34000;
+  constexpr int longLevel = 12000;
+  const GameTapeRun run = runWithGameTape(
+      "packed-level",
+      "10 CLEAR 32767\n20 LOAD \"\" CODE\n30 LOAD \"\" CODE\n40 RANDOMIZE USR 32768\n", false,
+      false, longLevelAt, 0, false, longLevel);
+  ASSERT_TRUE(run.problem.empty()) << run.problem;
+  ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
+  EXPECT_EQ(run.cadenzor.output.find("Notice: the finished tape loads slower"), std::string::npos)
+      << run.cadenzor.output;
+  const Bytes finished = readFileBytes(run.finishedTape);
+  const Bytes own = readFileBytes(run.example.folder / "game.tap");
+  EXPECT_LT(tap::loadingTStates(finished), tap::loadingTStates(own));
+
+  Loaded loaded(run);
+  ASSERT_TRUE(loaded.reached) << "the game never started";
+  const std::vector<TapBlock>& tape = loaded.session.spectrum.tape();
+  ASSERT_EQ(tape.size(), 6u);
+  EXPECT_LT(tape[5].payload().size(), static_cast<size_t>(longLevel) / 2) << "the level, packed";
+  for (const TapeLoad& load : loaded.session.spectrum.tapeLoads())
+    EXPECT_TRUE(load.loaded) << "block " << load.block;
+  for (size_t i = 0; i < run.level.size(); ++i)
+    ASSERT_EQ(loaded.session.spectrum.memory()[longLevelAt + i], run.level[i]) << "level byte " << i;
+  loaded.expectMusicWhileTheGameRuns();
+  EXPECT_EQ(loaded.session.spectrum.border(), 5) << "the game ran and read its level block";
 }
 
 // A BASIC listing that loads `blocks` blocks and starts the game.
