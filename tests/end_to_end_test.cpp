@@ -58,8 +58,8 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
   const std::string finished = project.work.read("out_loader.tap");
   const std::string listing =
       runCommand("tzxlist " + shellQuote(project.work.file("out_loader.tap"))).output;
-  // tzxlist's block durations add up to 166.96 s: 2:47.
-  EXPECT_NEAR(tzxlistSeconds(listing), 166.96, 0.05) << listing;
+  // tzxlist's block durations add up to 112.86 s: 1:53.
+  EXPECT_NEAR(tzxlistSeconds(listing), 112.86, 0.05) << listing;
   EXPECT_EQ(result.output,
             titleLine + "\nhttps://cadenzor.example.org/download\n"
             "https://groups.example.org/cadenzor-users\n\n"
@@ -84,7 +84,7 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
             "Creating Loader\t\t: Done\n"
             "Joining tape data \t: Done\n"
             "Tape length\t\t: " +
-                std::to_string(finished.size()) + " bytes, 2:47 to load\n" +
+                std::to_string(finished.size()) + " bytes, 1:53 to load\n" +
                 ownTapeLine(project.work.read("game.tap").size(), "0:19") +
             "Cleaning up.......done!\n"
             "\nTrying to launch...\n"
@@ -97,29 +97,36 @@ TEST(EndToEnd, FromAWorkingFolderToTheFinishedTape) {
     EXPECT_TRUE(project.work.exists(name)) << name;
   }
 
-  // Loader, screen, music code, then the game's own code blocks exactly.
+  // Loader, screen, music code, then the game's own data block exactly, without its header
+  // (too short to pack).
   const std::string gameCode = project.work.read("game/game.tap");
-  ASSERT_GT(finished.size(), gameCode.size());
-  EXPECT_EQ(finished.substr(finished.size() - gameCode.size()), gameCode);
-  // The loader 176 bytes, the screen 6,937, the music code 23,678, the game's code 28.
   EXPECT_EQ(gameCode.size(), 28u);
-  EXPECT_EQ(finished.size(), 30819u);
+  const std::string gameData = gameCode.substr(2 + 19);
+  EXPECT_EQ(finished.substr(finished.size() - gameData.size()), gameData);
+  // The loader 291 bytes (header and data), the packed screen 127, the music code 23,657,
+  // the game's data 7.
+  EXPECT_EQ(finished.size(), 24082u);
 
-  EXPECT_EQ(countOccurrences(listing, "--= Block #"), 8u) << listing;
-  EXPECT_EQ(countOccurrences(listing, "(PASS)"), 8u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "--= Block #"), 5u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "(PASS)"), 5u) << listing;
   EXPECT_EQ(countOccurrences(listing, "Program: \"loader    \" LINE 0"), 1u) << listing;
-  EXPECT_EQ(countOccurrences(listing, "Bytes: \"screen    \" SCREEN$  16384, 6912"), 1u) << listing;
-  EXPECT_EQ(countOccurrences(listing, "Bytes: \"Test      \" CODE  25500, 23653"), 1u) << listing;
-  EXPECT_EQ(countOccurrences(listing, "CODE  32768, 3"), 1u) << listing;
-  EXPECT_EQ(runCommand("listbasic " + shellQuote(project.work.file("out_loader.tap"))).output,
-            "   10 REM " + titleLine + "\n"
-            "   20 BORDER VAL \"0\": PAPER VAL \"0\": INK VAL \"7\": CLEAR VAL \"25499\"\n"
-            "   30 POKE 23739,111\n"
-            "   40 LOAD \"\"CODE \n"
-            "   50 LOAD \"\"CODE \n"
-            "   60 RANDOMIZE USR VAL \"25500\"\n"
-            "   70 LOAD \"\"CODE \n"
-            "   80 RANDOMIZE USR VAL \"25509\":\n");
+  EXPECT_EQ(countOccurrences(listing, "Bytes: "), 0u) << listing;
+  EXPECT_EQ(countOccurrences(listing, "Datablock length: 23653"), 1u) << listing;
+  // The loader's own code in line 80 loads the blocks: 213 bytes into the program the
+  // screen and the music code, 249 the game.
+  const std::string basic =
+      runCommand("listbasic " + shellQuote(project.work.file("out_loader.tap"))).output;
+  const std::string lines =
+      "   10 REM " + titleLine + "\n"
+      "   20 BORDER VAL \"0\": PAPER VAL \"0\": INK VAL \"7\": CLEAR VAL \"25499\"\n"
+      "   30 POKE 23739,111\n"
+      "   40 RANDOMIZE USR (PEEK VAL \"23635\"+VAL \"256\"*PEEK VAL \"23636\"+VAL \"213\")\n"
+      "   50 RANDOMIZE USR VAL \"25500\"\n"
+      "   60 RANDOMIZE USR (PEEK VAL \"23635\"+VAL \"256\"*PEEK VAL \"23636\"+VAL \"249\")\n"
+      "   70 RANDOMIZE USR VAL \"25509\":\n"
+      "   80 REM ";
+  EXPECT_EQ(basic.substr(0, lines.size()), lines);
+  EXPECT_EQ(countOccurrences(basic, "\n"), 8u) << basic;
 }
 
 TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
@@ -134,7 +141,7 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
   EXPECT_EQ(result.output.find("Cleaning up"), std::string::npos) << result.output;
   const std::string tail =
       "Joining tape data \t: Done\n" +
-      tapeLengthLine(project.work.read("out_loader.tap").size(), "2:47") +
+      tapeLengthLine(project.work.read("out_loader.tap").size(), "1:53") +
       ownTapeLine(project.work.read("game.tap").size(), "0:19") +
       "\nTrying to launch...\nFinished tape\t\t: out_loader.tap\n\nKTHNXBAI!\n17/09/17 03:09am "
       "vrell\n";
@@ -144,9 +151,15 @@ TEST(EndToEnd, NoCleanupKeepsTheIntermediatesAndTheDesktopOpensTheTape) {
   // This project's player sources hold no pt3player.asm, so the player is not assembled alone.
   for (const char* name : intermediateFiles)
     EXPECT_EQ(project.work.exists(name), std::string(name) != "pt3player.bin") << name;
-  EXPECT_TRUE(project.work.read("out_loader.tap") ==
-              project.work.read("TEVCode.tap") + project.work.read("screen.tap") +
-                  project.work.read("cadenzor.tap") + project.work.read("game/game.tap"));
+  // The loader, the screen packed, then the music code's and the game's data blocks, their
+  // headers left off.
+  const std::string finished = project.work.read("out_loader.tap");
+  const std::string loader = project.work.read("TEVCode.tap");
+  const std::string codeAndGame = project.work.read("cadenzor.tap").substr(2 + 19) +
+                                  project.work.read("game/game.tap").substr(2 + 19);
+  ASSERT_GT(finished.size(), loader.size() + codeAndGame.size());
+  EXPECT_EQ(finished.substr(0, loader.size()), loader);
+  EXPECT_EQ(finished.substr(finished.size() - codeAndGame.size()), codeAndGame);
 
   const std::string base = project.work.path();
   EXPECT_EQ(desktop.read("record"),
