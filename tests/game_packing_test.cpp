@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/tap_bytes.h"
+#include "tape/game_packing.h"
+#include "zx7/zx7.h"
+
+namespace {
+
+// Packs to about a tenth: runs and a counting stretch, as a game's data holds them.
+Bytes packable(std::size_t size) {
+  Bytes data;
+  for (std::size_t i = 0; i < size; ++i)
+    data.push_back(static_cast<std::uint8_t>((i / 64) % 2 ? i % 256 : (i / 7) % 3));
+  return data;
+}
+
+Bytes noise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes data;
+  for (std::size_t i = 0; i < size; ++i) data.push_back(static_cast<std::uint8_t>(random()));
+  return data;
+}
+
+struct Block {
+  int start;
+  Bytes data;
+};
+
+// A game tape of CODE blocks, as the game tape's reader keeps them.
+GameTape gameOf(const std::vector<Block>& blocks) {
+  GameTape game;
+  for (const Block& block : blocks) {
+    const Bytes pair = codeBlocks("game", block.data, block.start);
+    GameBlock kept;
+    kept.start = block.start;
+    kept.length = static_cast<int>(block.data.size());
+    kept.offset = game.bytes.size();
+    kept.size = pair.size();
+    game.blocks.push_back(kept);
+    game.bytes = game.bytes + pair;
+  }
+  return game;
+}
+
+Bytes dataBlockOf(const GameTape& game, std::size_t i) {
+  const auto bytes = game.blockBytes(game.blocks[i]).subspan(2 + 19);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+// Most of it packs, and its last bytes, which do not, leave the stream's tail past its end.
+Bytes withTail() { return packable(3000) + noise(400, 7); }
+
+struct PackingCase {
+  const char* what;
+  std::vector<Block> blocks;
+  std::vector<ProtectedRange> kept;
+  std::vector<bool> packed;  // block by block
+};
+
+class GamePacking : public ::testing::TestWithParam<PackingCase> {};
+
+TEST_P(GamePacking, PacksOnlyWhereShorterAndTheStreamLiesClearOfWhatStays) {
+  const PackingCase& c = GetParam();
+  const GameTape game = gameOf(c.blocks);
+  const std::vector<HeaderlessGameBlock> loaded = headerlessGameBlocks(game, c.kept, 24500);
+  ASSERT_EQ(loaded.size(), c.blocks.size());
+  for (std::size_t i = 0; i < loaded.size(); ++i) {
+    SCOPED_TRACE("block " + std::to_string(i + 1));
+    const HeaderlessBlock& load = loaded[i].load;
+    EXPECT_FALSE(load.call);
+    if (!c.packed[i]) {
+      EXPECT_EQ(load.address, c.blocks[i].start);
+      EXPECT_EQ(load.length, static_cast<int>(c.blocks[i].data.size()));
+      EXPECT_EQ(load.unpackTo, -1);
+      EXPECT_EQ(loaded[i].tapBlock, dataBlockOf(game, i)) << "the game's own data block";
+      continue;
+    }
+    const std::optional<Bytes> stream = checkedData(loaded[i].tapBlock);
+    ASSERT_TRUE(stream) << "a block whose checksum passes";
+    EXPECT_EQ(load.unpackTo, c.blocks[i].start);
+    EXPECT_EQ(load.length, static_cast<int>(stream->size()));
+    EXPECT_LT(stream->size(), c.blocks[i].data.size());
+    EXPECT_EQ(load.address, c.blocks[i].start + static_cast<int>(zx7::inPlaceOffset(*stream)));
+    EXPECT_LE(load.address + load.length, 65536);
+    EXPECT_EQ(zx7::decompress(*stream).bytes, c.blocks[i].data);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, GamePacking,
+    ::testing::Values(
+        PackingCase{"Packable", {{40000, packable(4000)}}, {}, {true}},
+        PackingCase{"Noise", {{40000, noise(4000, 1)}}, {}, {false}},
+        PackingCase{"TooShortForTheUnpacker", {{40000, packable(40)}}, {}, {false}},
+        PackingCase{"TailPastTheBlock", {{40000, withTail()}}, {}, {true}},
+        PackingCase{"TailOnAKeptRange",
+                    {{40000, withTail()}},
+                    {{43400, 43500, "the unpacked songs"}},
+                    {false}},
+        PackingCase{"KeptRangeBelowTheTail",
+                    {{40000, withTail()}},
+                    {{30000, 39999, "the music code"}},
+                    {true}},
+        PackingCase{"TailOnAnEarlierBlock",
+                    {{43400, packable(100)}, {40000, withTail()}},
+                    {},
+                    {false, false}},
+        PackingCase{"TailOnALaterBlock",
+                    {{40000, withTail()}, {43400, packable(3000)}},
+                    {},
+                    {true, true}},
+        PackingCase{"TailPastTheEndOfMemory", {{65536 - 3400, withTail()}}, {}, {false}}),
+    [](const ::testing::TestParamInfo<PackingCase>& info) { return std::string(info.param.what); });
+
+TEST(GamePacking, TheTestsTailLiesPastItsBlock) {
+  const Bytes data = withTail();
+  const Bytes stream = zx7::compress(data);
+  EXPECT_GT(zx7::inPlaceOffset(stream) + stream.size(), data.size());
+}
+
+TEST(GamePacking, ABlockThatFailsItsChecksumGoesAsItIs) {
+  GameTape game = gameOf({{40000, packable(4000)}});
+  game.bytes[game.bytes.size() - 1] ^= 0x55;
+  const std::vector<HeaderlessGameBlock> loaded = headerlessGameBlocks(game, {}, 24500);
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].load.unpackTo, -1);
+  EXPECT_EQ(loaded[0].tapBlock, dataBlockOf(game, 0));
+}
+
+}  // namespace
