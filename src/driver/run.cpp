@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -234,17 +235,18 @@ void runStages(BuildState& state) {
   refuseOwnInterruptsWithoutRoms(state, game);
   const Bytes loader = buildLoader(state, shape, game.name);
   const Bytes code = makeCodeTape(state);
+  std::optional<zx::OwnTapeLoader> ownLoader;
+  if (learned && state.musicWhileLoading)
+    ownLoader = musicLoad::ownTapeLoader(state, readPlayerSymbols(state), slotOnes);
+  // A game image's tape must play its music before it may replace an earlier one.
+  const auto checkPlays = [&](const Bytes& tape) {
+    checkFinishedTapePlays(state, *learned, tape, image.gameResets,
+                           ownLoader ? &*ownLoader : nullptr);
+  };
   const std::string finishedTape =
       joinTapes(state, {loader, std::move(screenTape), code, std::move(image.blocks),
                         std::move(musicLoadedTape), !shape.headerless.empty()},
-                game);
-  if (learned) {
-    std::optional<zx::OwnTapeLoader> ownLoader;
-    if (state.musicWhileLoading)
-      ownLoader = musicLoad::ownTapeLoader(state, readPlayerSymbols(state), slotOnes);
-    checkFinishedTapePlays(state, *learned, finishedTape, image.gameResets,
-                           ownLoader ? &*ownLoader : nullptr);
-  }
+                game, learned ? std::function<void(const Bytes&)>(checkPlays) : nullptr);
   cleanUp(state);
   launchFinishedTape(state, finishedTape);
   reportFinishedTape(state, finishedTape);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -969,7 +967,7 @@ constexpr int resetSlackFrames = 2 * framesPerSecond;
 }  // namespace
 
 void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
-                            const std::string& path,
+                            const Bytes& tape,
                             const std::optional<game::GameReset>& gameResets,
                             const zx::OwnTapeLoader* ownLoader) {
   zx::Model model = learned.run.model;
@@ -981,12 +979,8 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
     model = zx::Model::zx128;
     roms = std::move(*search.images);
   }
-  const std::string file = state.resolveFromBase(path);
-  std::ifstream in(file, std::ios::binary);
-  const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  in.close();
   const game::TapePlay play =
-      game::playTape(model, roms, game::tapeBlocks(bytes), playSeconds, ownLoader);
+      game::playTape(model, roms, game::tapeBlocks(tape), playSeconds, ownLoader);
   // The music writes to the AY every frame it plays; a game may hold interrupts off for a
   // while, but not for most of the time. (A machine that crashed into the 128K's editor ROM
   // still writes to the AY now and then, for its key clicks.)
@@ -1006,7 +1000,6 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
                  ? " (the last in frame " + std::to_string(play.lastFrameWithAy + 1) + ")"
                  : "");
   if (fault.empty()) return;
-  platform::removeFile(file);
   fatalExit(state, "ERROR!! The finished tape would play no music: loaded on a " +
                        zx::facts(model).name + " in the built-in Spectrum and the game run for " +
                        std::to_string(playSeconds) + " s with keys, " + fault +

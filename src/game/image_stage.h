@@ -58,12 +58,12 @@ GameImageTape settleGameImage(BuildState& state, const game::LearnedGame& learne
 std::optional<std::vector<std::uint8_t>> gameScreenTape(const GameTape& game,
                                                         const game::LoaderRun& run);
 
-// The finished tape at `path`, loaded in the built-in Spectrum (the game's model, a 128K for
-// a 48K game) and the game run with keys for some seconds: when the music does not play to
-// the end of that time (or to the reset of a game that resets the machine as its original
-// does, `gameResets`), the tape is removed and the build refused.
+// The finished tape, before it is written, loaded in the built-in Spectrum (the game's model,
+// a 128K for a 48K game) and the game run with keys for some seconds: when the music does not
+// play to the end of that time (or to the reset of a game that resets the machine as its
+// original does, `gameResets`), the build is refused and the tape never written.
 // `ownLoader`: the music code loads the image's parts with its own tape loader.
 void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
-                            const std::string& path,
+                            const std::vector<std::uint8_t>& tape,
                             const std::optional<game::GameReset>& gameResets,
                             const zx::OwnTapeLoader* ownLoader = nullptr);

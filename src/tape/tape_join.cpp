@@ -155,7 +155,8 @@ Bytes joinedTape(const OwnTapes& own, const GameTape& game, bool withGame) {
   return joined;
 }
 
-std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game) {
+std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game,
+                      const std::function<void(const Bytes&)>& beforeWriting) {
   // A tape with a part of an earlier run, or without one of this run's, must not replace a
   // good one.
   if (state.errorReported) {
@@ -166,6 +167,7 @@ std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& ga
                            : withGame                ? finishedTapeName(game.name)
                                                      : defaultFinishedTapeName;
   const Bytes joined = joinedTape(own, game, withGame);
+  if (beforeWriting) beforeWriting(joined);
   writeFinishedTape(state, name, joined);
   std::string length = "Tape length\t\t: " + std::to_string(joined.size()) + " bytes, " +
                        loadingTimeText(tap::loadingTStates(joined)) + " to load";

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,9 +50,11 @@ std::vector<std::uint8_t> joinedTape(const OwnTapes& own, const GameTape& game, 
 // the game's blocks into the finished tape: where outputPath (-o) says, else in baseDir named
 // after the game (unless in basic mode or without a game tape). Reports its length and
 // loading time (with musicLoaded, beside the game tape's own) and returns its path from baseDir (outputPath as given, or the file name). After an error the run reported before, the run ends without a finished tape;
-// a finished tape that cannot be put in place ends the run too. Either way an earlier one
-// stays as it was.
-std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game);
+// a finished tape that cannot be put in place ends the run too. `beforeWriting`, when given,
+// sees the joined tape before it is written, and may end the run there. Either way an earlier
+// one stays as it was.
+std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& game,
+                      const std::function<void(const std::vector<std::uint8_t>&)>& beforeWriting = {});
 
 // "m:ss", rounded to the nearest second.
 std::string loadingTimeText(std::uint64_t tStates);

@@ -647,7 +647,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A finished tape whose music does not play is refused before it is written: here the
 // player's MUSICFRAME returns at once, so that the joined handler calls it in vain; so too
-// when the music code loads the image itself, the song playing.
+// when the music code loads the image itself, the song playing. An earlier run's finished
+// tape stays as it was.
 TEST(GameRun, AFinishedTapeWhoseMusicDoesNotPlayIsRefused) {
   for (const bool whileLoading : {false, true}) {
     SCOPED_TRACE(whileLoading ? "--music-while-loading" : "the ROM loads the image");
@@ -674,6 +675,9 @@ TEST(GameRun, AFinishedTapeWhoseMusicDoesNotPlayIsRefused) {
                     example.folder / "tools" / (std::string(rom) + ".rom"),
                     fs::copy_options::overwrite_existing);
     for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
+    const fs::path earlier = example.folder / "out_loader.tap";
+    const Bytes earlierTape = {0x13, 0x00, 0x00, 0x03, 'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    writeFileBytes(earlier, earlierTape);
     std::vector<std::string> command{CADENZOR_PROGRAM};
     if (whileLoading) command.push_back("--music-while-loading");
     const CommandResult cadenzor = runProgram(command, example.folder);
@@ -684,7 +688,9 @@ TEST(GameRun, AFinishedTapeWhoseMusicDoesNotPlayIsRefused) {
                                    "tape is not written."),
               std::string::npos)
         << cadenzor.output;
-    EXPECT_TRUE(finishedTapes(example.folder).empty());
+    EXPECT_EQ(finishedTapes(example.folder), std::vector<fs::path>{earlier});
+    EXPECT_EQ(readFileBytes(earlier), earlierTape);
+    EXPECT_FALSE(fs::exists(example.folder / "out_loader.tap.tmp"));
   }
 }
 
