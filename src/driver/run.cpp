@@ -237,7 +237,7 @@ void runStages(BuildState& state) {
   const Bytes code = makeCodeTape(state);
   std::optional<zx::OwnTapeLoader> ownLoader;
   if (learned && state.musicWhileLoading)
-    ownLoader = musicLoad::ownTapeLoader(state, readPlayerSymbols(state), slotOnes);
+    ownLoader = musicTapeLoader(state, readPlayerSymbols(state), slotOnes);
   // A game image's tape must play its music before it may replace an earlier one.
   const auto checkPlays = [&](const Bytes& tape) {
     checkFinishedTapePlays(state, *learned, tape, image.gameResets,

@@ -966,6 +966,21 @@ constexpr int playSeconds = 10;
 constexpr int resetSlackFrames = 2 * framesPerSecond;
 }  // namespace
 
+zx::OwnTapeLoader musicTapeLoader(BuildState& state, const std::map<std::string, int>& symbols,
+                                  int ones) {
+  const auto entry = symbols.find("TAPELOAD");
+  if (entry == symbols.end()) {
+    fatalExit(state, "ERROR!! --music-while-loading with a game image needs the entry of the "
+                     "player's tape loader: cadenzor.asm defines no TAPELOAD");
+  }
+  zx::OwnTapeLoader loader;
+  loader.address = static_cast<std::uint16_t>(entry->second);
+  loader.read = [ones](const zx::TapeBlock& block, std::uint16_t length) {
+    return zx::TapeBlock{slots::unslottedBlock(block.bytes, ones, length)};
+  };
+  return loader;
+}
+
 void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
                             const Bytes& tape,
                             const std::optional<game::GameReset>& gameResets,

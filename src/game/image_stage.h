@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,12 @@ GameImageTape settleGameImage(BuildState& state, const game::LearnedGame& learne
 // none when it loads none.
 std::optional<std::vector<std::uint8_t>> gameScreenTape(const GameTape& game,
                                                         const game::LoaderRun& run);
+
+// The music code's tape loader as the built-in Spectrum answers it when it plays the
+// finished tape: entered at TAPELOAD from the symbol table, each block's slots (`ones`) left
+// out. Ends the run when the player declares no TAPELOAD.
+zx::OwnTapeLoader musicTapeLoader(BuildState& state, const std::map<std::string, int>& symbols,
+                                  int ones);
 
 // The finished tape, before it is written, loaded in the built-in Spectrum (the game's model,
 // a 128K for a 48K game) and the game run with keys for some seconds: when the music does not

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/build_state.h"
-#include "spectrum/machine.h"
 #include "tape/game_tape.h"
 
 // --music-while-loading: the BASIC loader loads the music code alone, and the music code
@@ -39,11 +38,5 @@ int slotOnes(BuildState& state, const std::map<std::string, int>& symbols);
 // the run when a block with its slots is longer than a TAP block can be.
 std::vector<std::uint8_t> slottedTape(BuildState& state, const std::vector<LoadedBlock>& blocks,
                                       int ones);
-
-// The music code's tape loader as the built-in Spectrum answers it when it plays the
-// finished tape: entered at TAPELOAD from the symbol table, each block's slots left out.
-// Ends the run when the player declares no TAPELOAD.
-zx::OwnTapeLoader ownTapeLoader(BuildState& state, const std::map<std::string, int>& symbols,
-                                int ones);
 
 }  // namespace musicLoad
