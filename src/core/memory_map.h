@@ -38,6 +38,9 @@ inline constexpr int maxLoaderLength = machineStackStart - loaderWorkspace - loa
 inline constexpr int startMusicEntry = musicCodeStart;
 inline constexpr int startGameEntry = 25509;
 
+// The player's first byte, where the song routines call it, unless a game image moves it.
+inline constexpr int playerStart = 49152;
+
 // Where the songs unpack, one after the other up to memoryTop, unless the player's
 // MUSICSTART says otherwise: the song budget is judged on it before the player is
 // assembled.

@@ -269,6 +269,20 @@ void checkKeptBytes(BuildState& state, const GameWrites& writes,
                        "ranges), or keep the game clear of it.");
 }
 
+// The songs the symbol table names (MUSLEN1, MUSLEN2, ... up to the first missing), and their
+// bytes, unpacked.
+int songCountOf(const std::map<std::string, int>& symbols) {
+  int count = 0;
+  while (symbols.contains("MUSLEN" + std::to_string(count + 1))) ++count;
+  return count;
+}
+
+int songBytesOf(const std::map<std::string, int>& symbols) {
+  int bytes = 0;
+  for (int n = 1; n <= songCountOf(symbols); ++n) bytes += symbols.at("MUSLEN" + std::to_string(n));
+  return bytes;
+}
+
 std::vector<ProtectedRange> playerKeepRanges(BuildState& state) {
   const auto table = platform::readWholeFile(state.inBase(ownFiles::symbolTable));
   if (!table) fatalExit(state, "ERROR!! Could not read cadenzor.sym, maybe it didnt compile?");
@@ -281,9 +295,7 @@ std::vector<ProtectedRange> playerKeepRanges(BuildState& state) {
     fatalExit(state, "ERROR!! The player sources have no imageload, the game image's loader: "
                      "see \"Game tapes\" in cadenzor's README for what the player must give.");
   // The songs unpack from MUSICSTART, one after the other, as long as they are.
-  int songBytes = 0;
-  for (int n = 1; symbols.contains("MUSLEN" + std::to_string(n)); ++n)
-    songBytes += symbols.at("MUSLEN" + std::to_string(n));
+  const int songBytes = songBytesOf(symbols);
   const auto songs = symbols.find("MUSICSTART");
   if (songs != symbols.end() && songBytes > 0)
     ranges.push_back({songs->second, songs->second + songBytes - 1, "the unpacked songs"});
@@ -375,8 +387,7 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   needs.residentBytes = std::max(end - code, residentAtLeast);
   needs.ownTable = ownTable;
   needs.tapeLoaderRoom = state.musicWhileLoading;
-  for (int n = 1; symbols.contains("MUSLEN" + std::to_string(n)); ++n)
-    needs.songBytes += symbols.at("MUSLEN" + std::to_string(n));
+  needs.songBytes = songBytesOf(symbols);
   // A player assembled here for the place found may go wherever the game leaves room.
   needs.playerMoves = symbols.contains("PLAYERORG") &&
                       platform::pathExists(state.inAsm(ownFiles::playerSource));
@@ -420,10 +431,8 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   }
   writePlaceFile(state, placement);
   // The song routines call the player where it now lies.
-  int songCount = 0;
-  while (symbols.contains("MUSLEN" + std::to_string(songCount + 1))) ++songCount;
   const int playerOrg = musicPlace::musicHome(placement).player;
-  writeMusicPlaybackAsm(state, songCount, playerOrg, false);
+  writeMusicPlaybackAsm(state, songCountOf(symbols), playerOrg, false);
   assemblePlayer(state, AssemblyReport::quiet, playerOrg);
   return placement;
 }
@@ -436,11 +445,9 @@ int residentBytesOf(BuildState& state) {
 
 // Back to the fixed layout, assembled, as the music is before placeMusic.
 void unplaceMusic(BuildState& state) {
-  const std::map<std::string, int> symbols = readPlayerSymbols(state);
-  int songCount = 0;
-  while (symbols.contains("MUSLEN" + std::to_string(songCount + 1))) ++songCount;
   writePlaceFile(state, fixedPlacement());
-  writeMusicPlaybackAsm(state, songCount, fixedPlayerOrg, false);
+  writeMusicPlaybackAsm(state, songCountOf(readPlayerSymbols(state)), memoryMap::playerStart,
+                        false);
   assemblePlayer(state, AssemblyReport::quiet);
 }
 

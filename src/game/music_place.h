@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_map.h"
+
 // Where the music's resident parts go in a game's memory: the fixed layout whenever the game
 // fits around it, else a RAM bank the game never pages in (128K models) and the gap the run
 // finds (48K). The resident entries, MUSICFRAME, the handler or the hook's stub and the
@@ -16,7 +18,7 @@ namespace musicPlace {
 inline constexpr std::uint16_t fixedMusicCode = 25500;
 inline constexpr std::uint16_t fixedTable = 0xBE00;      // 48640
 inline constexpr std::uint16_t fixedTableJump = 0xBFBF;  // 49087, where every vector points
-inline constexpr std::uint16_t playerStart = 0xC000;     // 49152, in the music's bank
+inline constexpr std::uint16_t playerStart = memoryMap::playerStart;  // in the music's bank
 inline constexpr std::uint16_t fixedSongs = 51310;
 inline constexpr int fixedSongRoom = 14225;  // 51310 up to 65535
 // Below this the screen, the system variables and the finished tape's BASIC loader with its

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/build_state.h"
+#include "core/memory_map.h"
 
 // Assembles baseDir's asm/cadenzor.asm with pasmo twice: into "cadenzorbas.tap" (a tape with
 // its own loader) and into "cadenzor.bin", the plain code that goes onto the finished tape,
@@ -14,6 +15,5 @@
 // first for `playerOrg` (pasmo --equ PLAYERORG=n, into "pt3player.bin" in baseDir) and
 // packed with our ZX7 compressor into "asm/pt3player.zx7", which cadenzor.asm includes.
 enum class AssemblyReport { line, quiet };
-inline constexpr int defaultPlayerOrg = 49152;
 void assemblePlayer(BuildState& state, AssemblyReport report = AssemblyReport::line,
-                    int playerOrg = defaultPlayerOrg);
+                    int playerOrg = memoryMap::playerStart);
