@@ -27,6 +27,13 @@ GameUse loadsAt(int from, int to) {
   return game;
 }
 
+// `game` with its own vector table at D000h and the handler at D1D1h as well.
+GameUse withItsHandlerAtD1D1(GameUse game) {
+  for (const GameUse& more : {loadsAt(0xD000, 0xD100), loadsAt(0xD1D1, 0xD1F2)})
+    game.used[0] |= more.used[0];
+  return game;
+}
+
 MusicNeeds exampleNeeds(int songBytes, bool ownTable) {
   MusicNeeds needs;
   needs.residentBytes = exampleResident;
@@ -129,9 +136,7 @@ TEST(MusicPlace, OnA48KTheSongsGoWhereTheGapIs) {
 // too; the music code's block stays clear of both. A player that cannot move leaves the 48K
 // without music.
 TEST(MusicPlace, OnA48KAPlayerThatMovesGoesWhereTheGapIs) {
-  GameUse game = loadsAt(25124, 53153);
-  for (const GameUse& more : {loadsAt(0xD000, 0xD100), loadsAt(0xD1D1, 0xD1F2)})
-    game.used[0] |= more.used[0];
+  const GameUse game = withItsHandlerAtD1D1(loadsAt(25124, 53153));
   MusicNeeds needs = exampleNeeds(3000, false);
   needs.loaderTop = 24200;
   needs.playerMoves = true;
@@ -236,9 +241,7 @@ TEST(MusicPlace, WhileTheImageLoadsTheTapeLoadersRoomIsNotTheMusics) {
 // for the entries: a game that never pages gets them above, with the player and the songs
 // clear of the music code's block, and no 128K bank (it would page them out).
 TEST(MusicPlace, WithNoRoomBelow49152TheEntriesGoAboveAGameThatNeverPages) {
-  GameUse game = loadsAt(24400, 53153);
-  for (const GameUse& more : {loadsAt(0xD000, 0xD100), loadsAt(0xD1D1, 0xD1F2)})
-    game.used[0] |= more.used[0];
+  const GameUse game = withItsHandlerAtD1D1(loadsAt(24400, 53153));
   MusicNeeds needs = exampleNeeds(3000, false);
   needs.residentBytes = 832;
   needs.loaderTop = 24200;
