@@ -54,7 +54,7 @@ IM2JUMP         equ     IM2BYTE*257     ; 0BFBFh: jp im2handler
 ; (Music code from C000h up, for a game that never pages, may have it in
 ; C000h-FEFFh: bank 0, uncontended too.)
         if      IM2JUMP NE MUSICTABLEJUMP OR IM2TABLE AND 0FFh OR IM2TABLE < 8000h OR IM2TABLE > 0FEFFh
-        .error  "MUSICTABLE must be a page of 8000h-BEFFh and MUSICTABLEJUMP a multiple of 257"
+        .error  "MUSICTABLE must be a page of 8000h-FEFFh and MUSICTABLEJUMP a multiple of 257"
         endif
         if      IM2TABLE > 0BEFFh AND MUSICCODE < 0C000h
         .error  "MUSICTABLE may lie from C000h up only with MUSICCODE there too"
