@@ -996,10 +996,17 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
   game::RomImages roms = learned.roms;
   if (model == zx::Model::zx48) {
     // The music plays on a 128K wherever it lives; on a 48K it may be left out (a bank).
+    // Without the 128K's ROMs a 48K plays the tape, when the music lies in its own 48K.
     game::RomSearch search = game::findRoms(zx::Model::zx128, toolsFolder(state));
-    if (!search.images) return;
-    model = zx::Model::zx128;
-    roms = std::move(*search.images);
+    if (search.images) {
+      model = zx::Model::zx128;
+      roms = std::move(*search.images);
+    } else if (musicBankOf(state) != 0) {
+      notice(state, "Notice: the finished tape is not played before it is written: its music "
+                    "plays on the 128K models alone, and their ROMs are missing (" +
+                        search.missing.front() + ")");
+      return;
+    }
   }
   const game::TapePlay play =
       game::playTape(model, roms, game::tapeBlocks(tape), playSeconds, ownLoader);

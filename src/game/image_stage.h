@@ -66,9 +66,11 @@ zx::OwnTapeLoader musicTapeLoader(BuildState& state, const std::map<std::string,
                                   int ones);
 
 // The finished tape, before it is written, loaded in the built-in Spectrum (the game's model,
-// a 128K for a 48K game) and the game run with keys for some seconds: when the music does not
-// play to the end of that time (or to the reset of a game that resets the machine as its
-// original does, `gameResets`), the build is refused and the tape never written.
+// a 128K for a 48K game, or without the 128K's ROMs the 48K when the music lies in the game's
+// own 48K; else a notice says it goes unplayed) and the game run with keys for some seconds:
+// when the music does not play to the end of that time (or to the reset of a game that resets
+// the machine as its original does, `gameResets`), the build is refused and the tape never
+// written.
 // `ownLoader`: the music code loads the image's parts with its own tape loader.
 void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
                             const std::vector<std::uint8_t>& tape,

@@ -13,6 +13,7 @@
 #include "example_pipeline.h"
 #include "game/game_watch.h"
 #include "game/loader_run.h"
+#include "game/rom_files.h"
 #include "rom_image.h"
 #include "support/read_file.h"
 #include "support/run_command.h"
@@ -647,16 +648,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A finished tape whose music does not play is refused before it is written: here the
 // player's MUSICFRAME returns at once, so that the joined handler calls it in vain; so too
-// when the music code loads the image itself, the song playing. An earlier run's finished
-// tape stays as it was.
+// when the music code loads the image itself, the song playing, and on a 48K when the 128K's
+// ROMs are missing (the music lies in the game's own 48K). An earlier run's finished tape
+// stays as it was.
 TEST(GameRun, AFinishedTapeWhoseMusicDoesNotPlayIsRefused) {
-  for (const bool whileLoading : {false, true}) {
-    SCOPED_TRACE(whileLoading ? "--music-while-loading" : "the ROM loads the image");
-    Fixture f(whileLoading ? "silent-music-game-loading" : "silent-music-game");
-    const Bytes game = f.assemble("game", ownHandlerGame(true));
-    PipelineRun example =
-        runExamplePipeline(whileLoading ? "image-silent-music-loading" : "image-silent-music",
-                           generatedSongs(2), false);
+  struct Case {
+    const char* name;
+    bool whileLoading;
+    std::vector<std::string> roms;
+    bool high;  // ownHandlerGame's: the music in a bank of its own
+    const char* model;
+  };
+  const Case cases[] = {
+      {"silent-music-game", false, {"48", "128-0", "128-1"}, true, "128K"},
+      {"silent-music-game-loading", true, {"48", "128-0", "128-1"}, true, "128K"},
+      {"silent-music-game-48k-rom", false, {"48"}, false, "48K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.roms.size() == 1 && fs::exists(fs::path(game::systemRomFolder) / "128-0.rom")) {
+      ADD_FAILURE() << "the system's ROM folder holds the 128K's ROMs: case left out";
+      continue;
+    }
+    Fixture f(c.name);
+    const Bytes game = f.assemble("game", ownHandlerGame(c.high));
+    PipelineRun example = runExamplePipeline(std::string("image-") + c.name, generatedSongs(2), false);
     ASSERT_TRUE(example.problem.empty()) << example.problem;
     const fs::path player = example.folder / "asm" / "cadenzor.asm";
     const Bytes text = readFileBytes(player);
@@ -670,20 +686,21 @@ TEST(GameRun, AFinishedTapeWhoseMusicDoesNotPlayIsRefused) {
                    f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR " +
                             std::to_string(ownHandlerEntry) + "\n") +
                        codeBlocks("game", game, ownHandlerStart));
-    for (const char* rom : {"48", "128-0", "128-1"})
-      fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
-                    example.folder / "tools" / (std::string(rom) + ".rom"),
-                    fs::copy_options::overwrite_existing);
+    for (const std::string& rom : c.roms)
+      fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (rom + ".rom"),
+                    example.folder / "tools" / (rom + ".rom"), fs::copy_options::overwrite_existing);
     for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
     const fs::path earlier = example.folder / "out_loader.tap";
     const Bytes earlierTape = {0x13, 0x00, 0x00, 0x03, 'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     writeFileBytes(earlier, earlierTape);
     std::vector<std::string> command{CADENZOR_PROGRAM};
-    if (whileLoading) command.push_back("--music-while-loading");
+    if (c.whileLoading) command.push_back("--music-while-loading");
     const CommandResult cadenzor = runProgram(command, example.folder);
     EXPECT_NE(cadenzor.exitCode, 0);
-    EXPECT_NE(cadenzor.output.find("ERROR!! The finished tape would play no music: loaded on a "
-                                   "128K in the built-in Spectrum and the game run for 10 s with "
+    EXPECT_NE(cadenzor.output.find(std::string("ERROR!! The finished tape would play no music: "
+                                               "loaded on a ") +
+                                   c.model +
+                                   " in the built-in Spectrum and the game run for 10 s with "
                                    "keys, the music stops: AY writes in only 0 of 500 frames. The "
                                    "tape is not written."),
               std::string::npos)
