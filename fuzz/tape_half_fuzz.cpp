@@ -3,9 +3,12 @@
 // cannot be used ends the run (RunEnded), one the loader cannot serve is left to the game
 // run (a runReason and no blocks); one that passes gives a loader that ends below
 // the machine stack and a finished tape of sound blocks, the loader's, the screen's, the
-// music code's and the game's.
+// music code's and the game's. The game's blocks as the loader's own code loads them
+// unpack, in place, to exactly the game's bytes, writing nowhere else and over no stream byte
+// still to be read.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -17,6 +20,7 @@
 #include "silent_console.h"
 #include "tape/basic_loader.h"
 #include "tape/game_memory.h"
+#include "tape/game_packing.h"
 #include "tape/game_tape.h"
 #include "core/memory_map.h"
 #include "tape/tap_blocks.h"
@@ -31,6 +35,65 @@ const std::map<std::string, int> playerSymbols = {
     {"KEEP1START", 25500}, {"KEEP1END", 26111}, {"KEEP2START", 48640}, {"KEEP2END", 48896},
     {"KEEP3START", 49087}, {"KEEP3END", 49089}, {"KEEP4START", 49152}, {"KEEP4END", 65535},
     {"MUSICSTART", 51310}};
+
+// The loader's unpacker, byte for byte as the Z80 runs it, over 64 KB holding the stream at
+// `from`: true when it writes exactly `expected` at `to` and nothing else, and never over a
+// stream byte before it reads it.
+bool unpacksInPlace(const std::vector<std::uint8_t>& stream, int from, int to,
+                    const std::vector<std::uint8_t>& expected) {
+  std::vector<std::uint8_t> memory(65536, 0);
+  std::vector<bool> written(65536, false);
+  for (std::size_t i = 0; i < stream.size(); ++i) memory[static_cast<std::size_t>(from) + i] = stream[i];
+  int hl = from, de = to;
+  bool fault = false;
+  const auto read = [&]() -> std::uint8_t {
+    const std::size_t at = static_cast<std::size_t>(hl++ & 0xFFFF);
+    if (written[at] || hl > from + static_cast<int>(stream.size())) fault = true;
+    return memory[at];
+  };
+  const auto write = [&](std::uint8_t value) {
+    if (de < to || de >= to + static_cast<int>(expected.size())) fault = true;
+    const std::size_t at = static_cast<std::size_t>(de++ & 0xFFFF);
+    memory[at] = value;
+    written[at] = true;
+  };
+  std::uint8_t bits = 0x80;
+  const auto bit = [&] {
+    bool carry = (bits & 0x80) != 0;
+    bits = static_cast<std::uint8_t>(bits << 1);
+    if (bits == 0) {
+      bits = read();
+      carry = (bits & 0x80) != 0;
+      bits = static_cast<std::uint8_t>((bits << 1) | 1);
+    }
+    return carry;
+  };
+  write(read());
+  while (!fault) {
+    if (!bit()) {
+      write(read());
+      continue;
+    }
+    int zeros = 0;
+    while (zeros < 16 && !bit()) ++zeros;
+    if (zeros == 16) break;
+    int length = 1;
+    for (int i = 0; i < zeros; ++i) length = (length << 1) | (bit() ? 1 : 0);
+    ++length;
+    int offset = read();
+    if (offset & 0x80) {
+      int high = 0;
+      for (int i = 0; i < 4; ++i) high = (high << 1) | (bit() ? 1 : 0);
+      offset = (offset & 0x7F) | (high << 7);
+      offset += 0x80;
+    }
+    const int source = de - offset - 1;
+    for (int i = 0; i < length && !fault; ++i)
+      write(memory[static_cast<std::size_t>((source + i) & 0xFFFF)]);
+  }
+  if (fault || de != to + static_cast<int>(expected.size())) return false;
+  return std::equal(expected.begin(), expected.end(), memory.begin() + to);
+}
 
 }  // namespace
 
@@ -60,6 +123,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       protectedRanges(loaderLength, 1000, playerSymbols, problem);
   if (!problem.empty() || !missingDeclarations(playerSymbols).empty()) std::abort();
   if (!memoryProblem(game.blocks, ranges).empty()) return 0;
+
+  const int loaderEnd = memoryMap::loaderStart + loaderLength + memoryMap::loaderWorkspace;
+  const std::vector<HeaderlessGameBlock> headerless =
+      headerlessGameBlocks(game, ranges, loaderEnd);
+  if (headerless.size() != game.blocks.size()) std::abort();
+  for (std::size_t i = 0; i < headerless.size(); ++i) {
+    const HeaderlessBlock& load = headerless[i].load;
+    if (load.unpackTo < 0) continue;
+    const GameBlock& block = game.blocks[i];
+    const std::optional<std::vector<std::uint8_t>> data =
+        checkedData(game.blockBytes(block).subspan(2 + tap::headerBlockLength));
+    const std::vector<std::uint8_t>& tapBlock = headerless[i].tapBlock;
+    if (!data || load.unpackTo != block.start || load.length >= block.length ||
+        tapBlock.size() != static_cast<std::size_t>(load.length) + 4)
+      std::abort();
+    const std::vector<std::uint8_t> stream(tapBlock.begin() + 3, tapBlock.end() - 1);
+    if (!unpacksInPlace(stream, load.address, load.unpackTo, *data)) std::abort();
+  }
 
   const std::vector<std::uint8_t> program = loaderProgram(loaderLines(shape));
   if (program.size() != static_cast<std::size_t>(loaderLength)) std::abort();
