@@ -113,6 +113,8 @@ TEST(Output, ABadOutputPathEndsTheRunWithoutATape) {
        readOrMade("asm/more.asm"), "asm/more.asm"},
       {"a song", "", "-o bin/music02.pt3", readOrMade("bin/music02.pt3"), "bin/music02.pt3"},
       {"a compressed song", "", "-o bin/music01.pt3.zx7", readOrMade("bin/music01.pt3.zx7")},
+      {"the packed player", "echo packed > asm/pt3player.zx7", "-o asm/pt3player.zx7",
+       readOrMade("asm/pt3player.zx7"), "asm/pt3player.zx7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

@@ -215,6 +215,8 @@ void checkOutputPath(BuildState& state, OptionConventions conventions) {
   taken.push_back(state.inBase(ownFiles::lockFile));
   for (const char* name : ownFiles::includeFiles) taken.push_back(state.inAsm(name));
   for (const char* name : ownFiles::baseFiles) taken.push_back(state.inBase(name));
+  // The player packed beside its source, which the run writes and the player sources carry.
+  taken.push_back(state.inAsm(ownFiles::packedPlayer));
   const auto same = [conventions](const std::string& a, const std::string& b) {
     return conventions == OptionConventions::windows ? asciiLower(a) == asciiLower(b) : a == b;
   };
