@@ -3,6 +3,7 @@
 // earlier run byte for byte, open nothing and write nothing outside the working folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -243,17 +244,22 @@ TEST(FailedRuns, EndWithAReasonAndKeepTheEarlierTape) {
   };
   std::vector<std::unique_ptr<Setting>> settings;
   std::vector<std::map<std::string, std::string>> befores;
-  std::vector<std::future<CommandResult>> runs;
   for (const FailureCase& c : cases) {
     auto setting = std::make_unique<Setting>();
     if (!c.setUp.empty()) setting->shell(c.setUp);
     if (!c.zx7.empty()) writeTool(*setting, "zx7", c.zx7);
     if (!c.pasmo.empty()) writeTool(*setting, "pasmo", c.pasmo);
-    const Setting* s = setting.get();
     befores.push_back(snapshotOutside(setting->work.path()));
     settings.push_back(std::move(setting));
-    // Every run ends with a two-second pause: they run side by side.
-    runs.push_back(std::async(std::launch::async, [s, &c] { return s->run(c.arguments); }));
+  }
+  // Every run ends with a two-second pause: they run side by side. Only once every folder is
+  // written: a run started meanwhile would inherit the descriptor of a fake tool being
+  // written, and that tool would then not start ("text file busy").
+  std::vector<std::future<CommandResult>> runs;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const Setting* s = settings[i].get();
+    const FailureCase* c = &cases[i];
+    runs.push_back(std::async(std::launch::async, [s, c] { return s->run(c->arguments); }));
   }
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const FailureCase& c = cases[i];
@@ -358,26 +364,34 @@ TEST(FailedRuns, ControlBytesInTheGamesNameBecomeUnderscores) {
 }
 
 // Two runs in one folder at once: one builds the tape, the other stops at once without
-// touching anything, and the tape is what a run on its own makes.
+// touching anything, and the tape is what a run on its own makes. A run takes a fraction of a
+// second, so the first is held in its compressor until the second has ended: on a busy
+// machine two runs merely started together may well run one after the other.
 TEST(FailedRuns, ASecondRunInTheSameFolderStopsAtOnce) {
   Setting solo;
   Setting shared;
   const CommandResult alone = solo.run("");
   ASSERT_EQ(alone.exitCode, 0) << alone.output;
+  // The first call says it has started and waits to be let go; then the compressor that
+  // the solo run used, which stands beside the program.
+  const std::string started = shared.work.file("work/tools/started");
+  const std::string release = shared.work.file("work/tools/release");
+  writeTool(shared, "zx7",
+            "if [ ! -e " + shellQuote(started) + " ]; then : > " + shellQuote(started) +
+                "; while [ ! -e " + shellQuote(release) + " ]; do sleep 0.05; done; fi\n"
+                "exec " + shellQuote(CADENZOR_BUILD_DIR "/zx7") + " \"$@\"\n");
   auto first = std::async(std::launch::async, [&] { return shared.run(""); });
-  auto second = std::async(std::launch::async, [&] { return shared.run(""); });
-  const CommandResult results[] = {first.get(), second.get()};
-  int succeeded = 0;
-  for (const CommandResult& result : results) {
-    if (result.exitCode == 0) {
-      ++succeeded;
-    } else {
-      EXPECT_EQ(result.exitCode, 1);
-      EXPECT_TRUE(result.output.ends_with("\nERROR!! Another run is using this folder\n"))
-          << result.output;
-    }
+  while (!shared.work.exists("work/tools/started") &&
+         first.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
   }
-  EXPECT_EQ(succeeded, 1) << results[0].output << results[1].output;
+  ASSERT_TRUE(shared.work.exists("work/tools/started")) << first.get().output;
+  const CommandResult second = shared.run("");
+  shared.work.write("work/tools/release", "");
+  const CommandResult building = first.get();
+  EXPECT_EQ(second.exitCode, 1) << second.output;
+  EXPECT_TRUE(second.output.ends_with("\nERROR!! Another run is using this folder\n"))
+      << second.output;
+  EXPECT_EQ(building.exitCode, 0) << building.output;
   EXPECT_EQ(shared.work.read("work/out_loader.tap"), solo.work.read("work/out_loader.tap"));
 }
 
@@ -390,22 +404,37 @@ TEST(FailedRuns, AStoppedRunStopsItsTool) {
   } signals[] = {{"TERM", 15}, {"HUP", 1}, {"INT", 2}};
   for (const auto& sig : signals) {
     Setting setting;
-    // A compressor that starts a child of its own and waits for it.
+    // A compressor that starts a child of its own and waits for it; tool.pid is written last.
     writeTool(setting, "zx7",
-              "sleep 30 &\necho $! > ../tools/child.pid\necho $$ > ../tools/tool.pid\nwait\n");
+              "sleep 300 &\necho $! > ../tools/child.pid\necho $$ > ../tools/tool.pid\nwait\n");
+    // Both processes are named by their pid and start time, which a later process given the
+    // same pid does not share. Once stopped they must be gone (or ended, a zombie whose
+    // parent's parent has yet to notice) long before the child's 300 s are up; on a busy
+    // machine that takes a moment, so each is given 400 looks 50 ms apart. One left is
+    // reported, then ended.
     const std::string script =
         "cd " + shellQuote(setting.folder()) + " || exit; " + shellQuote(CADENZOR_BINARY) +
         " >/dev/null 2>&1 </dev/null & pid=$!; "
-        "for i in $(seq 200); do [ -s tools/child.pid ] && break; sleep 0.05; done; "
+        "i=0; while [ ! -s tools/tool.pid ] && kill -0 $pid 2>/dev/null && [ $i -lt 1200 ]; "
+        "do sleep 0.05; i=$((i+1)); done; "
+        "started() { ps -o lstart= -p $1 2>/dev/null; }; "
+        "running() { [ -n \"$1\" ] || return 1; "
+        "case \"$(ps -o stat= -p $1 2>/dev/null)\" in ''|Z*) return 1;; esac; "
+        "[ \"$(started $1)\" = \"$2\" ]; }; "
+        "tool=$(cat tools/tool.pid 2>/dev/null); child=$(cat tools/child.pid 2>/dev/null); "
+        "toolStart=$(started \"$tool\"); childStart=$(started \"$child\"); "
         "kill -" + std::string(sig.name) + " $pid; wait $pid; echo $?; "
-        "sleep 0.2; for p in $(cat tools/tool.pid tools/child.pid); do "
-        // A zombie has ended; only its parent's parent has yet to notice.
-        "s=$(ps -o stat= -p $p 2>/dev/null); case \"$s\" in ''|Z*) ;; *) echo \"left: $p $s\";; "
-        "esac; done; ls";
+        "[ -n \"$tool\" ] && [ -n \"$child\" ] || echo 'tool not started'; "
+        "gone() { i=0; while running \"$1\" \"$2\" && [ $i -lt 400 ]; do sleep 0.05; "
+        "i=$((i+1)); done; running \"$1\" \"$2\" && "
+        "echo \"left: $1 $(ps -o stat= -p $1)\" && kill -KILL $1; }; "
+        "gone \"$tool\" \"$toolStart\"; gone \"$child\" \"$childStart\"; ls";
     const CommandResult result = runCommand(script);
     EXPECT_EQ(result.output.substr(0, result.output.find('\n')),
               std::to_string(128 + sig.number))
         << sig.name << "\n" << result.output;
+    EXPECT_EQ(result.output.find("tool not started"), std::string::npos)
+        << sig.name << result.output;
     EXPECT_EQ(result.output.find("left:"), std::string::npos) << sig.name << result.output;
     EXPECT_EQ(result.output.find(".tmp"), std::string::npos) << sig.name << result.output;
     EXPECT_EQ(setting.work.read("work/out_loader.tap"), earlierTape) << sig.name;
