@@ -118,6 +118,15 @@ struct Loaded {
     reached = session.runToTheGame(framesToReachTheGame);
   }
 
+  // Every block the finished tape holds loaded, and `bytes` lie at `at` as the game's tape
+  // held them.
+  void expectEveryBlockLoadedAnd(const Bytes& bytes, uint16_t at) {
+    for (const TapeLoad& load : session.spectrum.tapeLoads())
+      EXPECT_TRUE(load.loaded) << "block " << load.block;
+    for (size_t i = 0; i < bytes.size(); ++i)
+      ASSERT_EQ(session.spectrum.memory()[at + i], bytes[i]) << "level byte " << i;
+  }
+
   void expectMusicWhileTheGameRuns() {
     const uint64_t first = session.spectrum.frame() + 1;
     session.spectrum.runFrames(50);
@@ -149,10 +158,8 @@ TEST(GameTapesOnTheSpectrum, TwoCodeBlocksLoadAndTheGameStartsWhereItsLoaderDid)
   EXPECT_EQ(loaded.session.spectrum.tape().size(), 6u)
       << "the loader's header and data, then without headers screen, music, two game blocks";
   EXPECT_EQ(loaded.session.loadsBeforeGame, 6);
-  for (const TapeLoad& load : loaded.session.spectrum.tapeLoads())
-    EXPECT_TRUE(load.loaded) << "block " << load.block;
-  for (size_t i = 0; i < run.level.size(); ++i)
-    ASSERT_EQ(loaded.session.spectrum.memory()[levelStart + i], run.level[i]) << "level byte " << i;
+  loaded.expectEveryBlockLoadedAnd(run.level, levelStart);
+  if (testing::Test::HasFatalFailure()) return;
   loaded.expectMusicWhileTheGameRuns();
   EXPECT_EQ(loaded.session.spectrum.border(), 5) << "the game ran and read its level block";
 }
@@ -204,10 +211,8 @@ TEST(GameTapesOnTheSpectrum, ALongBlockGoesPackedAndArrivesExactly) {
   const std::vector<TapBlock>& tape = loaded.session.spectrum.tape();
   ASSERT_EQ(tape.size(), 6u);
   EXPECT_LT(tape[5].payload().size(), static_cast<size_t>(longLevel) / 2) << "the level, packed";
-  for (const TapeLoad& load : loaded.session.spectrum.tapeLoads())
-    EXPECT_TRUE(load.loaded) << "block " << load.block;
-  for (size_t i = 0; i < run.level.size(); ++i)
-    ASSERT_EQ(loaded.session.spectrum.memory()[longLevelAt + i], run.level[i]) << "level byte " << i;
+  loaded.expectEveryBlockLoadedAnd(run.level, longLevelAt);
+  if (testing::Test::HasFatalFailure()) return;
   loaded.expectMusicWhileTheGameRuns();
   EXPECT_EQ(loaded.session.spectrum.border(), 5) << "the game ran and read its level block";
 }
