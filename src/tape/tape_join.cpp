@@ -181,17 +181,19 @@ std::string joinTapes(BuildState& state, const OwnTapes& own, const GameTape& ga
                              " bytes, " + loadingTimeText(tap::loadingTStates(game.bytes)) +
                              " to load");
   }
-  // The game's blocks go packed where they can: a game that long has enough to pack to make
-  // up for the music code, unless its bytes do not pack.
+  // The game's blocks (or its image) go packed where they can: a game that long has enough
+  // to pack to make up for the music code, unless its bytes do not pack.
   constexpr std::size_t packsForTheMusic = 8192;
-  if (withGame && !own.musicLoaded && game.runReason.empty() &&
-      game.bytes.size() >= packsForTheMusic &&
+  if (withGame && !own.musicLoaded && game.bytes.size() >= packsForTheMusic &&
       tap::loadingTStates(joined) > tap::loadingTStates(game.bytes)) {
     state.console->setColour(colour::yellow);
-    state.console->printLine("Notice: the finished tape loads slower than the game's own: the "
-                             "game's blocks pack too little to make up for the music code "
-                             "(--image packs the game as its load leaves it, with the Spectrum "
-                             "ROMs)");
+    state.console->printLine(
+        game.runReason.empty()
+            ? "Notice: the finished tape loads slower than the game's own: the game's blocks "
+              "pack too little to make up for the music code (--image packs the game as its "
+              "load leaves it, with the Spectrum ROMs)"
+            : "Notice: the finished tape loads slower than the game's own: what the game's load "
+              "leaves in the machine packs too little to make up for the music code");
     state.console->setColour(colour::lightGreen);
   }
   return name;

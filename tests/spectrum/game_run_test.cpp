@@ -29,6 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The 48K's and the 128K's ROMs into the working folder's tools folder, where the run looks
+// first.
+void copyRoms(const fs::path& folder) {
+  for (const char* rom : {"48", "128-0", "128-1"})
+    fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
+                  folder / "tools" / (std::string(rom) + ".rom"),
+                  fs::copy_options::overwrite_existing);
+}
+
 game::RomImages roms(zx::Model model) {
   game::RomImages images;
   for (const std::string& name : zx::facts(model).roms) images.push_back(romImage(name));
@@ -367,10 +376,7 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
                                            generatedSongs(c.noSlower ? 3 : 2), false);
   ASSERT_TRUE(example.problem.empty()) << example.problem;
   writeFileBytes(example.folder / "game.tap", tape);
-  for (const char* rom : {"48", "128-0", "128-1"})
-    fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
-                  example.folder / "tools" / (std::string(rom) + ".rom"),
-                  fs::copy_options::overwrite_existing);
+  copyRoms(example.folder);
   if (!c.screenScr) fs::remove(example.folder / "screen.scr");
   for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
   std::vector<std::string> command{CADENZOR_PROGRAM};
@@ -549,10 +555,7 @@ FolderRun buildWithGame(const std::string& name, const Bytes& game, int start = 
                  f.loader("10 CLEAR " + std::to_string(std::min(start, 32768) - 1) +
                           ": LOAD \"\" CODE: RANDOMIZE USR " + std::to_string(entry) + "\n") +
                      codeBlocks("game", game, start));
-  for (const char* rom : {"48", "128-0", "128-1"})
-    fs::copy_file(fs::path(SPECTRUM_ROM_CACHE) / (std::string(rom) + ".rom"),
-                  run.example.folder / "tools" / (std::string(rom) + ".rom"),
-                  fs::copy_options::overwrite_existing);
+  copyRoms(run.example.folder);
   for (const fs::path& old : finishedTapes(run.example.folder)) fs::remove(old);
   run.cadenzor = image ? runProgram({CADENZOR_PROGRAM, "--image"}, run.example.folder)
                        : runProgram({CADENZOR_PROGRAM}, run.example.folder);
@@ -1016,14 +1019,14 @@ INSTANTIATE_TEST_SUITE_P(
                               .screenScr = false, .image = true, .noSlower = true}),
     [](const testing::TestParamInfo<ImageCase>& info) { return info.param.name; });
 
-// A game of 8 KB or more that today's loader serves keeps that path, which carries its blocks
-// as they are: its finished tape loads slower than its own, and the report says that --image
-// packs it (the FinishedImage cases above: no slower then). A short game is told nothing.
-// Today's loader packs the game's blocks: a game of 8 KB or more that packs as games do loads,
-// music and all, no slower than its own tape. One that does not pack (random bytes) is told
-// that its finished tape is slower; a short game is not (the music code costs it the time).
-TEST(GameRun, AGameOnTodaysPathLoadsNoSlowerThanItsOwnTapeOrIsTold) {
+// A game of 8 KB or more that today's loader serves keeps that path, which packs the game's
+// blocks: one that packs as games do loads, music and all, no slower than its own tape. One
+// that does not pack (random bytes) is told that its finished tape is slower, on that path
+// (with the hint of --image) and as a game image; a short game is not (the music code costs
+// it the time).
+TEST(GameRun, AGameLoadsNoSlowerThanItsOwnTapeOrIsTold) {
   const std::string notice = "Notice: the finished tape loads slower than the game's own";
+  const std::string hint = "(--image packs the game";
   Fixture f("todays-path");
   const Bytes ordinary = ordinaryGame(f);
   ASSERT_GE(ordinary.size(), 8192u);
@@ -1031,9 +1034,10 @@ TEST(GameRun, AGameOnTodaysPathLoadsNoSlowerThanItsOwnTapeOrIsTold) {
   Bytes noise = f.assemble("noise", "\torg 32768\n\tret\n");
   while (noise.size() < 9000) noise.push_back(static_cast<std::uint8_t>(random()));
   const Bytes shortGame = f.assemble("short", "\torg 32768\n\tret\n");
-  for (const auto& [name, code, faster] :
-       {std::tuple{"ordinary", ordinary, true}, std::tuple{"noise", noise, false},
-        std::tuple{"short", shortGame, false}}) {
+  for (const auto& [name, code, image, faster] :
+       {std::tuple{"ordinary", ordinary, false, true}, std::tuple{"noise", noise, false, false},
+        std::tuple{"short", shortGame, false, false}, std::tuple{"noise-image", noise, true, false},
+        std::tuple{"short-image", shortGame, true, false}}) {
     SCOPED_TRACE(name);
     PipelineRun example =
         runExamplePipeline(std::string("todays-path-") + name, generatedSongs(3), false);
@@ -1042,10 +1046,14 @@ TEST(GameRun, AGameOnTodaysPathLoadsNoSlowerThanItsOwnTapeOrIsTold) {
     const Bytes tape = f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
                        codeBlocks("game", code, 32768);
     writeFileBytes(example.folder / "game.tap", tape);
+    copyRoms(example.folder);
     for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
-    const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM}, example.folder);
+    std::vector<std::string> command{CADENZOR_PROGRAM};
+    if (image) command.push_back("--image");
+    const CommandResult cadenzor = runProgram(command, example.folder);
     ASSERT_EQ(cadenzor.exitCode, 0) << cadenzor.output;
-    EXPECT_EQ(cadenzor.output.find("Running game tape"), std::string::npos) << cadenzor.output;
+    EXPECT_EQ(cadenzor.output.find("Running game tape") != std::string::npos, image)
+        << cadenzor.output;
     const std::vector<fs::path> finished = finishedTapes(example.folder);
     ASSERT_EQ(finished.size(), 1u) << cadenzor.output;
     const std::uint64_t finishedTime = tap::loadingTStates(readFileBytes(finished[0]));
@@ -1053,6 +1061,7 @@ TEST(GameRun, AGameOnTodaysPathLoadsNoSlowerThanItsOwnTapeOrIsTold) {
         << finishedTime << " T-states against " << tap::loadingTStates(tape);
     const bool told = !faster && code.size() >= 8192;
     EXPECT_EQ(cadenzor.output.find(notice) != std::string::npos, told) << cadenzor.output;
+    EXPECT_EQ(cadenzor.output.find(hint) != std::string::npos, told && !image) << cadenzor.output;
   }
 }
 
