@@ -141,6 +141,29 @@ TEST(GameImage, StreamsBeyondTheSharedRoomLoadInBlocksOfTheirOwn) {
   EXPECT_EQ(image.blocks().front(), image.shared);
 }
 
+// A shared block that rides in the music code's block is no block of the image's own; its
+// entry in the table does nothing (the loader has moved it into place), and keeps the table's
+// length, so that the music code keeps its own.
+TEST(GameImage, ASharedBlockWithTheMusicCodeKeepsItsEntryWithNothingToDo) {
+  game::GameImage image = game::buildImage(sampleMachine(), false, {}, {{25500, 26000}}, 25500);
+  ASSERT_FALSE(image.shared.empty());
+  const std::vector<std::string> alone = game::imageIncludeLines(&image);
+  const std::size_t blocks = image.blocks().size();
+  image.sharedAfterCode = true;
+  const std::vector<std::string> riding = game::imageIncludeLines(&image);
+  EXPECT_EQ(image.blocks().size(), blocks - 1);
+  EXPECT_TRUE(std::none_of(image.blocks().begin(), image.blocks().end(),
+                           [&](const std::vector<std::uint8_t>& block) { return block == image.shared; }));
+  ASSERT_EQ(riding.size(), alone.size());
+  const auto table = std::find(alone.begin(), alone.end(), "imageparts:") - alone.begin();
+  EXPECT_EQ(alone[table + 1], "\t\tdb\t0FDh,0");
+  EXPECT_EQ(riding[table + 1], "\t\tdb\t0FFh,1");
+  EXPECT_EQ(riding[table + 2], "\t\tdw\t0,0,0,0,0");
+  for (std::size_t i = 0; i < alone.size(); ++i)
+    if (i != static_cast<std::size_t>(table) + 1 && i != static_cast<std::size_t>(table) + 2)
+      EXPECT_EQ(riding[i], alone[i]) << "line " << i;
+}
+
 TEST(GameImage, IncludeLinesWithoutAnImageDefineAnEmptyTable) {
   EXPECT_EQ(game::imageIncludeLines(nullptr),
             (std::vector<std::string>{"GAMEIMAGE\tequ 0", "imageparts:", "\t\tdb\t0FEh"}));

@@ -107,11 +107,15 @@ std::optional<Bytes> packedScreenTape(const Bytes& screenTape, int musicCode) {
 // With a game image the loader's own code loads the screen and the music code as headerless
 // blocks: with the image in one block, BASIC's two headers are most of what the finished tape
 // costs over the game's own. `screen`: its CODE tape, `packed` when it holds packedScreenTape's
-// block. Empty when the music code cannot be read (the code tape's stage then ends the run).
+// block. `afterCode`: the bytes that follow the music code in its block (the image's shared
+// block), which the loader then moves to `afterCodeTo`. Empty when the music code cannot be read (the code tape's stage then ends the run).
 std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::optional<Bytes>& screen,
-                                              bool packed, int musicCode) {
+                                              bool packed, int musicCode,
+                                              std::size_t afterCode = 0, int afterCodeTo = 0) {
   const auto code = platform::readWholeFile(state.inBase(ownFiles::code));
-  if (!code || code->empty() || code->size() > static_cast<std::size_t>(tap::maxDataBytes)) return {};
+  if (!code || code->empty() ||
+      code->size() + afterCode > static_cast<std::size_t>(tap::maxDataBytes))
+    return {};
   std::vector<HeaderlessBlock> blocks;
   if (screen) {
     const int length = static_cast<int>(codeTapeData(*screen).size());
@@ -120,7 +124,9 @@ std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::opti
     else
       blocks.push_back({memoryMap::screenStart, length});
   }
-  blocks.push_back({musicCode, static_cast<int>(code->size())});
+  const int codeBytes = static_cast<int>(code->size());
+  blocks.push_back({musicCode, codeBytes + static_cast<int>(afterCode), false, -1,
+                    musicCode + codeBytes, afterCodeTo, static_cast<int>(afterCode)});
   return blocks;
 }
 
@@ -221,7 +227,8 @@ void runStages(BuildState& state) {
     std::optional<Bytes> packed;
     if (loaderScreen) packed = packedScreenTape(*loaderScreen, shape.musicCode);
     if (packed) screenTape = loaderScreen = std::move(packed);
-    shape.headerless = headerlessBlocks(state, loaderScreen, packed.has_value(), shape.musicCode);
+    shape.headerless = headerlessBlocks(state, loaderScreen, packed.has_value(), shape.musicCode,
+                                        image.afterCode.size(), image.afterCodeTo);
   }
   const std::int64_t songBytes = std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0});
   if (!learned && !state.musicWhileLoading && shape.loadsGame && !game.blocks.empty()) {
@@ -234,7 +241,7 @@ void runStages(BuildState& state) {
   checkGameMemory(state, game.blocks, loaderProgramLength(shape), songBytes);
   refuseOwnInterruptsWithoutRoms(state, game);
   const Bytes loader = buildLoader(state, shape, game.name);
-  const Bytes code = makeCodeTape(state);
+  const Bytes code = makeCodeTape(state, image.afterCode);
   std::optional<zx::OwnTapeLoader> ownLoader;
   if (learned && state.musicWhileLoading)
     ownLoader = musicTapeLoader(state, readPlayerSymbols(state), slotOnes);

@@ -145,7 +145,7 @@ std::size_t GameImage::storedBytes() const {
 
 std::vector<std::vector<std::uint8_t>> GameImage::blocks() const {
   std::vector<std::vector<std::uint8_t>> data;
-  if (!shared.empty()) data.push_back(shared);
+  if (!shared.empty() && !sharedAfterCode) data.push_back(shared);
   for (const ImagePart& part : parts)
     if (loadsOwnBlock(part)) data.push_back(part.stream);
   return data;
@@ -315,9 +315,14 @@ std::vector<std::string> imageIncludeLines(const GameImage* image) {
   equ("IMAGE1FFD", image->machine.port1ffd);
   lines.push_back("imageparts:");
   if (!image->shared.empty()) {
-    lines.push_back("\t\tdb\t0FDh,0");
-    lines.push_back("\t\tdw\t" + std::to_string(image->sharedAddress) + "," +
-                    std::to_string(image->shared.size()) + ",0,0,0");
+    if (image->sharedAfterCode) {
+      lines.push_back("\t\tdb\t0FFh,1");
+      lines.push_back("\t\tdw\t0,0,0,0,0");
+    } else {
+      lines.push_back("\t\tdb\t0FDh,0");
+      lines.push_back("\t\tdw\t" + std::to_string(image->sharedAddress) + "," +
+                      std::to_string(image->shared.size()) + ",0,0,0");
+    }
   }
   for (std::size_t i = 0; i < image->parts.size(); ++i) {
     const ImagePart& part = image->parts[i];

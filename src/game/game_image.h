@@ -52,8 +52,13 @@ struct GameImage {
   std::vector<AddressRange> kept;
   std::uint16_t sharedAddress = 0;
   std::vector<std::uint8_t> shared;  // the shared block's data; empty: none
+  // The shared block rides in the music code's own tape block, after its last byte, and the
+  // finished tape's loader moves it to sharedAddress before the music code starts: a block
+  // fewer on the tape.
+  bool sharedAfterCode = false;
   std::size_t storedBytes() const;  // every stream and tail
-  // The data of every headerless block the music code loads, in loading order.
+  // The data of every headerless block the music code loads, in loading order (the shared
+  // block but when it rides with the music code).
   std::vector<std::vector<std::uint8_t>> blocks() const;
 };
 
@@ -72,7 +77,9 @@ GameImage buildImage(const zx::MachineState& machine, bool is128k, std::bitset<z
 // equates (GAMEIMAGE, IMAGE128K, IMAGEPC, IMAGESP, IMAGEAF ... IMAGEIY, IMAGEI, IMAGER, IMAGEIM,
 // IMAGEIFF, IMAGEBORDER, IMAGE7FFD, IMAGE1FFD) and the label `imageparts`, a table of
 // 12 bytes per entry closed by a byte 0FEh: first, with a shared block, 0FDh, 0, its load
-// address and length (and six zeros); then per part its bank or FFh, 1 for a stream already
+// address and length (and six zeros; where it rides with the music code, in place before
+// the music code runs, an entry with nothing to do, 0FFh, 1 and ten zeros, so that the table
+// keeps its length); then per part its bank or FFh, 1 for a stream already
 // in memory (in the music code or the shared block; 2 for a given-back part's) else 0, the
 // stream's address or label,
 // its length, destination, tail address, tail length. The tails and the streams that travel

@@ -501,6 +501,12 @@ int musicCodeOf(BuildState& state) {
   return symbolOr(readPlayerSymbols(state), "MUSICCODE", memoryMap::musicCodeStart);
 }
 
+// The music code's block as the last assembly made it, in bytes.
+int codeBlockBytes(BuildState& state) {
+  const auto block = platform::readWholeFile(state.inBase(ownFiles::code));
+  return block ? static_cast<int>(block->size()) : 0;
+}
+
 // The game's own interrupt handlers as the watch saw them, and what joins the music to them.
 struct Joining {
   std::vector<handlerHook::Hook> hooks;  // one per handler of the game's own (IM 2)
@@ -941,8 +947,32 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                        "could overwrite the hook on its interrupt handler");
   }
   checkKeptBytes(state, writes, playerKeepRanges(state), musicBank, placement.why);
+  // The shared block rides in the music code's tape block, just past its end, below C000h,
+  // and the loader moves it to its place before the music code starts: there nothing the
+  // start-up writes lies (the ranges the music keeps, and VARM, which it clears), nor the
+  // music code. Each tape block costs a pilot tone and a pause.
+  if (slotOnes == 0 && !image.shared.empty()) {
+    const int code = musicCodeOf(state);
+    const int end = code + codeBlockBytes(state);
+    const int home = image.sharedAddress;
+    const int size = static_cast<int>(image.shared.size());
+    const int varm = symbolOr(readPlayerSymbols(state), "VARM", -1);
+    if (end + size <= 0xC000 && (home >= end || home + size <= code) &&
+        (varm < home || varm >= home + size)) {
+      image.sharedAfterCode = true;
+      writeImageFiles(state, &image, joining.ownHandler);
+      assemblePlayer(state, AssemblyReport::quiet, playerOrg);
+      if (musicCodeOf(state) + codeBlockBytes(state) != end)
+        fatalExit(state, "ERROR!! The music code's block changed its length when the image's "
+                         "shared block was put after it");
+    }
+  }
   GameImageTape tape;
   tape.gameResets = watch.reset;
+  if (image.sharedAfterCode) {
+    tape.afterCode = image.shared;
+    tape.afterCodeTo = image.sharedAddress;
+  }
   for (const Bytes& data : image.blocks()) tape.blocks.push_back(tapBlock(data, slotOnes));
   if (!screenScr) tape.screen = gameScreenTape(game, learned.run);
   std::sort(used.begin(), used.end(),
@@ -954,8 +984,15 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     else
       merged.push_back(range);
   }
-  state.console->printLine("Game image\t\t: " + std::to_string(tape.blocks.size()) + " blocks, " +
-                           std::to_string(image.storedBytes()) + " bytes packed");
+  if (image.sharedAfterCode)
+    state.console->printLine("Game image\t\t: " + std::to_string(image.storedBytes()) +
+                             " bytes packed, in the music code's block" +
+                             (tape.blocks.empty() ? std::string()
+                                                  : " and " + std::to_string(tape.blocks.size()) +
+                                                        " blocks of its own"));
+  else
+    state.console->printLine("Game image\t\t: " + std::to_string(tape.blocks.size()) +
+                             " blocks, " + std::to_string(image.storedBytes()) + " bytes packed");
   state.console->printLine("Music keeps\t\t: " + rangesText(merged) +
                            " (the game's bytes there are left out)");
   if (!inPlace.empty())

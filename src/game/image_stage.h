@@ -43,6 +43,11 @@ void writeGameImageAsm(BuildState& state, const game::LearnedGame* learned);
 // interrupts off, or whose handler cannot be hooked, ends the run saying why.
 struct GameImageTape {
   std::vector<std::vector<std::uint8_t>> blocks;  // whole TAP blocks, headerless
+  // The image's shared block when it rides in the music code's tape block: its data follows
+  // the music code's there, and the loader moves it to `afterCodeTo` once the block has
+  // loaded. Empty: it has a block of its own.
+  std::vector<std::uint8_t> afterCode;
+  int afterCodeTo = 0;
   // The game's own loading screen as a CODE tape, for the loader to show while the music code
   // and the image load; none with a screen.scr, or when the game's loader loads none.
   std::optional<std::vector<std::uint8_t>> screen;

@@ -102,7 +102,7 @@ std::optional<Bytes> makeScreenTape(BuildState& state) {
                        ownFiles::screenTape);
 }
 
-Bytes makeCodeTape(BuildState& state) {
+Bytes makeCodeTape(BuildState& state, const Bytes& after) {
   state.console->printText("Joining tape data \t: ");
   const platform::ReadResult code =
       platform::readRegularFile(state.inBase(ownFiles::code), tap::maxDataBytes);
@@ -113,10 +113,12 @@ Bytes makeCodeTape(BuildState& state) {
     fatalExit(state, tooBigMessage(ownFiles::code));
   }
   if (!code) fatalExit(state, readFailureMessage(code.failure, pathFromAsm(ownFiles::code), 0));
+  Bytes data = code.bytes;
+  data.insert(data.end(), after.begin(), after.end());
   // The player says where its code lies (MUSICCODE); earlier player sources lie at 25500.
   const auto symbols = readPlayerSymbols(state);
   const auto at = symbols.find("MUSICCODE");
-  Bytes tape = writeCodeTape(state, ownFiles::code, code.bytes, "Test",
+  Bytes tape = writeCodeTape(state, ownFiles::code, data, "Test",
                              at == symbols.end() ? musicCodeStart : at->second, ownFiles::codeTape);
   state.console->printLine("Done");
   return tape;

@@ -15,9 +15,10 @@
 // a regular file or is larger than 6912 bytes, and when the tape cannot be written whole.
 std::optional<std::vector<std::uint8_t>> makeScreenTape(BuildState& state);
 
-// Wraps "cadenzor.bin" into the CODE tape "cadenzor.tap" and returns that tape; ends the
-// run when there is no code or the tape cannot be written whole.
-std::vector<std::uint8_t> makeCodeTape(BuildState& state);
+// Wraps "cadenzor.bin" into the CODE tape "cadenzor.tap", `after` following the code in its
+// data block, and returns that tape; ends the run when there is no code or the tape cannot
+// be written whole.
+std::vector<std::uint8_t> makeCodeTape(BuildState& state, const std::vector<std::uint8_t>& after = {});
 
 // The tapes this run made for the finished tape.
 struct OwnTapes {

@@ -401,6 +401,11 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
     ASSERT_GE(finishedBlocks.size(), 3u);
     EXPECT_EQ(finishedBlocks[2].payload().size() == 6912, c.screenAsItIs);
   }
+  // The image's shared block rides in the music code's block: the loader's header and
+  // program, the screen, the music code, and no block of the image's own.
+  EXPECT_NE(cadenzor.output.find("bytes packed, in the music code's block\n"), std::string::npos)
+      << cadenzor.output;
+  EXPECT_EQ(finishedBlocks.size(), screenLoaded ? 4u : 3u);
   const std::vector<std::pair<int, int>> kept = keptRanges(cadenzor.output);
   ASSERT_FALSE(kept.empty()) << cadenzor.output;
   if (c.loaderWritesMusicPlace) {
