@@ -140,7 +140,7 @@ std::string bytesLine(const std::vector<std::uint8_t>& bytes, std::size_t from, 
 std::size_t GameImage::storedBytes() const {
   std::size_t total = 0;
   for (const ImagePart& part : parts) total += part.stream.size() + part.tail.size();
-  return total;
+  return total + last.size();
 }
 
 std::vector<std::vector<std::uint8_t>> GameImage::blocks() const {
@@ -148,6 +148,7 @@ std::vector<std::vector<std::uint8_t>> GameImage::blocks() const {
   if (!shared.empty() && !sharedAfterCode) data.push_back(shared);
   for (const ImagePart& part : parts)
     if (loadsOwnBlock(part)) data.push_back(part.stream);
+  if (!last.empty()) data.push_back(last);
   return data;
 }
 
@@ -282,9 +283,17 @@ GameImage imageAround(const zx::MachineState& machine, bool is128k,
 
 GameImage buildImage(const zx::MachineState& machine, bool is128k,
                      std::bitset<zx::ramBanks> banksUsed, std::vector<AddressRange> kept,
-                     int sharedFrom, const std::vector<AddressRange>& givenBack) {
-  GameImage image = imageAround(machine, is128k, banksUsed, std::move(kept), sharedFrom, givenBack);
+                     int sharedFrom, const std::vector<AddressRange>& givenBack,
+                     AddressRange lastLoad) {
+  std::vector<AddressRange> aside = givenBack;
+  if (lastLoad.last >= lastLoad.first) aside.push_back(lastLoad);
+  GameImage image = imageAround(machine, is128k, banksUsed, std::move(kept), sharedFrom, aside);
   addGivenBack(image, givenBack);
+  if (lastLoad.last >= lastLoad.first) {
+    image.lastLoad = lastLoad;
+    for (int address = lastLoad.first; address <= lastLoad.last; ++address)
+      image.last.push_back(machine.banks[address < 0x8000 ? 5 : 2][address & 0x3FFF]);
+  }
   return image;
 }
 
@@ -313,6 +322,10 @@ std::vector<std::string> imageIncludeLines(const GameImage* image) {
   equ("IMAGEBORDER", image->machine.border);
   equ("IMAGE7FFD", image->machine.port7ffd);
   equ("IMAGE1FFD", image->machine.port1ffd);
+  if (!image->last.empty()) {
+    equ("IMAGELASTSTART", static_cast<unsigned>(image->lastLoad.first));
+    equ("IMAGELASTLENGTH", static_cast<unsigned>(image->last.size()));
+  }
   lines.push_back("imageparts:");
   if (!image->shared.empty()) {
     if (image->sharedAfterCode) {

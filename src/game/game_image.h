@@ -56,6 +56,10 @@ struct GameImage {
   // finished tape's loader moves it to sharedAddress before the music code starts: a block
   // fewer on the tape.
   bool sharedAfterCode = false;
+  // The game's bytes where the music's loader ran (below C000h), in a block of their own that
+  // loads last, over that loader, as they are; empty: none.
+  AddressRange lastLoad{0, -1};
+  std::vector<std::uint8_t> last;
   std::size_t storedBytes() const;  // every stream and tail
   // The data of every headerless block the music code loads, in loading order (the shared
   // block but when it rides with the music code).
@@ -68,14 +72,18 @@ struct GameImage {
 // stack while the image loads (the finished tape's loader CLEARs below the music code).
 // `givenBack` (below C000h): ranges the music needs only while the image loads (its own tape
 // loader); the other parts leave them out, and the game's bytes there (but for the kept ones)
-// come last, in parts that travel in the music code.
+// come last, in parts that travel in the music code. `lastLoad` (below C000h, clear of the kept
+// ranges; last < first: none): the music's loader runs there, and the game's bytes there come
+// in the last block.
 GameImage buildImage(const zx::MachineState& machine, bool is128k, std::bitset<zx::ramBanks> banksUsed,
                      std::vector<AddressRange> kept, int sharedFrom,
-                     const std::vector<AddressRange>& givenBack = {});
+                     const std::vector<AddressRange>& givenBack = {},
+                     AddressRange lastLoad = {0, -1});
 
 // The lines of the generated include file "gameimage.asm" for the music code: the image's
 // equates (GAMEIMAGE, IMAGE128K, IMAGEPC, IMAGESP, IMAGEAF ... IMAGEIY, IMAGEI, IMAGER, IMAGEIM,
-// IMAGEIFF, IMAGEBORDER, IMAGE7FFD, IMAGE1FFD) and the label `imageparts`, a table of
+// IMAGEIFF, IMAGEBORDER, IMAGE7FFD, IMAGE1FFD; IMAGELASTSTART and IMAGELASTLENGTH with a last
+// block) and the label `imageparts`, a table of
 // 12 bytes per entry closed by a byte 0FEh: first, with a shared block, 0FDh, 0, its load
 // address and length (and six zeros; where it rides with the music code, in place before
 // the music code runs, an entry with nothing to do, 0FFh, 1 and ten zeros, so that the table

@@ -362,6 +362,8 @@ constexpr int bankFrameStackBytes = 66;
 // streams that travel in it.
 constexpr int imageLoaderAllowance = 2048;
 
+void unplaceMusic(BuildState& state);
+
 // Finds where the music goes in what the game leaves and, when that is not the fixed layout,
 // tells the player sources and assembles them again. The loader calls the resident part
 // where it lies (MUSICCODE) and CLEARs below it; the whole music code block, which loads
@@ -410,22 +412,53 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     needs.residentBytes += bankFrameStackBytes;
     placement = musicPlace::place(use, needs);
   }
+  std::optional<std::vector<std::uint8_t>> stubBlock;
+  if (placement.where == musicPlace::Where::none && !needs.tapeLoaderRoom && !pagesAsItRuns &&
+      needs.playerMoves) {
+    // Only the entries, a paging MUSICFRAME and the hooks in a gap, the music in a bank, the
+    // image's loader over bytes that load last: its size as that form assembles.
+    musicPlace::Placement trial = fixed;
+    trial.where = musicPlace::Where::moved;
+    trial.stub = true;
+    trial.on128 = {true, 1, musicPlace::playerStart, musicPlace::stubSongs, musicPlace::stubSongRoom, ""};
+    trial.on48 = {};
+    writePlaceFile(state, trial);
+    writeMusicPlaybackAsm(state, songCountOf(symbols), musicPlace::playerStart, false);
+    assemblePlayer(state, AssemblyReport::quiet, musicPlace::playerStart);
+    const std::map<std::string, int> stub = readPlayerSymbols(state);
+    musicPlace::MusicNeeds stubNeeds = needs;
+    stubNeeds.stub = true;
+    stubNeeds.codeMayLieHigh = false;
+    stubNeeds.residentBytes = symbolOr(stub, "RESIDENTEND", 0) - symbolOr(stub, "MUSICCODE", 0);
+    stubNeeds.loadingOnlyBytes = symbolOr(stub, "LASTLOADEND", 0) + 1 -
+                                 symbolOr(stub, "LASTLOADSTART", 0) + imageLoaderAllowance;
+    const musicPlace::Placement minimal = musicPlace::place(use, stubNeeds);
+    if (minimal.where == musicPlace::Where::moved && minimal.on128.found) {
+      placement = minimal;
+      stubBlock = platform::readWholeFile(state.inBase(ownFiles::code));
+    } else {
+      unplaceMusic(state);
+    }
+  }
   if (placement.where == musicPlace::Where::none) {
     fixed.why = placement.why;
     return fixed;
   }
   if (placement.where != musicPlace::Where::moved) return fixed;
-  const int blockEnd = placement.musicCode + (block ? static_cast<int>(block->size()) : 0x10000);
+  const auto& blockNow = stubBlock ? stubBlock : block;
+  const int blockEnd = placement.musicCode + (blockNow ? static_cast<int>(blockNow->size()) : 0x10000);
   const int blockLimit = placement.musicCode >= 0xC000           ? 0x10000
                          : placement.musicCode < placement.table ? placement.table
                                                                  : 0xC000;
   if (blockEnd > blockLimit) {
+    if (placement.stub) unplaceMusic(state);
     fixed.why = "the music code's block would run from " + std::to_string(placement.musicCode) +
                 (blockLimit == 0x10000 ? " past 65535" : " into the vector table or 49152");
     return fixed;
   }
   if (needs128k) placement.on48 = {};
   if (!musicPlace::musicHome(placement).found) {
+    if (placement.stub) unplaceMusic(state);
     fixed.why = musicPlace::musicHome(placement).why;
     return fixed;
   }
@@ -472,12 +505,26 @@ bool covers(const std::vector<AddressRange>& used, const std::vector<ProtectedRa
 GameImage imageOf(const LearnedGame& learned, const zx::MachineState& machine,
                   std::vector<AddressRange> kept, int sharedFrom,
                   std::bitset<zx::ramBanks> alsoWritten = {},
-                  const std::vector<AddressRange>& givenBack = {}) {
+                  const std::vector<AddressRange>& givenBack = {},
+                  AddressRange lastLoad = {0, -1}) {
   std::bitset<zx::ramBanks> banks = alsoWritten;
   for (int bank = 0; bank < zx::ramBanks; ++bank)
     if (learned.run.loadActivity.written[bank].any()) banks.set(bank);
   return game::buildImage(machine, learned.run.model != zx::Model::zx48, banks, std::move(kept),
-                          sharedFrom, givenBack);
+                          sharedFrom, givenBack, lastLoad);
+}
+
+// Where the music's image loader runs over game bytes that load last (LASTLOADSTART to
+// LASTLOADEND); last < first: nowhere.
+AddressRange lastLoadRange(const std::map<std::string, int>& symbols) {
+  const int first = symbolOr(symbols, "LASTLOADSTART", 0);
+  const int last = symbolOr(symbols, "LASTLOADEND", -1);
+  return last < first ? AddressRange{0, -1} : AddressRange{first, last};
+}
+
+bool holds(const AddressRange& outer, const AddressRange& inner) {
+  if (inner.last < inner.first) return outer.last < outer.first;
+  return outer.first == inner.first && outer.last >= inner.last;
 }
 
 // What the music code needs only while it loads the image (its tape loader, with the music
@@ -887,9 +934,11 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   // The tape loader's room while the image loads, which the game gets back after.
   std::vector<AddressRange> givenBack;
   const auto loadingOnly = [&] { return loadingOnlyRanges(readPlayerSymbols(state)); };
+  // The game's bytes where the image's loader runs, in the last block.
+  AddressRange lastLoad{0, -1};
   const auto settled = [&] {
     return covers(used, kept) && covers(givenBack, loadingOnly()) && hooksUsed == hooksAt() &&
-           musicFrame == musicFrameAt();
+           musicFrame == musicFrameAt() && holds(lastLoad, lastLoadRange(readPlayerSymbols(state)));
   };
   int residentAtLeast = 0;
   for (int placing = 0;; ++placing) {
@@ -898,6 +947,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     playerOrg = musicPlace::musicHome(placement).player;
     used.clear();
     givenBack.clear();
+    lastLoad = {0, -1};
     hooksUsed = -1;
     musicBank = musicBankOf(state);
     kept = inGameView(playerKeepRanges(state), musicBank);
@@ -906,6 +956,13 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
       for (const ProtectedRange& range : loadingOnly())
         if (!covers(givenBack, {range})) givenBack.push_back({range.first, range.last});
       hooksUsed = hooksAt();
+      // The range only grows, so that the image and the loader's size settle together.
+      const AddressRange loaderNow = lastLoadRange(readPlayerSymbols(state));
+      if (loaderNow.last < loaderNow.first || lastLoad.last < lastLoad.first ||
+          lastLoad.first != loaderNow.first)
+        lastLoad = loaderNow;
+      else
+        lastLoad.last = std::max(lastLoad.last, loaderNow.last);
       if (musicFrame != musicFrameAt()) {
         musicFrame = musicFrameAt();
         writeHookFile(state, joining.hooks, musicFrame);
@@ -919,7 +976,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
       std::vector<AddressRange> leftOut = used;
       leftOut.insert(leftOut.end(), inPlace.begin(), inPlace.end());
       image = imageOf(learned, machine, std::move(leftOut), musicCodeOf(state),
-                      banksBeforeMoment(joining), givenBack);
+                      banksBeforeMoment(joining), givenBack, lastLoad);
       writeImageFiles(state, &image, joining.ownHandler);
       assemblePlayer(state, AssemblyReport::quiet, playerOrg);
       musicBank = musicBankOf(state);
@@ -995,6 +1052,10 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                              " blocks, " + std::to_string(image.storedBytes()) + " bytes packed");
   state.console->printLine("Music keeps\t\t: " + rangesText(merged) +
                            " (the game's bytes there are left out)");
+  if (lastLoad.last >= lastLoad.first)
+    state.console->printLine("Loads last\t\t: " + rangesText({lastLoad}) +
+                             " (the image's loader runs there: the game's bytes there come in "
+                             "the last block)");
   if (!inPlace.empty())
     state.console->printLine("Screen in place\t\t: " + rangesText(inPlace) +
                              " (the loading screen holds the game's bytes there: not in the image)");

@@ -220,7 +220,7 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
                          (!needs.ownTable || (isFree(taken, fixedTable, tableBytes) &&
                                               isFree(taken, fixedTableJump, tableJumpBytes))) &&
                          isFree(taken, playerStart, fixedSongs - playerStart + needs.songBytes);
-  if (fixedFits) {
+  if (fixedFits && !needs.stub) {
     p.where = Where::fixedLayout;
     p.musicCode = fixedMusicCode;
     if (needs.ownTable) {
@@ -234,10 +234,13 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
     return p;
   }
 
+  // The image's loader, in the minimal form, runs from the bytes after the resident part,
+  // below 49152.
+  const int after = needs.stub ? needs.loadingOnlyBytes : 0;
   int code = isFree(taken, fixedMusicCode, needs.residentBytes)
                  ? fixedMusicCode
-                 : firstRun(taken, needs.loaderTop, pagedSlotStart, needs.residentBytes);
-  const bool high = code < 0 && needs.codeMayLieHigh;
+                 : firstRun(taken, needs.loaderTop, pagedSlotStart - after, needs.residentBytes);
+  const bool high = code < 0 && needs.codeMayLieHigh && !needs.stub;
   if (high) code = firstRun(taken, pagedSlotStart, addressSpace, needs.residentBytes);
   if (code < 0) {
     p.why = "no gap of " + std::to_string(needs.residentBytes) +
@@ -245,7 +248,7 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
     return p;
   }
   p.musicCode = static_cast<std::uint16_t>(code);
-  take(taken, code, needs.residentBytes);
+  take(taken, code, needs.residentBytes + after);
   if (needs.ownTable && !placeTable(taken, p, needs, code, high)) {
     p.musicCode = 0;
     p.why = std::string("no room in ") + (high ? "32768-65535" : "32768-49151") +
@@ -263,7 +266,18 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
   p.on128 = high ? Home{false, 0, playerStart, 0, 0,
                          "the music's entries lie from 49152 up, where a bank would page them out"}
                   : homeIn128kBank(game, taken, needs);
-  p.on48 = homeIn48k(taken, needs, code);
+  if (needs.stub) {
+    p.stub = true;
+    if (p.on128.found && p.on128.bank != 0) {
+      p.on128.songs = stubSongs;
+      p.on128.songRoom = stubSongRoom;
+    } else {
+      p.on128 = {false, 0, playerStart, 0, 0, p.on128.found ? "no RAM bank is left" : p.on128.why};
+    }
+    p.on48 = {false, 0, playerStart, 0, 0, "only the music's entries lie in the game's 48K"};
+  } else {
+    p.on48 = homeIn48k(taken, needs, code);
+  }
   if (!p.on128.found && !p.on48.found) {
     p.musicCode = 0;
     p.table = p.tableJump = 0;
@@ -279,6 +293,12 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
     return p;
   }
   p.where = Where::moved;
+  if (needs.stub) {
+    p.why = std::string("the hooks and a paging stub alone, in ") +
+            (code == fixedMusicCode ? "its fixed place" : "the first gap below 49152 the game leaves") +
+            "; the music itself lives in " + p.on128.why;
+    return p;
+  }
   p.why = code == fixedMusicCode ? "its fixed place"
           : high                  ? "the first gap the game leaves: none below 49152 holds it"
                                   : "the first gap below 49152 the game leaves";
@@ -291,7 +311,7 @@ std::vector<std::string> placeIncludeLines(const Placement& p) {
   const Home& home = musicHome(p);
   // A game that keeps its own handler leaves the table unused: it keeps today's place.
   const bool table = p.table != 0;
-  return {
+  std::vector<std::string> lines{
       equate("MUSICCODE", p.musicCode),
       equate("MUSICTABLE", table ? p.table : p.loaderTable ? p.loaderTable : fixedTable),
       equate("MUSICTABLEJUMP",
@@ -301,6 +321,8 @@ std::vector<std::string> placeIncludeLines(const Placement& p) {
       equate("MUSICROOM", home.found ? home.songRoom : 0),
       equate("PLAYERORG", home.found ? home.player : playerStart),
   };
+  if (p.stub) lines.push_back(equate("MUSICSTUB", 1));
+  return lines;
 }
 
 std::vector<std::string> reportLines(const Placement& p) {

@@ -30,6 +30,11 @@ inline constexpr int tableBytes = 257;
 // handler), and the table leads to the loader's frames.
 inline constexpr int tapeLoaderBytes = 512;
 inline constexpr int tableJumpBytes = 3;
+// The minimal form's bank: the song routines after the player, the songs after them, and
+// MUSICFRAME's stack of 64 bytes at the bank's top.
+inline constexpr int bankCodeRoom = 512;
+inline constexpr std::uint16_t stubSongs = fixedSongs + bankCodeRoom;
+inline constexpr int stubSongRoom = 0x10000 - 64 - stubSongs;
 
 using BankBytes = std::bitset<0x4000>;
 
@@ -64,6 +69,12 @@ struct MusicNeeds {
   // The music code loads the image itself (tapeLoaderBytes): the player and the songs stay
   // clear of the loader's room and of the table's, which the game gets back after the load.
   bool tapeLoaderRoom = false;
+  // The minimal form: residentBytes are only the entries, a MUSICFRAME that pages the bank
+  // in, the hooks and the image's last step; the player, the songs and the song routines go
+  // to a bank the game never pages in, and the image's loader runs from the
+  // `loadingOnlyBytes` after the resident part, over game bytes that load last.
+  bool stub = false;
+  int loadingOnlyBytes = 0;
 };
 
 enum class Where { fixedLayout, moved, none };
@@ -90,6 +101,7 @@ struct Placement {
   Home on128;  // 128K, +2 and +2A/+3
   Home on48;   // 48K with an AY interface
   std::string why;  // why the resident part lies where it does, or why there is no room
+  bool stub = false;  // the minimal form (MusicNeeds::stub)
 };
 
 Placement place(const GameUse& game, const MusicNeeds& needs);

@@ -7,6 +7,7 @@
 #include "core/own_files.h"
 #include "core/run_end.h"
 #include "platform/files.h"
+#include "tape/game_memory.h"
 #include "tools/tool_runner.h"
 #include "zx7/zx7.h"
 
@@ -47,6 +48,31 @@ void packPlayer(BuildState& state, const std::string& assembler, int playerOrg) 
   if (!file->close() || !written) fatalExit(state, "ERROR!! Could not write " + shownAs);
 }
 
+// Code the player sources assemble for the music's bank (BANKCODESTART up to BANKCODEEND)
+// lies in pasmo's output at its own address, far above the rest: it moves to BANKCODEIMAGE,
+// where the rest ends and the start-up copies it from, so that the block carries no gap.
+void moveBankCode(BuildState& state, const std::string& code) {
+  const std::map<std::string, int> symbols = readPlayerSymbols(state);
+  const auto symbol = [&](const char* name) {
+    const auto found = symbols.find(name);
+    return found == symbols.end() ? -1 : found->second;
+  };
+  const int origin = symbol("MUSICCODE"), start = symbol("BANKCODESTART"),
+            end = symbol("BANKCODEEND"), image = symbol("BANKCODEIMAGE");
+  if (origin < 0 || end < 0 || image < origin || start < image || end < start) return;
+  const std::string shownAs = pathFromAsm(ownFiles::code);
+  const auto bytes = platform::readWholeFile(code);
+  if (!bytes || static_cast<int>(bytes->size()) < end - origin)
+    fatalExit(state, "ERROR!! " + shownAs + " does not reach BANKCODEEND, the end of the bank's code");
+  std::vector<std::uint8_t> moved(bytes->begin(), bytes->begin() + (image - origin));
+  moved.insert(moved.end(), bytes->begin() + (start - origin), bytes->begin() + (end - origin));
+  removeOwnFile(state, code, shownAs);
+  auto file = createOwnFile(state, code, shownAs);
+  if (!file) fatalExit(state, "ERROR!! Could not save " + shownAs);
+  const bool written = file->write(moved.data(), moved.size());
+  if (!file->close() || !written) fatalExit(state, "ERROR!! Could not write " + shownAs);
+}
+
 }  // namespace
 
 void assemblePlayer(BuildState& state, AssemblyReport report, int playerOrg) {
@@ -76,6 +102,7 @@ void assemblePlayer(BuildState& state, AssemblyReport report, int playerOrg) {
   // The symbol table tells which memory the music keeps (the KEEP equates, MUSICSTART).
   arguments.insert(arguments.end(), {source, code, symbols});
   runTool(state, assembler, arguments);
+  moveBankCode(state, code);
 
   if (!quiet) state.console->printLine("Done");
 }

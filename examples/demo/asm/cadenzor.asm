@@ -101,12 +101,52 @@ gamepaging      macro
 ; game's paging alone, as a game that pages RAM banks in as it runs needs.
 MUSICPAGES      equ     (MUSICBANK NE 0) OR (PLAYERORG >= 0C000h) OR (MUSICSTART >= 0C000h)
 
+; MUSICSTUB 1 (musicplace.asm): the game leaves too little room for the whole
+; resident part, and a 128K bank it never pages in. Only the entries, a
+; MUSICFRAME that pages the bank in, the hooks and the image's last step stay
+; in the gap (KEEP1); MUSICFRAME's body and the song routines live in the
+; bank (BANKCODESTART up, after the player), with its stack at the bank's top;
+; the image's loader runs from the bytes after the gap (LASTLOADSTART up),
+; whose game bytes the last step loads over it from the last block.
+        if      defined MUSICSTUB
+        else
+MUSICSTUB       equ     0
+        endif
+BANKCODESTART   equ     PLAYERORG+PLAYERROOM
+
+; One frame of the song the game asks for in VARM, else of the current one.
+songframe       macro
+        local   play, back
+        ; VARM holds the song the game asks for; 0 asks for nothing. A frame
+        ; that starts a song plays none: the start is as long as a frame.
+        ld      a,(VARM)
+        or      a
+        jr      z,play
+        ld      hl,playing
+        cp      (hl)
+        jr      z,play
+        ld      (hl),a
+        ld      hl,songstarted
+        ld      (hl),0
+        call    songswitch
+        ld      a,(songstarted)
+        or      a
+        jr      nz,back
+play:
+        call    PLAYERFRAME
+back:
+        endm
+
 ; ---- resident: must survive the game's loading --------------------------
 
         org     MUSICCODE
         jp      start
+        if      MUSICSTUB
+        db      0                       ; (playing lies in the bank)
+        else
 playing:
         db      0                       ; the song number the handler last acted on
+        endif
 musicon:
         db      0                       ; 0 while the tape loads: the handler plays nothing
         db      0,0,0,0
@@ -122,6 +162,33 @@ musicon:
 ; It keeps every register (the player leaves IY and the alternate set alone)
 ; and pages the player's bank in and the game's (BANKM) back on a 128K.
 MUSICFRAME:
+        if      MUSICSTUB
+        ; The bank in, a frame there on the bank's own stack, the game's bank
+        ; back; on a 48K the start-up puts a ret here.
+        push    af
+        ld      a,(musicon)
+        or      a
+        jr      z,musicstuboff
+        push    bc
+        ld      (musicframesp),sp
+        gamepaging
+        and     0F8h
+        or      MUSICBANK
+        ld      sp,0                    ; the bank's top: nothing is pushed before it is in
+        ld      bc,7FFDh
+        out     (c),a
+        call    bankframe
+        gamepaging
+        ld      bc,7FFDh
+        out     (c),a
+        ld      sp,(musicframesp)
+        pop     bc
+musicstuboff:
+        pop     af
+        ret
+musicframesp:
+        dw      0
+        else
         push    af
         push    bc
         push    de
@@ -141,24 +208,7 @@ MUSICFRAME:
         call    pagebank
         endif
 
-        ; VARM holds the song the game asks for; 0 asks for nothing. A frame
-        ; that starts a song plays none: the start is as long as a frame.
-        ld      a,(VARM)
-        or      a
-        jr      z,musicframeplay
-        ld      hl,playing
-        cp      (hl)
-        jr      z,musicframeplay
-        ld      (hl),a
-        ld      hl,songstarted
-        ld      (hl),0
-        call    songswitch
-        ld      a,(songstarted)
-        or      a
-        jr      nz,musicframeback
-musicframeplay:
-        call    PLAYERFRAME
-musicframeback:
+        songframe
         if      MUSICPAGES
         gamepaging                      ; the game's own bank back
         call    pagebank
@@ -179,6 +229,7 @@ musicframesp:
         dw      0
         ds      64                      ; the stack of a frame in the music's bank
 musicframestack:
+        endif
         endif
 
 ; The worst frame of MUSICFRAME, in T-states, the caller's CALL included: 9,932
@@ -225,16 +276,17 @@ LOADSPAN        equ     10463-256*(2*SLOTONES+1)
 LOADMUSIC       equ     0
         endif
 
-; Called before a song starts: the old song's notes must not hang on, and
-; MUSICFRAME learns that a song started. The player's silence keeps A, as
-; irinclude.asm needs (it tests A again after each song routine).
-msetup:
-        ld      hl,songstarted
-        ld      (hl),h
-        jp      PLAYERMUTE
-songstarted:
-        db      0                       ; not 0: msetup ran since MUSICFRAME cleared it
+        if      MUSICSTUB AND (MUSICBANK = 0 OR GAMEIMAGE = 0 OR LOADMUSIC)
+        .error  "MUSICSTUB needs a game image, a MUSICBANK and no --music-while-loading"
+        endif
+; The example's handler, for the game's interrupts through the music's table.
+        if      GAMEIMAGE
+NEEDHANDLER     equ     (MUSICSTUB = 0) OR LOADMUSIC OR (IMAGEOWNHANDLER = 0)
+        else
+NEEDHANDLER     equ     1
+        endif
 
+        if      NEEDHANDLER
 im2handler:
         call    MUSICFRAME
         push    af
@@ -271,6 +323,7 @@ im2exit:
 im2return:
         ei
         reti
+        endif
 
 ; A = what to send to port 7FFDh. The start-up code turns the ret into a nop
 ; on a 128K model whose paging works; on a 48K the routine sends nothing.
@@ -280,12 +333,49 @@ pagebank:
         out     (c),a
         ret
 
+; With MUSICSTUB the song routines lie in the music's bank (they travel at
+; the block's end, where the start-up copies them from), MUSICFRAME's body
+; before them.
+        if      MUSICSTUB
+bankresume      equ     $
+        org     BANKCODESTART
+bankframe:
+        push    de
+        push    hl
+        push    ix
+        songframe
+        pop     ix
+        pop     hl
+        pop     de
+        ret
+playing:
+        db      0                       ; the song number the handler last acted on
+        endif
+
+; Called before a song starts: the old song's notes must not hang on, and
+; MUSICFRAME learns that a song started. The player's silence keeps A, as
+; irinclude.asm needs (it tests A again after each song routine).
+msetup:
+        ld      hl,songstarted
+        ld      (hl),h
+        jp      PLAYERMUTE
+songstarted:
+        db      0                       ; not 0: msetup ran since MUSICFRAME cleared it
+
 ; Starts song A.
 songswitch:
         include "irinclude.asm"         ; (generated)
         ret
 
         include "musicplayback.asm"     ; mus1.. (generated)
+
+        if      MUSICSTUB
+BANKCODEEND     equ     $
+        if      BANKCODEEND > MUSICSTART
+        .error  "the song routines in the music's bank run into MUSICSTART"
+        endif
+        org     bankresume
+        endif
 
         if      LOADMUSIC
 ; A frame of the song (or the silence) while the tape loads, for the tape
@@ -343,6 +433,11 @@ loadticks       macro
         endm
         endif
 
+        if      MUSICSTUB
+IMAGESECTION    defl    1               ; the image's last step, the hooks
+        else
+IMAGESECTION    defl    0               ; all of it
+        endif
         include "imageloader.asm"       ; the game image's loader, when there is one
 
         if      LOADMUSIC
@@ -389,6 +484,18 @@ loadblocks:
         endif
 
 RESIDENTEND     equ     $               ; the game's area starts here
+
+; With MUSICSTUB the image's loader runs from here, over game bytes that load
+; last (LASTLOADSTART-LASTLOADEND, cadenzor reads them).
+        if      MUSICSTUB
+IMAGESECTION    defl    2
+        include "imageloader.asm"
+LASTLOADSTART   equ     RESIDENTEND
+LASTLOADEND     equ     $-1
+        if      RESIDENTEND <= VARM AND $ > VARM
+        .error  "the image's loader covers VARM, the game's song byte"
+        endif
+        endif
 
         if      MUSICCODE >= 0C000h AND MUSICBANK
         .error  "music code from C000h up cannot page the music's bank in: MUSICBANK must be 0"
@@ -499,6 +606,12 @@ startbank:
         ld      hl,playerimage
         ld      de,PLAYERINIT
         call    zx7bin
+        if      MUSICSTUB
+        ld      hl,BANKCODEIMAGE        ; MUSICFRAME's body and the song routines
+        ld      de,BANKCODESTART
+        ld      bc,BANKCODEEND-BANKCODESTART
+        ldir
+        endif
 
         if      LOADMUSIC
         ; Song 1 first, so that it plays while the others unpack.
@@ -603,4 +716,13 @@ playerimage:
         endif
         if      MUSICCODE < 0C000h AND $ > 0C000h
         .error  "the compressed songs run into 49152, where the music's bank goes"
+        endif
+
+; cadenzor moves what was assembled for the music's bank (BANKCODESTART up) to
+; here in cadenzor.bin, where the start-up copies it from.
+BANKCODEIMAGE   equ     $
+        if      MUSICSTUB
+        if      BANKCODEIMAGE+BANKCODEEND-BANKCODESTART > 0C000h OR BANKCODEIMAGE > BANKCODESTART
+        .error  "the block with the bank's code runs into 49152"
+        endif
         endif

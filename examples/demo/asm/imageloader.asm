@@ -29,13 +29,106 @@
 ; play it while a part unpacks. The parts load around the tape loader and the
 ; table; the last parts, in this code, are the game's bytes where those lay.
 
+; IMAGESECTION (cadenzor.asm): 0, all of it here; with MUSICSTUB first 1, the
+; part that stays resident (the last step, the hooks), then 2, the loader,
+; which runs from bytes whose game bytes the last step loads over it.
+
         if      GAMEIMAGE
+        if      IMAGESECTION NE 2
 
 LDBYTES         equ     0556h           ; the ROM's LD-BYTES
 
+; The paging, the interrupts and the registers as the game's load left them,
+; and on to the game.
+imagerestore    macro
+        local   imagepaged
+        ld      a,(pagebank)
+        or      a
+        jr      nz,imagepaged           ; a 48K
+        ; 1FFDh first: a 128K takes 1FFDh for 7FFDh, and the next write wins.
+        ld      a,IMAGE1FFD
+        ld      bc,1FFDh
+        out     (c),a
+        ld      a,IMAGE7FFD
+        if      IMAGE128K = 0
+        ld      (BANKM),a               ; a 48K game on a 128K: the 48 BASIC ROM stays in
+        endif
+        ld      b,7Fh
+        out     (c),a
+imagepaged:
+        ld      a,IMAGEBORDER
+        out     (0FEh),a
+        if      IMAGEIM = 2 OR IMAGEOWNHANDLER
+        ld      a,IMAGEI                ; the game's own handler
+        ld      i,a
+        if      IMAGEIM = 2
+        im      2
+        else
+        im      1                       ; until the game sets up its own (joined) handler
+        endif
+        endif
+        ; (Other IM 0 and IM 1 games keep the music's handler, which chains the ROM's.)
+        ld      a,1
+        ld      (musicon),a
+        ld      sp,imageregisters
+        pop     bc
+        pop     de
+        pop     hl
+        exx
+        pop     af
+        ex      af,af'
+        pop     ix
+        pop     iy
+        pop     bc
+        pop     de
+        pop     hl
+        ld      a,0+((IMAGER-4) AND 7Fh) | (IMAGER AND 80h)
+        ld      r,a                     ; the four instructions up to the game's own count
+        pop     af
+        ld      sp,IMAGESP
+        if      IMAGEIFF
+        ei
+        endif
+        jp      IMAGEPC
+
+imageregisters:
+        dw      IMAGEBC2,IMAGEDE2,IMAGEHL2,IMAGEAF2
+        dw      IMAGEIX,IMAGEIY,IMAGEBC,IMAGEDE,IMAGEHL,IMAGEAF
+        endm
+        endif
+
+        if      IMAGESECTION = 1
+; The last step: the game's bytes where the loader ran, from the last block
+; (IMAGELASTSTART, IMAGELASTLENGTH: cadenzor's, which it makes hold the
+; loader's bytes, LASTLOADSTART up), then on to the game. A block
+; that does not load is waited for again: BASIC is gone by now.
+        if      defined IMAGELASTSTART
+        else
+IMAGELASTSTART  equ     LASTLOADSTART
+IMAGELASTLENGTH equ     LASTLOADEND+1-LASTLOADSTART
+        endif
+imagefinal:
+        ld      sp,imagestack
+imagefinalload:
+        ld      ix,IMAGELASTSTART
+        ld      de,IMAGELASTLENGTH
+        ld      a,0FFh
+        scf
+        call    LDBYTES
+        di
+        jr      nc,imagefinalload
+        imagerestore
+imagepointer:
+        dw      0                       ; the game's SP while a hook plays a frame
+        ds      16                      ; the stack of the last load and of the hooks
+imagestack:
+        include "gamehook.asm"          ; the hooks on the game's own handlers (generated)
+        endif
+
+        if      IMAGESECTION NE 1
 imageload:
         di
-        ld      sp,imagestack
+        ld      sp,imageloadstack
         xor     a
         ld      (musicon),a             ; nothing plays while the image loads
         ld      a,(BANKM)
@@ -172,70 +265,29 @@ imagedone:
         if      LOADMUSIC AND IMAGEOWNHANDLER = 0
         im2build                        ; the table's jump to the music's handler again
         endif
-        ld      a,(pagebank)
-        or      a
-        jr      nz,imagepaged           ; a 48K
-        ; 1FFDh first: a 128K takes 1FFDh for 7FFDh, and the next write wins.
-        ld      a,IMAGE1FFD
-        ld      bc,1FFDh
-        out     (c),a
-        ld      a,IMAGE7FFD
-        if      IMAGE128K = 0
-        ld      (BANKM),a               ; a 48K game on a 128K: the 48 BASIC ROM stays in
-        endif
-        ld      b,7Fh
-        out     (c),a
-imagepaged:
-        ld      a,IMAGEBORDER
-        out     (0FEh),a
-        if      IMAGEIM = 2 OR IMAGEOWNHANDLER
-        ld      a,IMAGEI                ; the game's own handler
-        ld      i,a
-        if      IMAGEIM = 2
-        im      2
+        if      IMAGESECTION = 2
+        jp      imagefinal
         else
-        im      1                       ; until the game sets up its own (joined) handler
+        imagerestore
         endif
-        endif
-        ; (Other IM 0 and IM 1 games keep the music's handler, which chains the ROM's.)
-        ld      a,1
-        ld      (musicon),a
-        ld      sp,imageregisters
-        pop     bc
-        pop     de
-        pop     hl
-        exx
-        pop     af
-        ex      af,af'
-        pop     ix
-        pop     iy
-        pop     bc
-        pop     de
-        pop     hl
-        ld      a,0+((IMAGER-4) AND 7Fh) | (IMAGER AND 80h)
-        ld      r,a                     ; the four instructions up to the game's own count
-        pop     af
-        ld      sp,IMAGESP
-        if      IMAGEIFF
-        ei
-        endif
-        jp      IMAGEPC
-
-imageregisters:
-        dw      IMAGEBC2,IMAGEDE2,IMAGEHL2,IMAGEAF2
-        dw      IMAGEIX,IMAGEIY,IMAGEBC,IMAGEDE,IMAGEHL,IMAGEAF
 imagepaging:
         db      0
+        if      IMAGESECTION = 0
 imagepointer:
         dw      0
+        endif
         ds      64                      ; the stack while the image loads: LD-BYTES, zx7bin, the handler
         if      LOADMUSIC
         ds      32                      ; and loadtick's frame
         endif
-imagestack:
-
+imageloadstack:
+        if      IMAGESECTION = 0
+imagestack      equ     imageloadstack
         include "gamehook.asm"          ; the hooks on the game's own handlers (generated)
+        endif
+
         include "zx7bin.asm"            ; resident here: it unpacks the parts
         include "imageparts.asm"        ; the parts and their tails (generated)
+        endif
 
         endif
