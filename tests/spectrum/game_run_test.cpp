@@ -761,18 +761,25 @@ struct MovedCase {
   int bank;
   int start = 32768;  // the game's block loads from here (jumping to 32768 first)
   int end = 0;        // and up to here; 0: the game's code alone
-  const char* prelude = "";  // code between that jump and 32768
+  std::string prelude;  // code between that jump and 32768
   int bankAtC000 = 0;        // the bank the game keeps at C000h on a 128K
+  // The game's bytes from its start up to 32768 (where the image's loader may have run) are
+  // its own once the finished tape has loaded, but for the handler's count.
+  bool lowBytesChecked = false;
 };
 
 // A game's own IM 2 handler that counts frames at 7FF0h (among the zeros before 32768),
-// through its vector table at D000h and a JP at D1D1h, set up by `call setup`.
-constexpr const char* ownHandlerSetup =
-    "setup:\tdi\n\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n"
-    "\tldir\n\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,handler\n\tld (0D1D2h),hl\n"
-    "\tld a,0D0h\n\tld i,a\n\tim 2\n\tret\n"
-    "handler:\tpush af\n\tpush hl\n\tld hl,(7FF0h)\n\tinc hl\n\tld (7FF0h),hl\n"
-    "\tpop hl\n\tpop af\n\tei\n\treti\n";
+// through its vector table at `page` * 256 (D000h) and a JP at (`page` + 1) * 257 (D1D1h), set
+// up by `call setup`.
+std::string ownHandlerSetup(int page = 0xD0) {
+  const std::string table = std::to_string(page * 256), jump = std::to_string((page + 1) * 257);
+  return "setup:\tdi\n\tld hl," + table + "\n\tld de," + table + "+1\n\tld bc,256\n\tld (hl)," +
+         std::to_string(page + 1) + "\n\tldir\n\tld a,0C3h\n\tld (" + jump +
+         "),a\n\tld hl,handler\n\tld (" + jump + "+1),hl\n\tld a," + std::to_string(page) +
+         "\n\tld i,a\n\tim 2\n\tret\n"
+         "handler:\tpush af\n\tpush hl\n\tld hl,(7FF0h)\n\tinc hl\n\tld (7FF0h),hl\n"
+         "\tpop hl\n\tpop af\n\tei\n\treti\n";
+}
 constexpr std::uint16_t ownHandlerCount = 0x7FF0;
 
 // The frames that 50 counts of that handler take, from one count to the 50th after it (-1
@@ -794,11 +801,11 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
   const std::string name = std::string("moved-") + c.name;
   Fixture f(name + "-game");
   std::string source = "\torg " + std::to_string(c.start) + "\n";
-  if (c.start < 32768) source += "\tjp 32768\n" + std::string(c.prelude) + "\tds 32768-$\n";
+  if (c.start < 32768) source += "\tjp 32768\n" + c.prelude + "\tds 32768-$\n";
   source += std::string(c.body) + "loop:\tei\n\thalt\n\tjr loop\n";
   if (c.end != 0) source += "\tds " + std::to_string(c.end + 1) + "-$\n";
-  const FolderRun run =
-      buildWithGame(name, f.assemble("game", source), c.start, c.start, true);
+  const Bytes game = f.assemble("game", source);
+  const FolderRun run = buildWithGame(name, game, c.start, c.start, true);
   ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
   const CommandResult& cadenzor = run.cadenzor;
   const fs::path& folder = run.example.folder;
@@ -822,11 +829,25 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
     EXPECT_EQ(spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters,
               ay::toneAndVolumeRegisters)
         << "frame " << frame;
-  if (*c.prelude != '\0') EXPECT_EQ(framesForFiftyCounts(spectrum), 50) << "the game's handler";
+  if (!c.prelude.empty()) EXPECT_EQ(framesForFiftyCounts(spectrum), 50) << "the game's handler";
   EXPECT_EQ(spectrum.bankAtC000(), c.bankAtC000) << "the game's paging";
   if (c.bank != 0) {
     for (int offset = 0; offset < 0x4000; ++offset)
       ASSERT_EQ(spectrum.bank(0)[offset], 0x5A) << "the game's byte at " << 0xC000 + offset;
+  }
+  if (c.lowBytesChecked) {
+    // The hook's JP lies over the handler's first bytes.
+    std::smatch hook;
+    ASSERT_TRUE(std::regex_search(cadenzor.output, hook,
+                                  std::regex("a JP at ([0-9A-F]{4})h over its first ([0-9]+) bytes")))
+        << cadenzor.output;
+    const int hookAt = std::stoi(hook[1].str(), nullptr, 16);
+    const int hookEnd = hookAt + std::stoi(hook[2].str());
+    for (int address = c.start; address < 32768; ++address) {
+      if (address == ownHandlerCount || address == ownHandlerCount + 1) continue;
+      if (address >= hookAt && address < hookEnd) continue;
+      ASSERT_EQ(spectrum.memory()[address], game[address - c.start]) << "the game's byte at " << address;
+    }
   }
 
   Spectrum small(Model::zx48);
@@ -836,7 +857,7 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
       3000));
   const size_t writes = small.ayWrites().size();
   small.runFrames(50);
-  if (*c.prelude != '\0') EXPECT_EQ(framesForFiftyCounts(small), 50) << "the game's handler";
+  if (!c.prelude.empty()) EXPECT_EQ(framesForFiftyCounts(small), 50) << "the game's handler";
   const auto inTheGame = [&] {
     const uint16_t pc = small.cpu().reg(z80test::Reg::PC);
     return pc >= 32768 && pc < 32800;
@@ -866,14 +887,14 @@ INSTANTIATE_TEST_SUITE_P(
         // table at D000h and a JP at D1D1h: the player and the songs go above it, and a 48K
         // plays too.
         MovedCase{"Low26800To53153OnBothModels", "\tcall setup\n",
-                  "Music player\t\t: player 53760, songs 55918", 0, 26800, 53153, ownHandlerSetup},
+                  "Music player\t\t: player 53760, songs 55918", 0, 26800, 53153, ownHandlerSetup()},
         // The same game from 25124: no gap below 49152 holds the music's entries (the image's
         // table and tails among them), which go above the game and its handler's JP, with the
         // player and the songs (it never pages).
         MovedCase{"Low25124To53153OnBothModels", "\tcall setup\n",
                   "Music lives\t\t: 53716 (the first gap the game leaves: none below 49152 holds "
                   "it)",
-                  0, 25124, 53153, ownHandlerSetup},
+                  0, 25124, 53153, ownHandlerSetup()},
         // A game that pages bank 3 in as it runs, when it finds a 128K: the music stays
         // below 49152 and leaves the paging alone.
         MovedCase{"PagesAsItRunsOnBothModels", "\tld a,13h\n\tld bc,7FFDh\n\tout (c),a\n",
@@ -882,7 +903,17 @@ INSTANTIATE_TEST_SUITE_P(
         MovedCase{"Im1Low25124To53153OnBothModels", "",
                   "Music lives\t\t: 53154 (the first gap the game leaves: none below 49152 holds "
                   "it)",
-                  0, 25124, 53153}),
+                  0, 25124, 53153},
+        // The game at 25124-53153 with its handler's table at 9000h (the JP at 9191h) fills 49152-65535 and
+        // 24200-24860 as it starts: a gap of about 250 bytes is all it leaves. The hooks and a
+        // paging stub lie there, the music in bank 6 (a 48K runs the game silent), and the
+        // image's loader runs over the game's first bytes, which load last.
+        MovedCase{"StubInA250ByteGapOn128K",
+                  "\tcall setup\n\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n"
+                  "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,660\n\tld (hl),0\n\tldir\n",
+                  "(the hooks and a paging stub alone, in the first gap below 49152 the game "
+                  "leaves; the music itself lives in bank 6, which the game never pages in)",
+                  6, 25124, 53153, ownHandlerSetup(0x90), 0, true}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 
 // Some 10 KB of ordinary game code, made here with a fixed seed: routines of the usual
