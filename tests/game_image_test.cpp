@@ -164,6 +164,25 @@ TEST(GameImage, ASharedBlockWithTheMusicCodeKeepsItsEntryWithNothingToDo) {
       EXPECT_EQ(riding[i], alone[i]) << "line " << i;
 }
 
+// The range the music's loader runs from is in no part: the game's bytes there come as they
+// are in the last block, which the include lines name.
+TEST(GameImage, TheLoadersRangeComesInTheLastBlock) {
+  const zx::MachineState machine = sampleMachine();
+  const AddressRange loader{25200, 25999};
+  const game::GameImage image =
+      game::buildImage(machine, false, {}, {{25000, 25199}, {49152, 65535}}, 25000, {}, loader);
+  for (const game::ImagePart& part : image.parts)
+    EXPECT_TRUE(part.destination + part.length <= loader.first || part.destination > loader.last)
+        << "a part at " << part.destination;
+  ASSERT_EQ(image.last.size(), 800u);
+  EXPECT_TRUE(std::equal(image.last.begin(), image.last.end(),
+                         machine.banks[5].begin() + (loader.first - 0x4000)));
+  EXPECT_EQ(image.blocks().back(), image.last);
+  const std::vector<std::string> lines = game::imageIncludeLines(&image);
+  for (const char* line : {"IMAGELASTSTART\tequ 25200", "IMAGELASTLENGTH\tequ 800"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
 TEST(GameImage, IncludeLinesWithoutAnImageDefineAnEmptyTable) {
   EXPECT_EQ(game::imageIncludeLines(nullptr),
             (std::vector<std::string>{"GAMEIMAGE\tequ 0", "imageparts:", "\t\tdb\t0FEh"}));

@@ -291,6 +291,53 @@ TEST(MusicPlace, AGameThatPagesAsItRunsKeepsTheMusicBelow49152) {
                       "pages RAM banks in as it runs on a 128K");
 }
 
+// The minimal form: a game over 25124-53153 and 53154-65535 that leaves 24868-25123 alone
+// (the munchkin tapes' 256 bytes) gets the entries, the paging stub and the hooks there, the
+// image's loader after them, and the music in bank 6 (its song routines first, its stack at
+// the top); a 48K plays nothing. The loader's bytes must end below 49152, and without a spare
+// bank there is no minimal form.
+TEST(MusicPlace, TheMinimalFormPutsOnlyAStubInASmallGap) {
+  GameUse game = loadsAt(24200, 24867);
+  game.used[0] |= loadsAt(25124, 65535).used[0];
+  game.used[2] |= loadsAt(25124, 65535).used[2];
+  game.used[5] |= loadsAt(25124, 65535).used[5];
+  MusicNeeds needs = exampleNeeds(3000, false);
+  needs.residentBytes = 211;
+  needs.loaderTop = 24200;
+  needs.playerMoves = true;
+  EXPECT_EQ(musicPlace::place(game, needs).where, Where::moved) << "211 bytes fit as they are";
+  needs.residentBytes = 844;
+  EXPECT_EQ(musicPlace::place(game, needs).where, Where::none);
+  needs.residentBytes = 211;
+  needs.stub = true;
+  needs.loadingOnlyBytes = 2600;
+  const Placement p = musicPlace::place(game, needs);
+  ASSERT_EQ(p.where, Where::moved) << p.why;
+  EXPECT_TRUE(p.stub);
+  EXPECT_EQ(p.musicCode, 24868);
+  ASSERT_TRUE(p.on128.found);
+  EXPECT_EQ(p.on128.bank, 6);
+  EXPECT_EQ(p.on128.songs, 51822);
+  EXPECT_EQ(p.on128.songRoom, 65536 - 64 - 51822);
+  EXPECT_FALSE(p.on48.found);
+  EXPECT_EQ(musicPlace::placeIncludeLines(p).back(), "MUSICSTUB\tequ 1");
+  EXPECT_EQ(musicPlace::reportLines(p),
+            (std::vector<std::string>{
+                "Music lives\t\t: 24868 (the hooks and a paging stub alone, in the first gap "
+                "below 49152 the game leaves; the music itself lives in bank 6, which the game "
+                "never pages in)",
+                "Music player\t\t: bank 6, player 49152, songs 51822 (up to 13650 bytes): bank 6, "
+                "which the game never pages in",
+                "Music plays on\t\t: 128K, +2, +2A/+3 (a 48K has no bank 6: the game runs there "
+                "without music)"}));
+
+  needs.loadingOnlyBytes = 0xC000 - 24868 - 210;
+  EXPECT_EQ(musicPlace::place(game, needs).where, Where::none) << "the loader past 49151";
+  needs.loadingOnlyBytes = 2600;
+  for (int bank : {6, 4, 3, 1, 7}) game.banksPaged.set(static_cast<std::size_t>(bank));
+  EXPECT_EQ(musicPlace::place(game, needs).where, Where::none) << "no spare bank";
+}
+
 TEST(MusicPlace, TheVectorTableFindsAnotherPageInBank2) {
   const Placement p = musicPlace::place(loadsAt(44000, 49151), exampleNeeds(1000, true));
   ASSERT_EQ(p.where, Where::moved) << p.why;
