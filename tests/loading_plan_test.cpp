@@ -11,6 +11,7 @@
 #include "tape/loading_plan.h"
 #include "tape/loading_slots.h"
 #include "tape/tap_walk.h"
+#include "zx7/zx7.h"
 
 namespace {
 
@@ -24,16 +25,68 @@ TEST(MusicLoad, TheScreenGoesFirstIntoTheDisplayThenTheGamesBlocks) {
   const auto blocks = musicLoad::loadedBlocks(screenTape, j.game);
   ASSERT_EQ(blocks.size(), 3u);
   EXPECT_EQ(blocks[0].address, 16384);
-  EXPECT_EQ(blocks[0].data, screen);
+  EXPECT_TRUE(blocks[0].screen && blocks[0].packed);
+  EXPECT_EQ(blocks[0].data, zx7::compress(screen));
+  EXPECT_EQ(blocks[0].raw, screen);
   EXPECT_EQ(blocks[1].address, 32768);
   EXPECT_EQ(blocks[1].data, code);
+  EXPECT_FALSE(blocks[1].screen || blocks[1].packed);
   EXPECT_EQ(blocks[2].address, 40000);
   EXPECT_EQ(blocks[2].data, more);
+  const std::string packedLength = std::to_string(blocks[0].data.size());
   EXPECT_EQ(musicLoad::loadTableLines(blocks),
-            (std::vector<std::string>{"LOADMUSIC\tequ 1", "loadtable\tmacro", "\tdw 16384,6912",
-                                      "\tdw 32768,4", "\tdw 40000,2", "\tendm"}));
+            (std::vector<std::string>{"LOADMUSIC\tequ 1", "SCREENLENGTH\tequ " + packedLength,
+                                      "SCREENRAW\tequ 6912", "SCREENPACKED\tequ 1",
+                                      "loadtable\tmacro", "\tdw 32768,4", "\tdw 40000,2", "\tendm"}));
+
+  // Raw: the screen's own bytes, and the same lines but for its length and SCREENPACKED.
+  const auto raw = musicLoad::loadedBlocks(screenTape, j.game, false);
+  ASSERT_EQ(raw.size(), 3u);
+  EXPECT_EQ(raw[0].data, screen);
+  EXPECT_FALSE(raw[0].packed);
+  EXPECT_EQ(musicLoad::loadTableLines(raw),
+            (std::vector<std::string>{"LOADMUSIC\tequ 1", "SCREENLENGTH\tequ 6912",
+                                      "SCREENRAW\tequ 6912", "SCREENPACKED\tequ 0",
+                                      "loadtable\tmacro", "\tdw 32768,4", "\tdw 40000,2", "\tendm"}));
+
   // Without a screen the game's blocks alone.
-  EXPECT_EQ(musicLoad::loadedBlocks(std::nullopt, j.game).size(), 2u);
+  const auto none = musicLoad::loadedBlocks(std::nullopt, j.game);
+  EXPECT_EQ(none.size(), 2u);
+  EXPECT_EQ(musicLoad::loadTableLines(none)[1], "SCREENLENGTH\tequ 0");
+}
+
+// The packed screen goes raw where the music code gives it too little room, or no slot holds its
+// unpacking; raw and absent screens stay as they are.
+TEST(MusicLoad, APackedScreenWithoutRoomGoesRaw) {
+  JoinState j;
+  j.readGame(programBlocks("GAME", 47) + codeBlocks("C", Bytes{1, 2}, 32768));
+  const Bytes screen(6912, 0x5A);
+  const auto blocks = musicLoad::loadedBlocks(codeBlocks("screen", screen, 16384), j.game);
+  const int length = static_cast<int>(blocks[0].data.size());
+  struct Case {
+    std::map<std::string, int> symbols;
+    bool fits;
+    bool goesRaw;
+  };
+  const Case cases[] = {
+      {{{"SCREENROOM", length}}, true, false},
+      {{{"SCREENROOM", length - 1}}, true, true},
+      {{{"SCREENROOM", -100}}, true, true},
+      {{}, true, true},
+      {{{"SCREENROOM", 20000}}, false, true},
+  };
+  for (const Case& c : cases) {
+    const auto raw = musicLoad::withoutRoomForTheScreen(blocks, c.symbols, c.fits);
+    ASSERT_EQ(raw.has_value(), c.goesRaw);
+    if (!raw) continue;
+    ASSERT_EQ(raw->size(), 2u);
+    EXPECT_EQ((*raw)[0].data, screen);
+    EXPECT_FALSE((*raw)[0].packed);
+    EXPECT_EQ((*raw)[1].data, blocks[1].data);
+  }
+  const auto already = musicLoad::loadedBlocks(codeBlocks("screen", screen, 16384), j.game, false);
+  EXPECT_FALSE(musicLoad::withoutRoomForTheScreen(already, {}, false));
+  EXPECT_FALSE(musicLoad::withoutRoomForTheScreen(musicLoad::loadedBlocks(std::nullopt, j.game), {}, false));
 }
 
 TEST(MusicLoad, SlotsFollowThePlayersWorstFrameOrTheRunEnds) {
@@ -75,12 +128,64 @@ TEST(MusicLoad, SlotsFollowThePlayersWorstFrameOrTheRunEnds) {
   }
 }
 
+// The packed screen's slots hold a frame and the player's unpacking together; a player that
+// declares no unpacking, or one no slot holds, sends the screen raw.
+TEST(MusicLoad, ThePackedScreensSlotsHoldAFrameAndItsUnpacking) {
+  struct Case {
+    std::map<std::string, int> symbols;
+    int ones;             // -1: the run ends
+  };
+  const Case cases[] = {
+      {{{"MUSICFRAMET", 10000}, {"SCREENSTEPT", 6000}, {"SCREENSPAN", slots::span(6)}}, 6},
+      {{{"MUSICFRAMET", 10000}, {"SCREENSTEPT", 3000}, {"SCREENSPAN", slots::span(5)}}, 5},
+      {{{"MUSICFRAMET", 10000}}, 0},
+      {{{"SCREENSTEPT", 6000}, {"SCREENSPAN", slots::span(6)}}, 0},
+      {{{"MUSICFRAMET", 10000}, {"SCREENSTEPT", 20000}, {"SCREENSPAN", slots::span(8)}}, 0},
+      {{{"MUSICFRAMET", 10000}, {"SCREENSTEPT", 6000}, {"SCREENSPAN", slots::span(5)}}, -1},
+      {{{"MUSICFRAMET", 10000}, {"SCREENSTEPT", 6000}}, -1},
+  };
+  for (const Case& c : cases) {
+    TapState t;
+    if (c.ones >= 0) {
+      EXPECT_EQ(musicLoad::screenSlotOnes(t.state, c.symbols), c.ones);
+      EXPECT_EQ(t.console.transcript(), "");
+    } else {
+      EXPECT_THROW(musicLoad::screenSlotOnes(t.state, c.symbols), RunEnded);
+      EXPECT_NE(t.console.transcript().find("counts the packed screen's slots with SCREENSPAN"),
+                std::string::npos);
+    }
+  }
+
+  // On the tape the packed screen's block has slots of its size, the game's of theirs.
+  JoinState j;
+  const Bytes code(3000, 0x47);
+  j.readGame(programBlocks("GAME", 47) + codeBlocks("C", code, 32768));
+  Bytes screen(6912, 0);
+  for (size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint8_t>(i * 7 + i / 97);
+  const auto blocks = musicLoad::loadedBlocks(codeBlocks("screen", screen, 16384), j.game);
+  ASSERT_TRUE(blocks[0].packed);
+  TapState t;
+  const Bytes tape = musicLoad::slottedTape(t.state, blocks, 4, 6);
+  const tap::TapeWalk walk = tap::walkTape(tape);
+  ASSERT_EQ(walk.blocks.size(), 2u);
+  const auto read = [&](size_t block, int ones, const Bytes& data) {
+    const tap::TapeBlock& b = walk.blocks[block];
+    const std::span<const uint8_t> bytes = std::span(tape).subspan(b.offset + 2, b.length);
+    const Bytes got = slots::unslottedBlock(bytes, ones, data.size());
+    return got.size() == data.size() + 2 && Bytes(got.begin() + 1, got.end() - 1) == data;
+  };
+  EXPECT_TRUE(read(0, 6, blocks[0].data));
+  EXPECT_FALSE(read(0, 4, blocks[0].data));
+  EXPECT_TRUE(read(1, 4, code));
+  EXPECT_FALSE(read(1, 6, code));
+}
+
 TEST(MusicLoad, TheFinishedTapeIsLoaderMusicCodeAndTheSlottedBlocks) {
   JoinState j;
   j.readGame(programBlocks("GAME", 47) + codeBlocks("C", Bytes(2000, 0x33), 32768));
   const auto blocks = musicLoad::loadedBlocks(std::nullopt, j.game);
   OwnTapes own = JoinState::ownTapes(true);
-  own.musicLoaded = musicLoad::slottedTape(j.state, blocks, 4);
+  own.musicLoaded = musicLoad::slottedTape(j.state, blocks, 4, 5);
   j.join(own);
   const Bytes finished = bytesOf(j.work.read("out_GAME.tap"));
   EXPECT_EQ(finished, bytesOf("<loader><music code>") + *own.musicLoaded)
@@ -96,8 +201,8 @@ TEST(MusicLoad, TheFinishedTapeIsLoaderMusicCodeAndTheSlottedBlocks) {
 
 TEST(MusicLoad, ABlockTooLongForItsSlotsEndsTheRun) {
   TapState t;
-  const std::vector<musicLoad::LoadedBlock> blocks = {{16384, Bytes(49152, 0xFF)}};
-  EXPECT_THROW(musicLoad::slottedTape(t.state, blocks, slots::mostOnes), RunEnded);
+  const std::vector<musicLoad::LoadedBlock> blocks = {{16384, Bytes(49152, 0xFF), false, false, {}}};
+  EXPECT_THROW(musicLoad::slottedTape(t.state, blocks, slots::mostOnes, slots::mostOnes), RunEnded);
   EXPECT_NE(t.console.transcript().find("is too long for a tape block"), std::string::npos);
 }
 

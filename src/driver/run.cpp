@@ -178,6 +178,22 @@ std::optional<HeaderlessTape> headerlessTape(BuildState& state, std::optional<By
   return tape;
 }
 
+// A packed loading screen loads into the music code's start-up, used by then, up to the first
+// of what the music keeps above it: the last assembly tells how much room that leaves. Without
+// the room, or a slot that holds the unpacking, the screen goes raw, assembled again: the code
+// is the same, only the numbers it loads by change.
+void fitLoadingScreen(BuildState& state, std::vector<musicLoad::LoadedBlock>& blocks,
+                      int gameStart, bool slotsHoldIt) {
+  const std::map<std::string, int> symbols = readPlayerSymbols(state);
+  auto raw = musicLoad::withoutRoomForTheScreen(blocks, symbols, slotsHoldIt);
+  if (!raw) return;
+  blocks = std::move(*raw);
+  writeGameStartAsm(state, gameStart, musicLoad::loadTableLines(blocks));
+  const auto playerOrg = symbols.find("PLAYERORG");
+  assemblePlayer(state, AssemblyReport::quiet,
+                 playerOrg == symbols.end() ? memoryMap::playerStart : playerOrg->second);
+}
+
 // The stages in their order: each takes what the ones before it made.
 void runStages(BuildState& state) {
   std::optional<Bytes> screenTape = makeScreenTape(state);
@@ -210,12 +226,17 @@ void runStages(BuildState& state) {
   assemblePlayer(state);
   std::optional<Bytes> musicLoadedTape;
   int slotOnes = 0;
+  int screenOnes = 0;
   if (state.musicWhileLoading) {
     slotOnes = musicLoad::slotOnes(state, readPlayerSymbols(state));
-    musicLoadedTape = musicLoad::slottedTape(state, musicLoaded, slotOnes);
+    screenOnes = musicLoad::screenSlotOnes(state, readPlayerSymbols(state));
   }
   GameImageTape image;
   if (learned) image = settleGameImage(state, *learned, game, screenTape.has_value(), slotOnes);
+  if (state.musicWhileLoading) {
+    fitLoadingScreen(state, musicLoaded, game.start, screenOnes != 0);
+    musicLoadedTape = musicLoad::slottedTape(state, musicLoaded, slotOnes, screenOnes);
+  }
   if (image.screen) screenTape = std::move(image.screen);
   LoaderShape shape = loaderShape(state, screenTape.has_value(), game);
   shape.gameImage = learned.has_value();
@@ -244,7 +265,7 @@ void runStages(BuildState& state) {
   const Bytes code = makeCodeTape(state, image.afterCode);
   std::optional<zx::OwnTapeLoader> ownLoader;
   if (learned && state.musicWhileLoading)
-    ownLoader = musicTapeLoader(state, readPlayerSymbols(state), slotOnes);
+    ownLoader = musicTapeLoader(state, readPlayerSymbols(state), slotOnes, screenOnes);
   // A game image's tape must play its music before it may replace an earlier one.
   const auto checkPlays = [&](const Bytes& tape) {
     checkFinishedTapePlays(state, *learned, tape, image.gameResets,

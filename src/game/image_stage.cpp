@@ -1072,7 +1072,7 @@ constexpr int resetSlackFrames = 2 * framesPerSecond;
 }  // namespace
 
 zx::OwnTapeLoader musicTapeLoader(BuildState& state, const std::map<std::string, int>& symbols,
-                                  int ones) {
+                                  int ones, int screenOnes) {
   const auto entry = symbols.find("TAPELOAD");
   if (entry == symbols.end()) {
     fatalExit(state, "ERROR!! --music-while-loading with a game image needs the entry of the "
@@ -1080,8 +1080,21 @@ zx::OwnTapeLoader musicTapeLoader(BuildState& state, const std::map<std::string,
   }
   zx::OwnTapeLoader loader;
   loader.address = static_cast<std::uint16_t>(entry->second);
-  loader.read = [ones](const zx::TapeBlock& block, std::uint16_t length) {
-    return zx::TapeBlock{slots::unslottedBlock(block.bytes, ones, length)};
+  // A packed screen's block has slots of its own size: the block is read as the one size that
+  // gives all its bytes with a true check byte, as the loader would load it.
+  loader.read = [ones, screenOnes](const zx::TapeBlock& block, std::uint16_t length) {
+    const auto readAs = [&](int size) {
+      return zx::TapeBlock{slots::unslottedBlock(block.bytes, size, length)};
+    };
+    zx::TapeBlock read = readAs(ones);
+    const auto whole = [length](const zx::TapeBlock& b) {
+      return b.payloadSize() == length && b.checksumMatches();
+    };
+    if (!whole(read) && screenOnes != 0 && screenOnes != ones) {
+      zx::TapeBlock screen = readAs(screenOnes);
+      if (whole(screen)) read = std::move(screen);
+    }
+    return read;
   };
   return loader;
 }

@@ -65,10 +65,10 @@ std::optional<std::vector<std::uint8_t>> gameScreenTape(const GameTape& game,
                                                         const game::LoaderRun& run);
 
 // The music code's tape loader as the built-in Spectrum answers it when it plays the
-// finished tape: entered at TAPELOAD from the symbol table, each block's slots (`ones`) left
-// out. Ends the run when the player declares no TAPELOAD.
+// finished tape: entered at TAPELOAD from the symbol table, each block's slots (`ones`, or a
+// packed screen's `screenOnes`) left out. Ends the run when the player declares no TAPELOAD.
 zx::OwnTapeLoader musicTapeLoader(BuildState& state, const std::map<std::string, int>& symbols,
-                                  int ones);
+                                  int ones, int screenOnes = 0);
 
 // The finished tape, before it is written, loaded in the built-in Spectrum (the game's model,
 // a 128K for a 48K game, or without the 128K's ROMs the 48K when the music lies in the game's

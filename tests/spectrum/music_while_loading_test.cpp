@@ -129,6 +129,59 @@ std::vector<uint64_t> runRecordingFrames(ExampleSession& session, size_t firstLo
   return calls;
 }
 
+// The loading screen as it builds up in the display, looked at every frame of the song: from
+// soon after its block's data starts, the display holds a longer and longer run of the screen
+// from its first byte, and nothing after that run has changed since the block began.
+class ScreenBuildUp {
+ public:
+  ScreenBuildUp(Spectrum& spectrum, const std::vector<uint8_t>& screen, size_t block)
+      : spectrum_(spectrum), screen_(screen), block_(block) {}
+
+  void look(uint16_t pc) {
+    if (pc != layout::playerFrame || !spectrum_.pulseTape() || wholeAt_) return;
+    const uint64_t now = spectrum_.cpu().tstates();
+    const uint64_t dataStart = spectrum_.tapeStart() + spectrum_.pulseTape()->dataStart(block_);
+    if (now < dataStart) return;
+    if (before_.empty()) {
+      for (size_t i = 0; i < screen_.size(); ++i)
+        before_.push_back(spectrum_.memory()[static_cast<uint16_t>(display + i)]);
+      dataStart_ = dataStart;
+    }
+    size_t shown = 0;
+    while (shown < screen_.size() && byteAt(shown) == screen_[shown]) ++shown;
+    if (shown < shown_) outOfOrder_ = true;
+    if (shown > shown_) ++growths_;
+    for (size_t i = shown; i < screen_.size() && !outOfOrder_; ++i)
+      if (byteAt(i) != before_[i] && byteAt(i) != screen_[i]) outOfOrder_ = true;
+    shown_ = shown;
+    ++looks_;
+    if (shown > 0 && !firstAt_) firstAt_ = now;
+    if (shown == screen_.size()) wholeAt_ = now;
+  }
+
+  void expectInOrderSoonAndWholeBefore(uint64_t gameStart) const {
+    EXPECT_FALSE(outOfOrder_) << "the screen came out of the display's order";
+    ASSERT_TRUE(firstAt_ && wholeAt_) << shown_ << " bytes shown after " << looks_ << " frames";
+    EXPECT_LT(firstAt_ - dataStart_, second / 2);
+    EXPECT_LT(wholeAt_, gameStart);
+    EXPECT_GT(growths_, 20u) << "built up frame by frame, not all at once";
+    std::cout << "the screen from " << double(firstAt_ - dataStart_) / second << " s into its block, whole after "
+              << double(wholeAt_ - dataStart_) / second << " s, growing in " << growths_ << " of "
+              << looks_ << " frames\n";
+  }
+
+ private:
+  uint8_t byteAt(size_t i) const { return spectrum_.memory()[static_cast<uint16_t>(display + i)]; }
+
+  Spectrum& spectrum_;
+  const std::vector<uint8_t>& screen_;
+  size_t block_;
+  std::vector<uint8_t> before_;
+  uint64_t dataStart_ = 0, firstAt_ = 0, wholeAt_ = 0;
+  size_t shown_ = 0, looks_ = 0, growths_ = 0;
+  bool outOfOrder_ = false;
+};
+
 class MusicWhileLoading : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MusicWhileLoading, TheSongPlaysFromTheMusicCodeToTheGame) {
@@ -137,11 +190,14 @@ TEST_P(MusicWhileLoading, TheSongPlaysFromTheMusicCodeToTheGame) {
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   ExampleSession session(e, c.model, c.path, TapeMode::pulses, 0, PlayOptions{c.speed, 0.05, 7});
   Spectrum& spectrum = session.spectrum;
-  const std::vector<uint64_t> calls = runRecordingFrames(session, firstLoadedBlock);
+  const std::vector<uint8_t> screen = readFileBytes(e.run.folder / "screen.scr");
+  ScreenBuildUp buildUp(spectrum, screen, firstLoadedBlock);
+  const std::vector<uint64_t> calls =
+      runRecordingFrames(session, firstLoadedBlock, [&](uint16_t pc) { buildUp.look(pc); });
   ASSERT_FALSE(calls.empty());
+  buildUp.expectInOrderSoonAndWholeBefore(session.gameStartedAt);
 
   // Every byte of the screen and of the game arrived.
-  const std::vector<uint8_t> screen = readFileBytes(e.run.folder / "screen.scr");
   for (size_t i = 0; i < screen.size(); ++i)
     ASSERT_EQ(spectrum.memory()[static_cast<uint16_t>(display + i)], screen[i]) << "screen " << i;
   const std::vector<TapBlock> game = parseTap(readFileBytes(e.run.folder / "game.tap"));

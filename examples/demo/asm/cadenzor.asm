@@ -272,6 +272,10 @@ SLOTONES        equ     2
 SLOTONES        equ     (SLOTPULSES+2)/2
         endif
 LOADSPAN        equ     10463-256*(2*SLOTONES+1)
+; The loading screen (gamestart.asm): SCREENLENGTH bytes on the tape (0: none),
+; packed when SCREENPACKED, SCREENRAW bytes into the display.
+SCREENSTART     equ     16384
+SCREENEND       equ     SCREENSTART+SCREENRAW
         else
 LOADMUSIC       equ     0
         endif
@@ -441,10 +445,10 @@ IMAGESECTION    defl    0               ; all of it
         include "imageloader.asm"       ; the game image's loader, when there is one
 
         if      LOADMUSIC
-; The screen and the game's blocks, each through the tape loader with the
-; song playing; then the vector table over the loader, and 25509. A block
-; that does not load ends in BASIC's "R Tape loading error", as LOAD does,
-; with the AY silent and interrupt mode 1.
+; The game's blocks (after the screen, which the start-up loads), each through
+; the tape loader with the song playing; then the vector table over the loader,
+; and 25509. A block that does not load ends in BASIC's "R Tape loading error",
+; as LOAD does, with the AY silent and interrupt mode 1.
 loadgame:
         ld      hl,loadblocks
 loadnext:
@@ -467,6 +471,7 @@ loadnext:
         call    TAPELOAD
         pop     hl
         jr      c,loadnext
+loadfailed:
         rst     8
         db      1Ah                     ; R Tape loading error
 loadedall:
@@ -665,6 +670,38 @@ startbank:
         exx
         pop     ix
         pop     iy
+        ; The loading screen first, when there is one, from here: the code that
+        ; unpacks it lies below where its stream loads.
+        ld      hl,SCREENLENGTH
+        ld      a,h
+        or      l
+        jr      z,startloaded
+        if      SCREENPACKED
+        ld      hl,scrwork
+        ld      (TAPEWORK),hl
+        ld      hl,SCREENSPAN
+        ld      (TAPESPAN),hl
+        ld      ix,SCREENBUF
+        else
+        ld      hl,TAPENOWORK
+        ld      (TAPEWORK),hl
+        ld      hl,LOADSPAN
+        ld      (TAPESPAN),hl
+        ld      ix,SCREENSTART
+        endif
+        ld      de,SCREENLENGTH
+        ld      a,0FFh
+        scf
+        call    TAPELOAD
+        jp      nc,loadfailed
+        ld      hl,TAPENOWORK
+        ld      (TAPEWORK),hl
+        ld      hl,LOADSPAN
+        ld      (TAPESPAN),hl
+        ld      a,SCREENPACKED
+        or      a
+        call    nz,scrfinish
+startloaded:
         jp      loadgame
         endif
 
@@ -686,6 +723,209 @@ startbank:
         pop     iy
         ei
         ret
+
+        if      LOADMUSIC
+; The loading screen, packed, unpacked into the display while its own block
+; loads: after every frame of the song the tape loader calls scrwork (TAPEWORK),
+; which writes a little more of the screen from the stream's bytes loaded so
+; far, so that the screen builds up in the display's order as a raw one would.
+; The block's slots hold a frame and scrwork together (SCREENSPAN). What is
+; left when the block has loaded is unpacked a frame at a time (scrfinish). The
+; stream is read as zx7bin reads it, a token at a time, its state kept in
+; scrin.. between calls. A stream spoilt on the tape writes nothing past the
+; screen (its block then fails its check byte).
+SCRTOKENS       equ     2               ; tokens a call takes at most
+SCRBYTES        equ     16              ; and bytes of a match it copies
+SCRAHEAD        equ     6               ; stream bytes a token may read past its first
+; The longest scrwork takes, the loader's call included: a match of two bytes
+; at a far distance, then one whose length has the most bits a stream spoilt on
+; the tape can give it (15 zeros), every bit fetching a flag byte, and the
+; copies of 16 bytes in all: 5,660 T counted (a true screen's lengths have at
+; most 12 zeros: 5,140 T).
+SCREENSTEPT     equ     6000
+SCREENPULSES    equ     (MUSICFRAMET+SCREENSTEPT+400+1546)/1547
+SCREENONES      equ     (SCREENPULSES+2)/2
+SCREENSPAN      equ     10463-256*(2*SCREENONES+1)
+
+scrwork:
+        ld      hl,2                    ; the next byte's place, above the return address
+        add     hl,sp
+        ld      a,(hl)
+        inc     hl
+        ld      h,(hl)
+        ld      l,a
+        ld      de,-SCRAHEAD
+        add     hl,de
+        ld      (scrlimit),hl
+        ld      hl,SCRTOKENS*256+SCRBYTES
+scrrun:                                 ; H: the tokens, L: the bytes this call may take
+        ld      (scrbytes),hl
+scrloop:
+        ld      hl,(scrleft)
+        ld      a,h
+        or      l
+        jp      nz,scrcopy
+        ; A token, while the screen is not whole and the stream holds all it may need.
+        ld      hl,scrtokens
+        ld      a,(hl)
+        or      a
+        ret     z
+        dec     (hl)
+        ld      hl,(scrout)
+        ld      de,SCREENEND
+        or      a
+        sbc     hl,de
+        ret     nc
+        ld      hl,(scrin)
+        ld      de,(scrlimit)
+        or      a
+        sbc     hl,de
+        ret     nc
+        ld      hl,(scrin)
+        ld      de,(scrout)
+        ld      a,(scrbits)
+        call    scrbit
+        jr      c,scrmatch
+        ldi                             ; a literal
+        ld      (scrin),hl
+        ld      (scrout),de
+        ld      (scrbits),a
+        jp      scrloop
+scrmatch:
+        ld      bc,1                    ; the length less one, in Elias gamma
+        ld      e,b
+scrzeros:
+        call    scrbit
+        jr      c,scrvalue
+        inc     e
+        bit     4,e
+        jr      z,scrzeros
+        ld      hl,SCREENEND            ; the end: nothing more to write
+        ld      (scrout),hl
+        ret
+scrvalue:
+        inc     e
+scrvaluebits:
+        dec     e
+        jr      z,scrdistance
+        call    scrbit
+        rl      c
+        rl      b
+        jr      scrvaluebits
+scrdistance:
+        ld      (scrleft),bc            ; the length less one, for now
+        ld      e,(hl)                  ; the distance less one, as zx7bin reads it
+        inc     hl
+        ld      d,0
+        bit     7,e
+        jr      z,scrnear
+        res     7,e
+        call    scrbit
+        rl      d
+        call    scrbit
+        rl      d
+        call    scrbit
+        rl      d
+        call    scrbit
+        rl      d
+        inc     d
+        srl     d
+        jr      nc,scrnear
+        set     7,e
+scrnear:
+        ld      (scrin),hl
+        ld      (scrbits),a
+        ld      hl,(scrout)
+        scf
+        sbc     hl,de
+        ld      (scrfrom),hl
+        ; The length, no more than the screen has room for.
+        ld      hl,SCREENEND
+        ld      de,(scrout)
+        or      a
+        sbc     hl,de                   ; the room, 1 or more
+        ld      de,(scrleft)
+        ex      de,hl
+        or      a
+        sbc     hl,de
+        ex      de,hl
+        jr      c,scrlength             ; length - 1 < room
+        ld      (scrleft),hl
+        jp      scrloop
+scrlength:
+        ld      hl,(scrleft)
+        inc     hl
+        ld      (scrleft),hl
+        jp      scrloop
+scrcopy:                                ; HL: the match's bytes still to copy
+        ld      a,(scrbytes)
+        or      a
+        ret     z
+        ld      c,a
+        ld      b,0
+        sbc     hl,bc                   ; (carry is clear)
+        jr      nc,scrpart              ; the call's bytes, and more left
+        add     hl,bc
+        ld      c,l                     ; all that is left
+        ld      hl,0
+scrpart:
+        ld      (scrleft),hl
+        ld      a,(scrbytes)
+        sub     c
+        ld      (scrbytes),a
+        ld      hl,(scrfrom)
+        ld      de,(scrout)
+        ldir
+        ld      (scrfrom),hl
+        ld      (scrout),de
+        jp      scrloop
+scrbit:
+        add     a,a
+        ret     nz
+        ld      a,(hl)
+        inc     hl
+        rla
+        ret
+
+; The rest of the screen once its block has loaded, a frame of the song on
+; every interrupt (the ROM's, in interrupt mode 1 here) as the next block's
+; pilot plays. The stream may have reached over VARM: nothing there is a request.
+scrfinish:
+        ld      hl,0FFFFh
+        ld      (scrlimit),hl
+        ei
+scrframe:
+        halt
+        call    LOADFRAME
+        ld      hl,48*256+255
+        call    scrrun
+        ld      hl,(scrout)
+        ld      de,SCREENEND
+        or      a
+        sbc     hl,de
+        jr      c,scrframe
+        xor     a
+        ld      (VARM),a
+        ret
+
+scrin:
+        dw      SCREENBUF               ; the stream's next byte
+scrout:
+        dw      SCREENSTART             ; the screen's next byte
+scrleft:
+        dw      0                       ; a match's bytes still to copy
+scrfrom:
+        dw      0                       ; where they come from
+scrlimit:
+        dw      0                       ; the stream's bytes loaded, less SCRAHEAD
+scrbytes:
+        db      0
+scrtokens:
+        db      0
+scrbits:
+        db      40h                     ; a 0 bit and the marker: the first byte is a literal
+SCREENBUF:                              ; the packed screen loads here, over the start-up
+        endif
 
         if      GAMEIMAGE EQ 0
         include "zx7bin.asm"            ; (with an image, resident in imageloader.asm)
@@ -710,6 +950,34 @@ playerimage:
 
         if      MUSICCODE < IM2TABLE AND $ > IM2TABLE
         .error  "the compressed songs run into the interrupt vector table"
+        endif
+
+; The room the packed loading screen has from SCREENBUF (cadenzor sends the
+; screen raw when its stream is longer): up to the first of the player, the
+; songs, the tape loader and the vector table above it, and below C000h (where
+; the music's bank goes in as a frame plays) or BASIC's UDGs.
+        if      LOADMUSIC
+        if      MUSICCODE < 0C000h
+SCREENTOP       defl    0C000h
+        else
+SCREENTOP       defl    0FF58h
+        endif
+        if      PLAYERINIT >= SCREENBUF AND PLAYERINIT < SCREENTOP
+SCREENTOP       defl    PLAYERINIT
+        endif
+        if      MUSICSTART >= SCREENBUF AND MUSICSTART < SCREENTOP
+SCREENTOP       defl    MUSICSTART
+        endif
+        if      LOADERORG >= SCREENBUF AND LOADERORG < SCREENTOP
+SCREENTOP       defl    LOADERORG
+        endif
+        if      IM2TABLE >= SCREENBUF AND IM2TABLE < SCREENTOP
+SCREENTOP       defl    IM2TABLE
+        endif
+SCREENROOM      equ     SCREENTOP-SCREENBUF
+        if      SCREENPACKED AND SCREENLENGTH > SCREENROOM
+        .error  "the packed loading screen has no room to load in"
+        endif
         endif
         if      MUSICCODE < PLAYERORG AND $ > PLAYERORG
         .error  "the compressed songs run into PLAYERORG, where the player unpacks"

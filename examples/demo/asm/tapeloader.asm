@@ -23,6 +23,15 @@
 ;   LOADFRAMET   the longest a frame of LOADFRAME takes, in T-states
 ;   LOADSPAN     the data between two slots in 256ths of a unit (a 0 bit is
 ;                a unit, a 1 bit two), as the tool sized the slots
+; It gives the includer, for a block whose slots have room for more than a frame:
+;   TAPEWORK     a word holding the address of a routine called after every
+;                frame, which finds the place of the next byte to load (bytes
+;                below it have loaded) on the stack, in the word above its return
+;                address; it may use AF, BC, DE, HL and IX. TAPENOWORK
+;                calls nothing, as at first; the slots must hold the frame and
+;                the routine together
+;   TAPESPAN     a word holding the span the next block's slots are sized for:
+;                LOADSPAN at first
 ;
 ; The tape: after the sync the block's bits follow at the ROM's timings (a
 ; 0 bit two pulses of 855 T, a 1 bit two of 1,710 T). Both the tool and this
@@ -179,8 +188,11 @@ tlshort:
         ld      c,a
         ld      hl,1                    ; H: the XOR so far, L: the bits of a byte behind a marker bit
         exx
-        ld      hl,LOADSPAN-1           ; the units left to the next slot, less one
-        ld      de,LOADSPAN
+tlspan:
+        ld      de,LOADSPAN             ; the block's span (TAPESPAN), as the caller set it
+        ld      h,d                     ; the units left to the next slot, less one
+        ld      l,e
+        dec     hl
         exx
 
 ; ---- the data ------------------------------------------------------------
@@ -241,7 +253,8 @@ tlcheck:
         push    hl
         exx
         pop     de
-        ld      hl,LOADSPAN-1
+        ld      hl,(tlspan+1+TLOFF)
+        dec     hl
         sbc     hl,de                   ; (carry is clear)
         srl     h
         rr      l
@@ -333,6 +346,8 @@ tlplay:
         push    hl
         push    ix
         call    LOADFRAME
+tlwork:
+        call    tlnowork+TLOFF          ; TAPEWORK, the next byte's place above its return
         ld      b,0                     ; as the next edge loop's first round
         ld      a,7Fh
         in      a,(0FEh)
@@ -344,6 +359,9 @@ tlplay:
         and     40h
         xor     c
         ld      c,a
+        ret
+
+tlnowork:
         ret
 
 ; Waits for the EAR bit to change, B counting rounds up. Z set: B ran out
@@ -364,3 +382,6 @@ tledge:
         out     (0FEh),a
         ret
 tlsourceend:
+TAPEWORK        equ     tlwork+1+TLOFF  ; the word to set to a routine of the caller's
+TAPENOWORK      equ     tlnowork+TLOFF  ; and to set it back to
+TAPESPAN        equ     tlspan+1+TLOFF  ; the word to set to another block's LOADSPAN
