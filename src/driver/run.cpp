@@ -130,6 +130,24 @@ std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::opti
   return blocks;
 }
 
+// The loader's shape with the loading screen (its CODE tape) ZX7-packed in the loader's own
+// line, unpacked into the display as soon as the loader runs, before the music code loads:
+// no block of its own, so a pilot tone and a pause fewer, and the screen shows sooner. None
+// when the program would then reach the machine stack below the music code.
+std::optional<LoaderShape> screenInLoader(BuildState& state, LoaderShape shape, const Bytes& screenTape,
+                                          std::size_t afterCode, int afterCodeTo) {
+  shape.headerless =
+      headerlessBlocks(state, std::nullopt, false, shape.musicCode, afterCode, afterCodeTo);
+  if (shape.headerless.empty()) return std::nullopt;
+  HeaderlessBlock screen;
+  screen.unpackTo = memoryMap::screenStart;
+  screen.carried = zx7::compress(codeTapeData(screenTape));
+  shape.headerless.insert(shape.headerless.begin(), std::move(screen));
+  const int end = memoryMap::loaderStart + loaderProgramLength(shape) + memoryMap::loaderWorkspace;
+  if (end > shape.musicCode - memoryMap::machineStackBytes) return std::nullopt;
+  return shape;
+}
+
 // Blocks as they stand, for the loader's own code to load: the screen (packed where that is
 // shorter) and the music code without their headers, then, once the music plays, the
 // game's blocks, each packed where it can be (headerlessGameBlocks). None, and the loader
@@ -245,11 +263,19 @@ void runStages(BuildState& state) {
   if (learned) {
     // With the music while loading, the music code loads the screen itself.
     std::optional<Bytes> loaderScreen = state.musicWhileLoading ? std::nullopt : screenTape;
-    std::optional<Bytes> packed;
-    if (loaderScreen) packed = packedScreenTape(*loaderScreen, shape.musicCode);
-    if (packed) screenTape = loaderScreen = std::move(packed);
-    shape.headerless = headerlessBlocks(state, loaderScreen, packed.has_value(), shape.musicCode,
-                                        image.afterCode.size(), image.afterCodeTo);
+    std::optional<LoaderShape> carrying;
+    if (loaderScreen)
+      carrying = screenInLoader(state, shape, *loaderScreen, image.afterCode.size(), image.afterCodeTo);
+    if (carrying) {
+      shape = std::move(*carrying);
+      screenTape.reset();
+    } else {
+      std::optional<Bytes> packed;
+      if (loaderScreen) packed = packedScreenTape(*loaderScreen, shape.musicCode);
+      if (packed) screenTape = loaderScreen = std::move(packed);
+      shape.headerless = headerlessBlocks(state, loaderScreen, packed.has_value(), shape.musicCode,
+                                          image.afterCode.size(), image.afterCodeTo);
+    }
   }
   const std::int64_t songBytes = std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0});
   if (!learned && !state.musicWhileLoading && shape.loadsGame && !game.blocks.empty()) {

@@ -160,15 +160,24 @@ void unpacker(RelativeCode& code, const std::string& prefix = "unpack") {
 // Position-independent code that loads each block with the ROM's LD-BYTES, as LOAD does the
 // data after a header, and calls the ones that begin with code or unpacks the ones that are
 // ZX7 streams; a block that does not load ends in "R Tape loading error", and BREAK in
-// LD-BYTES' own report. HL' and IY stay BASIC's.
-std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
+// LD-BYTES' own report. HL' and IY stay BASIC's. A first block `carried` unpacks from
+// `carriedAt` bytes past the code's start, where USR enters it (with BC holding that address).
+std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks, int carriedAt = 0) {
   RelativeCode code;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const auto [address, length, call, unpackTo, moveFrom, moveTo, moveLength] = blocks[i];
+    const auto& [address, length, call, unpackTo, moveFrom, moveTo, moveLength, carried] = blocks[i];
+    const bool last = i + 1 == blocks.size();
+    if (!carried.empty()) {
+      if (i > 0) throw std::logic_error("only the first block may travel in the loader");
+      // LD HL,carriedAt; ADD HL,BC; LD DE,unpackTo; the unpacker
+      code.bytes({0x21, carriedAt, carriedAt >> 8, 0x09, 0x11, unpackTo, unpackTo >> 8});
+      unpacker(code, "unpack" + std::to_string(i));
+      if (last) code.bytes({0xC9});  // RET
+      continue;
+    }
     // LD IX,address; LD DE,length; LD A,0FFh; SCF; CALL 0556h
     code.bytes({0xDD, 0x21, address, address >> 8, 0x11, length, length >> 8, 0x3E, 0xFF, 0x37,
                 0xCD, 0x56, 0x05});
-    const bool last = i + 1 == blocks.size();
     if (last && !call && unpackTo < 0 && moveLength <= 0) {
       code.bytes({0xD8});  // RET C
     } else {
@@ -212,9 +221,14 @@ std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
   const bool gameBlocks = shape.loadsGame && !shape.gameHeaderless.empty();
   if (gameBlocks) lines.push_back({60, ""});
   if (shape.loadsGame) lines.push_back({lines.back().number + 10, statements.startGame});
-  const std::string first = headerlessLoader(shape.headerless);
   const std::string second = gameBlocks ? headerlessLoader(shape.gameHeaderless) : "";
-  lines.push_back({lines.back().number + 10, token::rem + first + second, true});
+  // A stream the loader carries follows both codes (the value does not change the length).
+  const int carriedAt = static_cast<int>(headerlessLoader(shape.headerless).size() + second.size());
+  const std::string first = headerlessLoader(shape.headerless, carriedAt);
+  std::string carried;
+  for (const HeaderlessBlock& block : shape.headerless)
+    carried.append(block.carried.begin(), block.carried.end());
+  lines.push_back({lines.back().number + 10, token::rem + first + second + carried, true});
   // The code follows the REM token of the last line; the calls' own digits count too.
   for (int offset = 0;;) {
     lines[3].text = callFromProg(offset);

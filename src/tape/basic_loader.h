@@ -28,7 +28,8 @@ std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text);
 // block begins with code that the loader then calls (unpackingBlock's). With `unpackTo` (0 or
 // more) the block is a ZX7 stream that the loader then unpacks there, with its own unpacker.
 // With `moveLength` (above 0) the loader then moves that many bytes from `moveFrom` to
-// `moveTo` (the two may overlap).
+// `moveTo` (the two may overlap). With `carried` nothing loads: the ZX7 stream travels in the
+// loader's own line, after its code, and unpacks to `unpackTo` (the first block only).
 struct HeaderlessBlock {
   int address = 0;
   int length = 0;
@@ -37,6 +38,7 @@ struct HeaderlessBlock {
   int moveFrom = 0;
   int moveTo = 0;
   int moveLength = 0;
+  std::vector<std::uint8_t> carried = {};
 };
 
 // A block's data that unpacks the ZX7 `stream` it carries to `unpackTo` when called at

@@ -391,21 +391,21 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   }
   EXPECT_EQ(cadenzor.output.find("Screen in place\t\t: ") != std::string::npos, c.screenInPlace)
       << cadenzor.output;
-  // Every block a standard one with a true checksum; the screen's data block (at 16384, the
-  // loader unpacks it there when it is packed) comes right after the loader.
+  // Every block a standard one with a true checksum.
   const std::vector<TapBlock> finishedBlocks = parseTap(readFileBytes(finished[0]));
   for (const TapBlock& block : finishedBlocks) EXPECT_TRUE(block.checksumMatches());
   const bool screenLoaded = c.screenScr || c.tape == ordinaryGameWithScreen ||
                             c.tape == ordinaryGameNoiseScreen;
-  if (screenLoaded) {
-    ASSERT_GE(finishedBlocks.size(), 3u);
-    EXPECT_EQ(finishedBlocks[2].payload().size() == 6912, c.screenAsItIs);
-  }
-  // The image's shared block rides in the music code's block: the loader's header and
-  // program, the screen, the music code, and no block of the image's own.
+  // The loading screen travels packed in the loader's own line where that leaves the machine
+  // stack below the music code its room (not below music code moved to 24200, nor a screen
+  // that does not pack), else in a block of its own right after the loader, at 16384 as it is
+  // or packed with its unpacker. Then the music code, the image's shared block riding in its
+  // block: no block of the image's own.
+  const bool screenBlock = screenLoaded && (c.screenAsItIs || c.loaderWritesMusicPlace);
+  ASSERT_EQ(finishedBlocks.size(), screenBlock ? 4u : 3u) << cadenzor.output;
+  if (screenBlock) EXPECT_EQ(finishedBlocks[2].payload().size() == 6912, c.screenAsItIs);
   EXPECT_NE(cadenzor.output.find("bytes packed, in the music code's block\n"), std::string::npos)
       << cadenzor.output;
-  EXPECT_EQ(finishedBlocks.size(), screenLoaded ? 4u : 3u);
   const std::vector<std::pair<int, int>> kept = keptRanges(cadenzor.output);
   ASSERT_FALSE(kept.empty()) << cadenzor.output;
   if (c.loaderWritesMusicPlace) {
