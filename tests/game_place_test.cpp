@@ -334,6 +334,9 @@ TEST(MusicPlace, TheMinimalFormPutsOnlyAStubInASmallGap) {
   needs.loadingOnlyBytes = 0xC000 - 24868 - 210;
   EXPECT_EQ(musicPlace::place(game, needs).where, Where::none) << "the loader past 49151";
   needs.loadingOnlyBytes = 2600;
+  needs.songBytes = 13651;
+  EXPECT_EQ(musicPlace::place(game, needs).where, Where::none) << "songs over the bank's stack";
+  needs.songBytes = 3000;
   for (int bank : {6, 4, 3, 1, 7}) game.banksPaged.set(static_cast<std::size_t>(bank));
   EXPECT_EQ(musicPlace::place(game, needs).where, Where::none) << "no spare bank";
 }

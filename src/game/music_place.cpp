@@ -268,11 +268,16 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
                   : homeIn128kBank(game, taken, needs);
   if (needs.stub) {
     p.stub = true;
-    if (p.on128.found && p.on128.bank != 0) {
+    if (p.on128.found && p.on128.bank != 0 && needs.songBytes <= stubSongRoom) {
       p.on128.songs = stubSongs;
       p.on128.songRoom = stubSongRoom;
     } else {
-      p.on128 = {false, 0, playerStart, 0, 0, p.on128.found ? "no RAM bank is left" : p.on128.why};
+      p.on128 = {false, 0, playerStart, 0, 0,
+                 !p.on128.found      ? p.on128.why
+                 : p.on128.bank == 0 ? "no RAM bank is left"
+                                     : "the songs take more than the " +
+                                           std::to_string(stubSongRoom) +
+                                           " bytes the bank leaves them beside the song routines"};
     }
     p.on48 = {false, 0, playerStart, 0, 0, "only the music's entries lie in the game's 48K"};
   } else {
