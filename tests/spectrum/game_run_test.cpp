@@ -836,13 +836,14 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
       ASSERT_EQ(spectrum.bank(0)[offset], 0x5A) << "the game's byte at " << 0xC000 + offset;
   }
   if (c.lowBytesChecked) {
-    // The hook's JP lies over the handler's first bytes.
+    // The hook's JP lies over the handler's first bytes (an IM 1 game has none).
     std::smatch hook;
-    ASSERT_TRUE(std::regex_search(cadenzor.output, hook,
-                                  std::regex("a JP at ([0-9A-F]{4})h over its first ([0-9]+) bytes")))
-        << cadenzor.output;
-    const int hookAt = std::stoi(hook[1].str(), nullptr, 16);
-    const int hookEnd = hookAt + std::stoi(hook[2].str());
+    int hookAt = 0, hookEnd = 0;
+    if (std::regex_search(cadenzor.output, hook,
+                          std::regex("a JP at ([0-9A-F]{4})h over its first ([0-9]+) bytes"))) {
+      hookAt = std::stoi(hook[1].str(), nullptr, 16);
+      hookEnd = hookAt + std::stoi(hook[2].str());
+    }
     for (int address = c.start; address < 32768; ++address) {
       if (address == ownHandlerCount || address == ownHandlerCount + 1) continue;
       if (address >= hookAt && address < hookEnd) continue;
@@ -904,16 +905,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "Music lives\t\t: 53154 (the first gap the game leaves: none below 49152 holds "
                   "it)",
                   0, 25124, 53153},
-        // The game at 25124-53153 with its handler's table at 9000h (the JP at 9191h) fills 49152-65535 and
-        // 24200-24860 as it starts: a gap of about 250 bytes is all it leaves. The hooks and a
-        // paging stub lie there, the music in bank 6 (a 48K runs the game silent), and the
-        // image's loader runs over the game's first bytes, which load last.
-        MovedCase{"StubInA250ByteGapOn128K",
+        // The game at 25124-53153 with its handler's table at 9000h (the JP at 9191h) fills
+        // 49152-65535 and 24200-24840 as it starts: a gap of about 240 bytes (below the ROM's
+        // interrupts on its stack) is all it leaves. The hooks and a paging stub lie there, the
+        // music in bank 6 (a 48K runs the game silent), and the image's loader runs over the
+        // game's first bytes, which load last.
+        MovedCase{"StubInA240ByteGapOn128K",
                   "\tcall setup\n\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n"
-                  "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,660\n\tld (hl),0\n\tldir\n",
+                  "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\n",
                   "(the hooks and a paging stub alone, in the first gap below 49152 the game "
                   "leaves; the music itself lives in bank 6, which the game never pages in)",
-                  6, 25124, 53153, ownHandlerSetup(0x90), 0, true}),
+                  6, 25124, 53153, ownHandlerSetup(0x90), 0, true},
+        // The same in interrupt mode 1, loaded at 25124-40959, filling 24200-24810 and
+        // A1A4h-FFFFh as it starts: the stub and the music's handler go to the gap of 300
+        // bytes, its vector table to A000h.
+        MovedCase{"Im1StubOn128K",
+                  "\tld hl,0A1A4h\n\tld de,0A1A5h\n\tld bc,0FFFFh-0A1A4h\n\tld (hl),5Ah\n\tldir\n"
+                  "\tld hl,24200\n\tld de,24201\n\tld bc,610\n\tld (hl),0\n\tldir\n",
+                  "(the hooks and a paging stub alone, in the first gap below 49152 the game "
+                  "leaves; the music itself lives in bank 6, which the game never pages in)",
+                  6, 25124, 40959, "", 0, true}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 
 // Some 10 KB of ordinary game code, made here with a fixed seed: routines of the usual

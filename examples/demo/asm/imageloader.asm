@@ -120,7 +120,9 @@ imagefinalload:
         imagerestore
 imagepointer:
         dw      0                       ; the game's SP while a hook plays a frame
-        ds      16                      ; the stack of the last load and of the hooks
+        ds      24                      ; the stack of the last load (LD-BYTES' 4 bytes,
+                                        ; and 18 for the ROM's interrupt routine should
+                                        ; one come as LD-BYTES ends) and of the hooks
 imagestack:
         include "gamehook.asm"          ; the hooks on the game's own handlers (generated)
         endif
