@@ -413,8 +413,7 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     placement = musicPlace::place(use, needs);
   }
   std::optional<std::vector<std::uint8_t>> stubBlock;
-  if (placement.where == musicPlace::Where::none && !needs.tapeLoaderRoom && !pagesAsItRuns &&
-      needs.playerMoves) {
+  if (placement.where == musicPlace::Where::none && !needs.tapeLoaderRoom && !pagesAsItRuns) {
     // Only the entries, a paging MUSICFRAME and the hooks in a gap, the music in a bank, the
     // image's loader over bytes that load last: its size as that form assembles.
     musicPlace::Placement trial = fixed;
@@ -432,7 +431,9 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     stubNeeds.residentBytes = symbolOr(stub, "RESIDENTEND", 0) - symbolOr(stub, "MUSICCODE", 0);
     stubNeeds.loadingOnlyBytes = symbolOr(stub, "LASTLOADEND", 0) + 1 -
                                  symbolOr(stub, "LASTLOADSTART", 0) + imageLoaderAllowance;
-    const musicPlace::Placement minimal = musicPlace::place(use, stubNeeds);
+    // Player sources that know the form say where the image's loader runs.
+    const musicPlace::Placement minimal =
+        stub.contains("LASTLOADSTART") ? musicPlace::place(use, stubNeeds) : musicPlace::Placement{};
     if (minimal.where == musicPlace::Where::moved && minimal.on128.found) {
       placement = minimal;
       stubBlock = platform::readWholeFile(state.inBase(ownFiles::code));
