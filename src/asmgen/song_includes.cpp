@@ -1,5 +1,7 @@
 #include "asmgen/song_includes.h"
 
+#include <algorithm>
+
 #include "asmgen/include_writer.h"
 #include "core/own_files.h"
 #include "inputs/song_budget.h"
@@ -34,6 +36,22 @@ std::vector<std::string> musicDepacksAsmLines(int songCount) {
   }
   lines.emplace_back();
   return lines;
+}
+
+std::vector<std::string> jointMusicAsmLines(const std::vector<std::uint8_t>& stream) {
+  std::vector<std::string> lines = {"musicbin1:"};
+  for (std::size_t at = 0; at < stream.size(); at += 16) {
+    std::string line = "db ";
+    for (std::size_t i = at; i < std::min(stream.size(), at + 16); ++i)
+      line += (i > at ? "," : "") + std::to_string(stream[i]);
+    lines.push_back(line);
+  }
+  lines.emplace_back();
+  return lines;
+}
+
+std::vector<std::string> jointMusicDepacksAsmLines() {
+  return {"ld hl,musicbin1", "ld de,MUSICSTART", "call zx7bin", ""};
 }
 
 void writeMusicAsm(BuildState& state, int songCount) {

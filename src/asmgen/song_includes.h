@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,11 @@ std::string songDestination(int songNumber);
 
 std::vector<std::string> musicAsmLines(int songCount);
 std::vector<std::string> musicDepacksAsmLines(int songCount);
+
+// Every song in one ZX7 stream, `stream`, unpacked at once from MUSICSTART: the songs lie one
+// after the other there, and a stream of them all finds what they share.
+std::vector<std::string> jointMusicAsmLines(const std::vector<std::uint8_t>& stream);
+std::vector<std::string> jointMusicDepacksAsmLines();
 
 void writeMusicAsm(BuildState& state, int songCount);
 void writeMusicDepacksAsm(BuildState& state, int songCount);

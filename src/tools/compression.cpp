@@ -3,11 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "asmgen/include_writer.h"
+#include "asmgen/song_includes.h"
 #include "core/file_checks.h"
+#include "core/own_files.h"
 #include "core/run_end.h"
 #include "inputs/song_budget.h"
 #include "platform/files.h"
 #include "tools/tool_runner.h"
+#include "zx7/zx7.h"
 
 namespace {
 
@@ -48,4 +52,26 @@ void compressSongs(BuildState& state, int songCount) {
     total = addWrapping(total, size);
   }
   console.printLine("Total compressed size   : " + std::to_string(total) + " bytes");
+}
+
+void packSongsTogether(BuildState& state, int songCount) {
+  const std::string separator(1, platform::pathSeparator());
+  std::vector<std::uint8_t> songs;
+  std::int64_t ownStreams = 0;
+  for (int n = 1; n <= songCount; ++n) {
+    const std::string songPath = state.inBase("bin") + separator + "music" + twoDigit(n) + ".pt3";
+    const platform::ReadResult song = platform::readRegularFile(songPath, maxSongBytes);
+    if (!song) return;
+    songs.insert(songs.end(), song.bytes.begin(), song.bytes.end());
+    const std::int64_t size = platform::fileSize(songPath + ".zx7");
+    if (size < 0) return;
+    ownStreams += size;
+  }
+  const std::vector<std::uint8_t> stream = zx7::compress(songs);
+  if (songCount < 2 || static_cast<std::int64_t>(stream.size()) >= ownStreams) return;
+  writeIncludeFile(state, ownFiles::musicAsm, jointMusicAsmLines(stream), IncludeReport::none);
+  writeIncludeFile(state, ownFiles::musicDepacksAsm, jointMusicDepacksAsmLines(),
+                   IncludeReport::none);
+  state.console->printLine("Songs packed together\t: " + std::to_string(stream.size()) +
+                           " bytes, one stream on the finished tape");
 }

@@ -8,3 +8,9 @@
 // budget, when an old compressed file cannot be removed, when zx7 is missing or fails
 // (runTool), and when the compressed file's size cannot be read.
 void compressSongs(BuildState& state, int songCount);
+
+// Packs every song into one ZX7 stream, which finds what the songs share, and when that is
+// shorter than their own streams together writes "music.asm" and "musicdepacks.asm" again to
+// carry it and unpack it at once, and reports its size. Called after compressSongs, which
+// has checked the songs.
+void packSongsTogether(BuildState& state, int songCount);

@@ -456,6 +456,20 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
     }
   }
   EXPECT_EQ(differences, 0);
+  // The songs, packed together in one stream, lie unpacked one after the other from 51310
+  // (the fixed layout), as the song routines find them.
+  if (cadenzor.output.find("Music lives\t\t: 25500 (") != std::string::npos) {
+    EXPECT_NE(cadenzor.output.find("Songs packed together\t: "), std::string::npos)
+        << cadenzor.output;
+    Bytes songs;
+    for (int n = 1; fs::exists(example.folder / "bin" / ("music0" + std::to_string(n) + ".pt3")); ++n) {
+      const Bytes song = readFileBytes(example.folder / "bin" / ("music0" + std::to_string(n) + ".pt3"));
+      songs.insert(songs.end(), song.begin(), song.end());
+    }
+    ASSERT_FALSE(songs.empty());
+    constexpr int songsAt = 51310 - 0xC000;
+    EXPECT_TRUE(std::equal(songs.begin(), songs.end(), machine.bank(0).begin() + songsAt));
+  }
 
   const game::GameWatch ours =
       game::watchGame(c.finishedOn, roms(c.finishedOn), machine.state(), 1);
