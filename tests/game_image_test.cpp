@@ -205,6 +205,11 @@ TEST(GameImage, IncludeLinesNameTheMachineAndEveryPart) {
                            "IMAGESP\tequ 07FF0h", "IMAGEIM\tequ 2", "IMAGEI\tequ 208",
                            "IMAGEIFF\tequ 1", "IMAGEBORDER\tequ 3", "imageparts:", "\t\tdb\t0FEh"})
     EXPECT_TRUE(has(line)) << line;
+  // No block at all, so none over BASIC's memory: the label ends the table.
+  EXPECT_TRUE(has("IMAGEBASICGONE\tequ 0"));
+  const auto end = std::find(lines.begin(), lines.end(), "\t\tdb\t0FEh");
+  ASSERT_NE(end, lines.begin());
+  EXPECT_EQ(*(end - 1), "imagebasicgone:");
   // Zeros from 16640 to 65535: two parts, each a short stream carried in the music code, the
   // first at C000h, and no block at all.
   ASSERT_EQ(image.parts.size(), 2u);

@@ -181,6 +181,7 @@ GameImage imageAround(const zx::MachineState& machine, bool is128k,
   GameImage image;
   image.machine = machine;
   image.is128k = is128k;
+  image.sharedFrom = sharedFrom;
   image.kept = std::move(kept);
   std::vector<AddressRange> whileLoading = image.kept;
   whileLoading.insert(whileLoading.end(), givenBack.begin(), givenBack.end());
@@ -322,6 +323,17 @@ std::vector<std::string> imageIncludeLines(const GameImage* image) {
   equ("IMAGEBORDER", image->machine.border);
   equ("IMAGE7FFD", image->machine.port7ffd);
   equ("IMAGE1FFD", image->machine.port1ffd);
+  // The first part whose own block loads over BASIC's memory (its variables, program and
+  // stack): a load that fails from there on has no BASIC to report to.
+  constexpr int basicVariables = 23552;
+  std::size_t basicGone = image->parts.size();
+  for (std::size_t i = 0; i < image->parts.size() && basicGone == image->parts.size(); ++i) {
+    const ImagePart& part = image->parts[i];
+    if (loadsOwnBlock(part) && part.bank < 0 && part.loadAddress < image->sharedFrom &&
+        part.loadAddress + static_cast<int>(part.stream.size()) > basicVariables)
+      basicGone = i;
+  }
+  equ("IMAGEBASICGONE", basicGone < image->parts.size() ? 1 : 0);
   if (!image->last.empty()) {
     equ("IMAGELASTSTART", static_cast<unsigned>(image->lastLoad.first));
     equ("IMAGELASTLENGTH", static_cast<unsigned>(image->last.size()));
@@ -340,6 +352,7 @@ std::vector<std::string> imageIncludeLines(const GameImage* image) {
   for (std::size_t i = 0; i < image->parts.size(); ++i) {
     const ImagePart& part = image->parts[i];
     const std::string n = std::to_string(i + 1);
+    if (i == basicGone) lines.push_back("imagebasicgone:");
     lines.push_back("\t\tdb\t" + std::to_string(part.bank < 0 ? 255 : part.bank) + "," +
                     (part.givenBack ? "2" : part.inlineStream || part.inShared ? "1" : "0"));
     lines.push_back("\t\tdw\t" +
@@ -348,6 +361,7 @@ std::vector<std::string> imageIncludeLines(const GameImage* image) {
                     std::to_string(part.destination) + ",imagetail" + n + "," +
                     std::to_string(part.tail.size()));
   }
+  if (basicGone == image->parts.size()) lines.push_back("imagebasicgone:");
   lines.push_back("\t\tdb\t0FEh");
   const auto dataLines = [&](const std::string& label, const std::vector<std::uint8_t>& bytes) {
     lines.push_back(label + ":");

@@ -49,6 +49,8 @@ struct GameImage {
   std::vector<ImagePart> parts;
   zx::MachineState machine;
   bool is128k = false;  // the image holds paged banks and needs a 128K
+  // Below this BASIC keeps its program and stack while the image loads (the music code).
+  int sharedFrom = 0;
   std::vector<AddressRange> kept;
   std::uint16_t sharedAddress = 0;
   std::vector<std::uint8_t> shared;  // the shared block's data; empty: none
@@ -83,7 +85,9 @@ GameImage buildImage(const zx::MachineState& machine, bool is128k, std::bitset<z
 // The lines of the generated include file "gameimage.asm" for the music code: the image's
 // equates (GAMEIMAGE, IMAGE128K, IMAGEPC, IMAGESP, IMAGEAF ... IMAGEIY, IMAGEI, IMAGER, IMAGEIM,
 // IMAGEIFF, IMAGEBORDER, IMAGE7FFD, IMAGE1FFD; IMAGELASTSTART and IMAGELASTLENGTH with a last
-// block) and the label `imageparts`, a table of
+// block; IMAGEBASICGONE 1 when a part's own block loads over BASIC's memory, the label
+// `imagebasicgone` at that part's entry, or at the table's end) and the label `imageparts`,
+// a table of
 // 12 bytes per entry closed by a byte 0FEh: first, with a shared block, 0FDh, 0, its load
 // address and length (and six zeros; where it rides with the music code, in place before
 // the music code runs, an entry with nothing to do, 0FFh, 1 and ten zeros, so that the table

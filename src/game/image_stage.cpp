@@ -753,7 +753,7 @@ void writeImageFiles(BuildState& state, const GameImage* image, bool ownHandler 
     for (const char* name : {"IMAGE128K", "IMAGEPC", "IMAGESP", "IMAGEAF", "IMAGEBC", "IMAGEDE",
                              "IMAGEHL", "IMAGEAF2", "IMAGEBC2", "IMAGEDE2", "IMAGEHL2", "IMAGEIX",
                              "IMAGEIY", "IMAGEI", "IMAGER", "IMAGEIM", "IMAGEIFF", "IMAGEBORDER",
-                             "IMAGE7FFD", "IMAGE1FFD"})
+                             "IMAGE7FFD", "IMAGE1FFD", "IMAGEBASICGONE"})
       machine.push_back(std::string(name) + "\tequ 0");
   }
   machine.push_back(std::string("IMAGEOWNHANDLER\tequ ") + (ownHandler ? "1" : "0"));

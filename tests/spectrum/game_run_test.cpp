@@ -479,6 +479,64 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   EXPECT_EQ(ours.end.border, theirs.end.border);
 }
 
+// A game of noise, its screen too (screen.scr is the loading screen): the part below the
+// music code (the game's screen, BASIC's variables, program and stack) packs too little to
+// share the image's block, and loads in a block of its own over BASIC's memory, the last of
+// the tape. When that block fails its checksum there is no BASIC left to report to: the
+// machine stops with its border red, and neither the game nor a partly loaded part of it
+// runs. A block that fails before (the music code's, the image's shared block in it) gives
+// BASIC's "R Tape loading error".
+TEST(GameRun, ABlockThatFailsStopsTheLoadAndNeverRunsTheGame) {
+  Fixture f("fails-over-basic");
+  std::mt19937 random(48);
+  Bytes screen(6912);
+  for (std::uint8_t& byte : screen) byte = static_cast<std::uint8_t>(random());
+  Bytes code = f.assemble("noise", "\torg 32768\n\tei\nloop:\thalt\n\tjr loop\n");
+  while (code.size() < 15000) code.push_back(static_cast<std::uint8_t>(random()));
+  const Bytes tape =
+      f.loader("10 CLEAR 32767: LOAD \"\" SCREEN$: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+      codeBlocks("screen", screen, 16384) + codeBlocks("noise", code, 32768);
+  PipelineRun example = runExamplePipeline("fails-over-basic", generatedSongs(2), false);
+  ASSERT_TRUE(example.problem.empty()) << example.problem;
+  writeFileBytes(example.folder / "game.tap", tape);
+  copyRoms(example.folder);
+  for (const fs::path& old : finishedTapes(example.folder)) fs::remove(old);
+  const CommandResult cadenzor = runProgram({CADENZOR_PROGRAM, "--image"}, example.folder);
+  ASSERT_EQ(cadenzor.exitCode, 0) << cadenzor.output;
+  const std::vector<fs::path> finished = finishedTapes(example.folder);
+  ASSERT_EQ(finished.size(), 1u) << cadenzor.output;
+  const std::vector<zx::TapeBlock> good = game::tapeBlocks(readFileBytes(finished[0]));
+  ASSERT_EQ(good.size(), 4u) << "the loader, the music code, the part over BASIC's memory\n"
+                             << cadenzor.output;
+  constexpr std::uint8_t tapeLoadingError = 0x1A;
+  for (const auto& [name, flipped, basicReports] :
+       {std::tuple{"over BASIC's memory", 3, false}, std::tuple{"the music code's", 2, true}}) {
+    SCOPED_TRACE(name);
+    std::vector<zx::TapeBlock> blocks = good;
+    std::vector<std::uint8_t>& bad = blocks[flipped].bytes;
+    bad[bad.size() / 2] ^= 0x55;
+    zx::Machine machine(zx::Model::zx48, roms(zx::Model::zx48));
+    bool gameRan = false;
+    machine.onInstruction = [&](std::uint16_t pc) { gameRan = gameRan || pc == 32769; };
+    ASSERT_TRUE(startLoading(machine, blocks));
+    ASSERT_TRUE(machine.runUntil([&] { return machine.blocksServed() == flipped + 1u; }, 3000))
+        << "the tape never got to the flipped block";
+    machine.runFrames(100);
+    EXPECT_FALSE(machine.tapeLoads().back().loaded);
+    EXPECT_EQ(machine.blocksServed(), flipped + 1u) << "the load went on";
+    EXPECT_FALSE(gameRan) << "the game ran, partly loaded";
+    if (basicReports) {
+      EXPECT_EQ(machine.peek(23610), tapeLoadingError) << "ERR_NR";
+      continue;
+    }
+    EXPECT_EQ(machine.border(), 2);
+    const zx::Registers stopped = machine.registers();
+    machine.runFrames(50);
+    EXPECT_EQ(machine.registers().pc, stopped.pc) << "the machine goes on running";
+    EXPECT_FALSE(machine.registers().iff1);
+  }
+}
+
 // The watch after the takeover sees what the game writes: a game that leaves no gap for the
 // resident music code (it fills 24200-32700, 33000-49151 and 49152-65535 as it starts) is
 // refused, naming the range at the music's fixed place. (A game that leaves a gap moves the

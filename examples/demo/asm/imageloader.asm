@@ -256,6 +256,21 @@ imagefailed:
         im      1                       ; no music after the error
         call    loadmute
         endif
+        if      IMAGEBASICGONE
+        ; From the part at imagebasicgone on, a block loads over BASIC's memory (its
+        ; variables, program and stack) and may have written some of itself there: no
+        ; BASIC is left to report to, and no game to run. The machine stops, border red.
+        ld      hl,(imagepointer)
+        ld      de,imagebasicgone
+        or      a
+        sbc     hl,de
+        jr      c,imagebasic
+        di
+        ld      a,2
+        out     (0FEh),a
+        halt
+imagebasic:
+        endif
         ld      a,(imagepaging)
         call    pagebank
         ld      sp,(23613)              ; ERR_SP: the error goes back to BASIC
