@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,14 @@
 #include "zx7/zx7.h"
 
 namespace {
+
+// Bytes that do not pack.
+Bytes noiseBytes(size_t size) {
+  std::mt19937 random(11);
+  Bytes bytes(size);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
 
 TEST(MusicLoad, TheScreenGoesFirstIntoTheDisplayThenTheGamesBlocks) {
   JoinState j;
@@ -37,7 +46,7 @@ TEST(MusicLoad, TheScreenGoesFirstIntoTheDisplayThenTheGamesBlocks) {
   EXPECT_EQ(musicLoad::loadTableLines(blocks),
             (std::vector<std::string>{"LOADMUSIC\tequ 1", "SCREENLENGTH\tequ " + packedLength,
                                       "SCREENRAW\tequ 6912", "SCREENPACKED\tequ 1",
-                                      "loadtable\tmacro", "\tdw 32768,4", "\tdw 40000,2", "\tendm"}));
+                                      "loadtable\tmacro", "\tdw 32768,4,0,0", "\tdw 40000,2,0,0", "\tendm"}));
 
   // Raw: the screen's own bytes, and the same lines but for its length and SCREENPACKED.
   const auto raw = musicLoad::loadedBlocks(screenTape, j.game, false);
@@ -47,7 +56,7 @@ TEST(MusicLoad, TheScreenGoesFirstIntoTheDisplayThenTheGamesBlocks) {
   EXPECT_EQ(musicLoad::loadTableLines(raw),
             (std::vector<std::string>{"LOADMUSIC\tequ 1", "SCREENLENGTH\tequ 6912",
                                       "SCREENRAW\tequ 6912", "SCREENPACKED\tequ 0",
-                                      "loadtable\tmacro", "\tdw 32768,4", "\tdw 40000,2", "\tendm"}));
+                                      "loadtable\tmacro", "\tdw 32768,4,0,0", "\tdw 40000,2,0,0", "\tendm"}));
 
   // Without a screen the game's blocks alone.
   const auto none = musicLoad::loadedBlocks(std::nullopt, j.game);
@@ -76,7 +85,7 @@ TEST(MusicLoad, APackedScreenWithoutRoomGoesRaw) {
       {{{"SCREENROOM", 20000}}, false, true},
   };
   for (const Case& c : cases) {
-    const auto raw = musicLoad::withoutRoomForTheScreen(blocks, c.symbols, c.fits);
+    const auto raw = musicLoad::withoutRoomToUnpack(blocks, c.symbols, {}, c.fits);
     ASSERT_EQ(raw.has_value(), c.goesRaw);
     if (!raw) continue;
     ASSERT_EQ(raw->size(), 2u);
@@ -85,8 +94,8 @@ TEST(MusicLoad, APackedScreenWithoutRoomGoesRaw) {
     EXPECT_EQ((*raw)[1].data, blocks[1].data);
   }
   const auto already = musicLoad::loadedBlocks(codeBlocks("screen", screen, 16384), j.game, false);
-  EXPECT_FALSE(musicLoad::withoutRoomForTheScreen(already, {}, false));
-  EXPECT_FALSE(musicLoad::withoutRoomForTheScreen(musicLoad::loadedBlocks(std::nullopt, j.game), {}, false));
+  EXPECT_FALSE(musicLoad::withoutRoomToUnpack(already, {}, {}, false));
+  EXPECT_FALSE(musicLoad::withoutRoomToUnpack(musicLoad::loadedBlocks(std::nullopt, j.game), {}, {}, false));
 }
 
 TEST(MusicLoad, SlotsFollowThePlayersWorstFrameOrTheRunEnds) {
@@ -156,14 +165,15 @@ TEST(MusicLoad, ThePackedScreensSlotsHoldAFrameAndItsUnpacking) {
     }
   }
 
-  // On the tape the packed screen's block has slots of its size, the game's of theirs.
+  // On the tape the packed blocks have slots of their size, the others of theirs.
   JoinState j;
-  const Bytes code(3000, 0x47);
+  const Bytes code = noiseBytes(3000);
   j.readGame(programBlocks("GAME", 47) + codeBlocks("C", code, 32768));
   Bytes screen(6912, 0);
   for (size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint8_t>(i * 7 + i / 97);
   const auto blocks = musicLoad::loadedBlocks(codeBlocks("screen", screen, 16384), j.game);
   ASSERT_TRUE(blocks[0].packed);
+  ASSERT_FALSE(blocks[1].packed) << "a block that packs too little goes as it stands";
   TapState t;
   const Bytes tape = musicLoad::slottedTape(t.state, blocks, 4, 6);
   const tap::TapeWalk walk = tap::walkTape(tape);
@@ -178,6 +188,50 @@ TEST(MusicLoad, ThePackedScreensSlotsHoldAFrameAndItsUnpacking) {
   EXPECT_FALSE(read(0, 4, blocks[0].data));
   EXPECT_TRUE(read(1, 4, code));
   EXPECT_FALSE(read(1, 6, code));
+}
+
+// A game block that packs goes as a stream that loads in place above its start, and goes as it
+// stands when too short, packing too little, or where its stream's tail would lie on an earlier
+// block or on what the music keeps.
+TEST(MusicLoad, AGameBlockThatPacksIsUnpackedToItsPlaceAsItLoads) {
+  const Bytes code(3000, 0x47);
+  struct Case {
+    std::string name;
+    Bytes tape;
+    bool packed;  // the last block
+  };
+  const Bytes noise = noiseBytes(3000);
+  const Case cases[] = {
+      {"packs", codeBlocks("C", code, 32768), true},
+      {"too short", codeBlocks("C", Bytes(63, 0), 32768), false},
+      {"packs too little", codeBlocks("C", noise, 32768), false},
+      {"its tail on an earlier block", codeBlocks("E", Bytes(10, 1), 35768) + codeBlocks("C", code, 32768), false},
+      {"its tail past 65535", codeBlocks("C", code, 65536 - 3000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JoinState j;
+    j.readGame(programBlocks("GAME", 47) + c.tape);
+    const auto blocks = musicLoad::loadedBlocks(std::nullopt, j.game);
+    const musicLoad::LoadedBlock& last = blocks.back();
+    ASSERT_EQ(last.packed, c.packed);
+    if (!c.packed) continue;
+    const GameBlock& block = j.game.blocks.back();
+    EXPECT_EQ(last.unpackTo, block.start);
+    EXPECT_EQ(last.data, zx7::compress(last.raw));
+    EXPECT_EQ(last.address, block.start + static_cast<int>(zx7::inPlaceOffset(last.data)));
+    EXPECT_EQ(musicLoad::loadTableLines(blocks)[5],
+              "\tdw " + std::to_string(last.address) + "," + std::to_string(last.data.size()) +
+                  ",32768,3000");
+    // Its stream's tail on what the music keeps, and it goes as it stands.
+    const int tail = last.address + static_cast<int>(last.data.size()) - 1;
+    EXPECT_FALSE(musicLoad::withoutRoomToUnpack(blocks, {}, {{tail + 1, tail + 9, "x"}}, true));
+    const auto raw = musicLoad::withoutRoomToUnpack(blocks, {}, {{tail, tail, "x"}}, true);
+    ASSERT_TRUE(raw);
+    EXPECT_FALSE(raw->back().packed);
+    EXPECT_EQ(raw->back().address, 32768);
+    EXPECT_EQ(raw->back().data, code);
+  }
 }
 
 TEST(MusicLoad, TheFinishedTapeIsLoaderMusicCodeAndTheSlottedBlocks) {

@@ -197,13 +197,20 @@ std::optional<HeaderlessTape> headerlessTape(BuildState& state, std::optional<By
 }
 
 // A packed loading screen loads into the music code's start-up, used by then, up to the first
-// of what the music keeps above it: the last assembly tells how much room that leaves. Without
-// the room, or a slot that holds the unpacking, the screen goes raw, assembled again: the code
-// is the same, only the numbers it loads by change.
-void fitLoadingScreen(BuildState& state, std::vector<musicLoad::LoadedBlock>& blocks,
-                      int gameStart, bool slotsHoldIt) {
+// of what the music keeps above it, and a packed game block's stream may reach past the block:
+// the last assembly tells where the music lies. A block that has no room, or all of them
+// without a slot that holds the unpacking, go as they stand, assembled again: the code is the
+// same, only the numbers it loads by change.
+void fitPackedBlocks(BuildState& state, std::vector<musicLoad::LoadedBlock>& blocks,
+                     int gameStart, bool slotsHoldIt, std::int64_t songBytes) {
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
-  auto raw = musicLoad::withoutRoomForTheScreen(blocks, symbols, slotsHoldIt);
+  std::string problem;
+  std::vector<ProtectedRange> kept = protectedRanges(0, songBytes, symbols, problem);
+  // BASIC's own memory, the loader and its stack among it, up to the music code.
+  const auto code = symbols.find("MUSICCODE");
+  kept.push_back({memoryMap::screenStart + 6912,
+                  (code == symbols.end() ? memoryMap::musicCodeStart : code->second) - 1, "BASIC"});
+  auto raw = musicLoad::withoutRoomToUnpack(blocks, symbols, kept, slotsHoldIt && problem.empty());
   if (!raw) return;
   blocks = std::move(*raw);
   writeGameStartAsm(state, gameStart, musicLoad::loadTableLines(blocks));
@@ -254,8 +261,9 @@ void runStages(BuildState& state) {
   }
   GameImageTape image;
   if (learned) image = settleGameImage(state, *learned, game, screenTape.has_value(), slotOnes);
+  const std::int64_t songBytes = std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0});
   if (state.musicWhileLoading) {
-    fitLoadingScreen(state, musicLoaded, game.start, screenOnes != 0);
+    fitPackedBlocks(state, musicLoaded, game.start, screenOnes != 0, songBytes);
     musicLoadedTape = musicLoad::slottedTape(state, musicLoaded, slotOnes, screenOnes);
   }
   if (image.screen) screenTape = std::move(image.screen);
@@ -280,7 +288,6 @@ void runStages(BuildState& state) {
                                           image.afterCode.size(), image.afterCodeTo);
     }
   }
-  const std::int64_t songBytes = std::accumulate(songSizes.begin(), songSizes.end(), std::int64_t{0});
   if (!learned && !state.musicWhileLoading && shape.loadsGame && !game.blocks.empty()) {
     if (auto tape = headerlessTape(state, screenTape, game, shape, songBytes)) {
       shape = std::move(tape->shape);

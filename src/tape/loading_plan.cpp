@@ -12,6 +12,8 @@ namespace musicLoad {
 namespace {
 
 constexpr int displayAddress = 16384;
+// A game block shorter than this goes as it stands: its slots cost more than packing saves.
+constexpr std::size_t smallestPackedBlock = 64;
 
 // The data of a header + data pair as a tape holds them from `offset`: `length` bytes after
 // the data block's length field and flag.
@@ -25,7 +27,7 @@ std::vector<std::uint8_t> pairData(std::span<const std::uint8_t> tape, std::size
 }  // namespace
 
 std::vector<LoadedBlock> loadedBlocks(const std::optional<std::vector<std::uint8_t>>& screenTape,
-                                      const GameTape& game, bool packScreen) {
+                                      const GameTape& game, bool packScreen, bool packGame) {
   std::vector<LoadedBlock> blocks;
   std::optional<std::vector<std::uint8_t>> screen;
   if (screenTape) {
@@ -45,8 +47,27 @@ std::vector<LoadedBlock> loadedBlocks(const std::optional<std::vector<std::uint8
     }
     blocks.push_back(std::move(block));
   }
-  for (const GameBlock& block : game.blocks)
-    blocks.push_back({block.start, pairData(game.bytes, block.offset, block.length), false, false, {}});
+  for (const GameBlock& block : game.blocks) {
+    std::vector<std::uint8_t> data = pairData(game.bytes, block.offset, block.length);
+    LoadedBlock loaded{block.start, data, false, false, {}};
+    if (packGame && data.size() >= smallestPackedBlock) {
+      std::vector<std::uint8_t> packed = zx7::compress(data);
+      // In place: the stream from inPlaceOffset above the block's start, on no earlier block
+      // and within memory.
+      const int address = block.start + static_cast<int>(zx7::inPlaceOffset(packed));
+      const int end = address + static_cast<int>(packed.size());
+      const bool clear = std::none_of(blocks.begin(), blocks.end(), [&](const LoadedBlock& earlier) {
+        const int first = earlier.packed ? earlier.unpackTo : earlier.address;
+        const int size = static_cast<int>(earlier.packed ? earlier.raw.size() : earlier.data.size());
+        const int blockEnd = block.start + block.length;
+        return !earlier.screen && end > blockEnd && blockEnd < first + size && first < end;
+      });
+      if (packed.size() * 8 < data.size() * 7 && end <= 0x10000 && clear) {
+        loaded = {address, std::move(packed), false, true, std::move(data), block.start};
+      }
+    }
+    blocks.push_back(std::move(loaded));
+  }
   return blocks;
 }
 
@@ -59,21 +80,41 @@ std::vector<std::string> loadTableLines(const std::vector<LoadedBlock>& blocks) 
       std::string("SCREENPACKED\tequ ") + (screen && screen->packed ? "1" : "0"), "loadtable\tmacro"};
   for (const LoadedBlock& block : blocks) {
     if (block.screen) continue;
-    lines.push_back("\tdw " + std::to_string(block.address) + "," + std::to_string(block.data.size()));
+    lines.push_back("\tdw " + std::to_string(block.address) + "," + std::to_string(block.data.size()) +
+                    "," + std::to_string(block.packed ? block.unpackTo : 0) + "," +
+                    std::to_string(block.packed ? block.raw.size() : 0));
   }
   lines.push_back("\tendm");
   return lines;
 }
 
-std::optional<std::vector<LoadedBlock>> withoutRoomForTheScreen(
-    const std::vector<LoadedBlock>& blocks, const std::map<std::string, int>& symbols, bool fits) {
-  if (blocks.empty() || !blocks.front().packed) return std::nullopt;
-  const auto room = symbols.find("SCREENROOM");
-  if (fits && room != symbols.end() && blocks.front().data.size() <= static_cast<std::size_t>(std::max(room->second, 0)))
-    return std::nullopt;
+std::optional<std::vector<LoadedBlock>> withoutRoomToUnpack(
+    const std::vector<LoadedBlock>& blocks, const std::map<std::string, int>& symbols,
+    const std::vector<ProtectedRange>& kept, bool fits) {
   std::vector<LoadedBlock> raw = blocks;
-  raw.front().data = raw.front().raw;
-  raw.front().packed = false;
+  bool changed = false;
+  const auto room = symbols.find("SCREENROOM");
+  for (LoadedBlock& block : raw) {
+    if (!block.packed) continue;
+    bool keep = fits;
+    if (block.screen) {
+      keep = keep && room != symbols.end() &&
+             block.data.size() <= static_cast<std::size_t>(std::max(room->second, 0));
+    } else {
+      // What of the stream lies past the block's end, on nothing the music keeps.
+      const int first = block.unpackTo + static_cast<int>(block.raw.size());
+      const int last = block.address + static_cast<int>(block.data.size()) - 1;
+      keep = keep && std::none_of(kept.begin(), kept.end(), [&](const ProtectedRange& range) {
+               return first <= last && range.first <= last && first <= range.last;
+             });
+    }
+    if (keep) continue;
+    if (!block.screen) block.address = block.unpackTo;
+    block.data = block.raw;
+    block.packed = false;
+    changed = true;
+  }
+  if (!changed) return std::nullopt;
   return raw;
 }
 

@@ -61,7 +61,7 @@ const std::vector<ExampleFolder>& exampleFolders() {
       {"3-songs-paging-game", generatedSongs(3), false, "paging_game.asm"},
       {"3-songs-iy-game", generatedSongs(3), false, "iy_game.asm"},
       {"3-songs-low-game", generatedSongs(3), false, "low_game.asm"},
-      {"3-songs-music-loading", generatedSongs(3), false, "", {"--music-while-loading"}},
+      {"3-songs-music-loading", generatedSongs(3), false, "image_game.asm", {"--music-while-loading"}},
       {"3-songs-image-music-loading", generatedSongs(3), false, "image_game.asm",
        {"--image", "--music-while-loading"}, true},
   };

@@ -292,12 +292,13 @@ TEST_P(MusicWhileLoadingImage, TheGameGoesOnAsItsOwnLoadLeftIt) {
 }
 
 // A flipped byte in the last block (the game's, or the image's): the ROM's tape error in
-// BASIC, the music silent, the game never entered.
+// BASIC, the music silent, the game never entered. All its bits flip: a bit of a slot that a
+// frame covers is never heard, as the slot is there only to give the frame its time.
 void expectTheTapeError(const Case& c, const Example& e) {
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
   ASSERT_GT(tape.size(), firstLoadedImageBlock + 1);
-  tape.back().bytes[tape.back().bytes.size() / 2] ^= 0x01;
+  tape.back().bytes[tape.back().bytes.size() / 2] ^= 0xFF;
   Spectrum spectrum(c.model);
   startLoading(spectrum, c.path, tape, TapeMode::pulses, 0, PlayOptions{c.speed, 0.05, 9});
   const uint16_t gameEntry = readEquate(e.run.folder / "game" / "gamelayout.asm", "GAMEORG");

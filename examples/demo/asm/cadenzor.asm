@@ -137,6 +137,188 @@ play:
 back:
         endm
 
+; The ZX7 unpacker that works a little at a time while its stream loads (see
+; scrwork, in the start-up with a game image, else resident).
+streamunpacker  macro
+scrwork:
+        ld      hl,2                    ; the next byte's place, above the return address
+        add     hl,sp
+        ld      a,(hl)
+        inc     hl
+        ld      h,(hl)
+        ld      l,a
+        ld      de,-SCRAHEAD
+        add     hl,de
+        ld      (scrlimit),hl
+        ld      hl,SCRTOKENS*256+SCRBYTES
+scrrun:                                 ; H: the tokens, L: the bytes this call may take
+        ld      (scrbytes),hl
+scrloop:
+        ld      hl,(scrleft)
+        ld      a,h
+        or      l
+        jp      nz,scrcopy
+        ; A token, while the screen is not whole and the stream holds all it may need.
+        ld      hl,scrtokens
+        ld      a,(hl)
+        or      a
+        ret     z
+        dec     (hl)
+        ld      hl,(scrout)
+        ld      de,(scrend)
+        or      a
+        sbc     hl,de
+        ret     nc
+        ld      hl,(scrin)
+        ld      de,(scrlimit)
+        or      a
+        sbc     hl,de
+        ret     nc
+        ld      hl,(scrin)
+        ld      de,(scrout)
+        ld      a,(scrbits)
+        call    scrbit
+        jr      c,scrmatch
+        ldi                             ; a literal
+        ld      (scrin),hl
+        ld      (scrout),de
+        ld      (scrbits),a
+        jp      scrloop
+scrmatch:
+        ld      bc,1                    ; the length less one, in Elias gamma
+        ld      e,b
+scrzeros:
+        call    scrbit
+        jr      c,scrvalue
+        inc     e
+        bit     4,e
+        jr      z,scrzeros
+        ld      hl,(scrend)             ; the end: nothing more to write
+        ld      (scrout),hl
+        ret
+scrvalue:
+        inc     e
+scrvaluebits:
+        dec     e
+        jr      z,scrdistance
+        call    scrbit
+        rl      c
+        rl      b
+        jr      scrvaluebits
+scrdistance:
+        ld      (scrleft),bc            ; the length less one, for now
+        ld      e,(hl)                  ; the distance less one, as zx7bin reads it
+        inc     hl
+        ld      d,0
+        bit     7,e
+        jr      z,scrnear
+        res     7,e
+        call    scrbit
+        rl      d
+        call    scrbit
+        rl      d
+        call    scrbit
+        rl      d
+        call    scrbit
+        rl      d
+        inc     d
+        srl     d
+        jr      nc,scrnear
+        set     7,e
+scrnear:
+        ld      (scrin),hl
+        ld      (scrbits),a
+        ld      hl,(scrout)
+        scf
+        sbc     hl,de
+        ld      (scrfrom),hl
+        ; The length, no more than the output has room for.
+        ld      hl,(scrend)
+        ld      de,(scrout)
+        or      a
+        sbc     hl,de                   ; the room, 1 or more
+        ld      de,(scrleft)
+        ex      de,hl
+        or      a
+        sbc     hl,de
+        ex      de,hl
+        jr      c,scrlength             ; length - 1 < room
+        ld      (scrleft),hl
+        jp      scrloop
+scrlength:
+        ld      hl,(scrleft)
+        inc     hl
+        ld      (scrleft),hl
+        jp      scrloop
+scrcopy:                                ; HL: the match's bytes still to copy
+        ld      a,(scrbytes)
+        or      a
+        ret     z
+        ld      c,a
+        ld      b,0
+        sbc     hl,bc                   ; (carry is clear)
+        jr      nc,scrpart              ; the call's bytes, and more left
+        add     hl,bc
+        ld      c,l                     ; all that is left
+        ld      hl,0
+scrpart:
+        ld      (scrleft),hl
+        ld      a,(scrbytes)
+        sub     c
+        ld      (scrbytes),a
+        ld      hl,(scrfrom)
+        ld      de,(scrout)
+        ldir
+        ld      (scrfrom),hl
+        ld      (scrout),de
+        jp      scrloop
+scrbit:
+        add     a,a
+        ret     nz
+        ld      a,(hl)
+        inc     hl
+        rla
+        ret
+
+; The rest of the output once its block has loaded, a frame of the song on
+; every interrupt (the ROM's, in interrupt mode 1 here) as the next block's
+; pilot plays.
+scrfinish:
+        ld      hl,0FFFFh
+        ld      (scrlimit),hl
+        ei
+scrframe:
+        halt
+        call    LOADFRAME
+        ld      hl,48*256+255
+        call    scrrun
+        ld      hl,(scrout)
+        ld      de,(scrend)
+        or      a
+        sbc     hl,de
+        jr      c,scrframe
+        ret
+
+scrin:
+        dw      SCREENBUF               ; the stream's next byte
+scrout:
+        dw      SCREENSTART             ; the output's next byte
+scrend:
+        dw      SCREENEND               ; and its end
+scrleft:
+        dw      0                       ; a match's bytes still to copy
+scrfrom:
+        dw      0                       ; where they come from
+scrlimit:
+        dw      0                       ; the stream's bytes loaded, less SCRAHEAD
+scrbytes:
+        db      0
+scrtokens:
+        db      0
+scrbits:
+        db      40h                     ; a 0 bit and the marker: the first byte is a literal
+        endm
+
 ; ---- resident: must survive the game's loading --------------------------
 
         org     MUSICCODE
@@ -449,6 +631,12 @@ IMAGESECTION    defl    0               ; all of it
 ; the tape loader with the song playing; then the vector table over the loader,
 ; and 25509. A block that does not load ends in BASIC's "R Tape loading error",
 ; as LOAD does, with the AY silent and interrupt mode 1.
+        if      GAMEIMAGE
+loadgame        equ     imageload       ; the image's parts, then the game
+loadfailed:
+        rst     8
+        db      1Ah                     ; R Tape loading error
+        else
 loadgame:
         ld      hl,loadblocks
 loadnext:
@@ -465,27 +653,64 @@ loadnext:
         inc     hl
         ld      d,(hl)
         inc     hl
+        ld      c,(hl)
+        inc     hl
+        ld      b,(hl)
+        inc     hl
         push    hl
+        push    de
+        ld      a,b                     ; packed: unpacked to BC as it loads
+        or      c
+        jr      z,loadasitstands
+        ld      (scrout),bc
+        ld      (scrin),ix
+        ld      e,(hl)
+        inc     hl
+        ld      d,(hl)
+        ex      de,hl
+        add     hl,bc
+        ld      (scrend),hl
+        ld      hl,0
+        ld      (scrleft),hl
+        ld      a,40h
+        ld      (scrbits),a
+        ld      hl,scrwork
+        ld      (TAPEWORK),hl
+        ld      hl,SCREENSPAN
+        ld      (TAPESPAN),hl
+loadasitstands:
+        pop     de
         ld      a,0FFh
         scf
         call    TAPELOAD
         pop     hl
-        jr      c,loadnext
+        jr      nc,loadfailed
+        inc     hl                      ; past the unpacked length
+        inc     hl
+        push    hl
+        ld      hl,(TAPEWORK)
+        ld      de,TAPENOWORK
+        or      a
+        sbc     hl,de
+        ld      (TAPEWORK),de
+        ld      de,LOADSPAN
+        ld      (TAPESPAN),de
+        call    nz,scrfinish            ; the rest of a packed block
+        pop     hl
+        jr      loadnext
 loadfailed:
         rst     8
         db      1Ah                     ; R Tape loading error
 loadedall:
-        if      GAMEIMAGE
-        jp      imageload               ; the image's parts, then the game
-        else
         di
         im2build
         ei
         jp      MUSICCODE+9
-        endif
 loadblocks:
-        loadtable                       ; address, length (gamestart.asm)
+        loadtable                       ; address, length, unpacked to, unpacked length
         dw      0
+        streamunpacker
+        endif
         endif
 
 RESIDENTEND     equ     $               ; the game's area starts here
@@ -701,6 +926,8 @@ startbank:
         ld      a,SCREENPACKED
         or      a
         call    nz,scrfinish
+        xor     a                       ; the stream may have reached over VARM: nothing
+        ld      (VARM),a                ; there is a request
 startloaded:
         jp      loadgame
         endif
@@ -747,183 +974,11 @@ SCREENPULSES    equ     (MUSICFRAMET+SCREENSTEPT+400+1546)/1547
 SCREENONES      equ     (SCREENPULSES+2)/2
 SCREENSPAN      equ     10463-256*(2*SCREENONES+1)
 
-scrwork:
-        ld      hl,2                    ; the next byte's place, above the return address
-        add     hl,sp
-        ld      a,(hl)
-        inc     hl
-        ld      h,(hl)
-        ld      l,a
-        ld      de,-SCRAHEAD
-        add     hl,de
-        ld      (scrlimit),hl
-        ld      hl,SCRTOKENS*256+SCRBYTES
-scrrun:                                 ; H: the tokens, L: the bytes this call may take
-        ld      (scrbytes),hl
-scrloop:
-        ld      hl,(scrleft)
-        ld      a,h
-        or      l
-        jp      nz,scrcopy
-        ; A token, while the screen is not whole and the stream holds all it may need.
-        ld      hl,scrtokens
-        ld      a,(hl)
-        or      a
-        ret     z
-        dec     (hl)
-        ld      hl,(scrout)
-        ld      de,SCREENEND
-        or      a
-        sbc     hl,de
-        ret     nc
-        ld      hl,(scrin)
-        ld      de,(scrlimit)
-        or      a
-        sbc     hl,de
-        ret     nc
-        ld      hl,(scrin)
-        ld      de,(scrout)
-        ld      a,(scrbits)
-        call    scrbit
-        jr      c,scrmatch
-        ldi                             ; a literal
-        ld      (scrin),hl
-        ld      (scrout),de
-        ld      (scrbits),a
-        jp      scrloop
-scrmatch:
-        ld      bc,1                    ; the length less one, in Elias gamma
-        ld      e,b
-scrzeros:
-        call    scrbit
-        jr      c,scrvalue
-        inc     e
-        bit     4,e
-        jr      z,scrzeros
-        ld      hl,SCREENEND            ; the end: nothing more to write
-        ld      (scrout),hl
-        ret
-scrvalue:
-        inc     e
-scrvaluebits:
-        dec     e
-        jr      z,scrdistance
-        call    scrbit
-        rl      c
-        rl      b
-        jr      scrvaluebits
-scrdistance:
-        ld      (scrleft),bc            ; the length less one, for now
-        ld      e,(hl)                  ; the distance less one, as zx7bin reads it
-        inc     hl
-        ld      d,0
-        bit     7,e
-        jr      z,scrnear
-        res     7,e
-        call    scrbit
-        rl      d
-        call    scrbit
-        rl      d
-        call    scrbit
-        rl      d
-        call    scrbit
-        rl      d
-        inc     d
-        srl     d
-        jr      nc,scrnear
-        set     7,e
-scrnear:
-        ld      (scrin),hl
-        ld      (scrbits),a
-        ld      hl,(scrout)
-        scf
-        sbc     hl,de
-        ld      (scrfrom),hl
-        ; The length, no more than the screen has room for.
-        ld      hl,SCREENEND
-        ld      de,(scrout)
-        or      a
-        sbc     hl,de                   ; the room, 1 or more
-        ld      de,(scrleft)
-        ex      de,hl
-        or      a
-        sbc     hl,de
-        ex      de,hl
-        jr      c,scrlength             ; length - 1 < room
-        ld      (scrleft),hl
-        jp      scrloop
-scrlength:
-        ld      hl,(scrleft)
-        inc     hl
-        ld      (scrleft),hl
-        jp      scrloop
-scrcopy:                                ; HL: the match's bytes still to copy
-        ld      a,(scrbytes)
-        or      a
-        ret     z
-        ld      c,a
-        ld      b,0
-        sbc     hl,bc                   ; (carry is clear)
-        jr      nc,scrpart              ; the call's bytes, and more left
-        add     hl,bc
-        ld      c,l                     ; all that is left
-        ld      hl,0
-scrpart:
-        ld      (scrleft),hl
-        ld      a,(scrbytes)
-        sub     c
-        ld      (scrbytes),a
-        ld      hl,(scrfrom)
-        ld      de,(scrout)
-        ldir
-        ld      (scrfrom),hl
-        ld      (scrout),de
-        jp      scrloop
-scrbit:
-        add     a,a
-        ret     nz
-        ld      a,(hl)
-        inc     hl
-        rla
-        ret
-
-; The rest of the screen once its block has loaded, a frame of the song on
-; every interrupt (the ROM's, in interrupt mode 1 here) as the next block's
-; pilot plays. The stream may have reached over VARM: nothing there is a request.
-scrfinish:
-        ld      hl,0FFFFh
-        ld      (scrlimit),hl
-        ei
-scrframe:
-        halt
-        call    LOADFRAME
-        ld      hl,48*256+255
-        call    scrrun
-        ld      hl,(scrout)
-        ld      de,SCREENEND
-        or      a
-        sbc     hl,de
-        jr      c,scrframe
-        xor     a
-        ld      (VARM),a
-        ret
-
-scrin:
-        dw      SCREENBUF               ; the stream's next byte
-scrout:
-        dw      SCREENSTART             ; the screen's next byte
-scrleft:
-        dw      0                       ; a match's bytes still to copy
-scrfrom:
-        dw      0                       ; where they come from
-scrlimit:
-        dw      0                       ; the stream's bytes loaded, less SCRAHEAD
-scrbytes:
-        db      0
-scrtokens:
-        db      0
-scrbits:
-        db      40h                     ; a 0 bit and the marker: the first byte is a literal
+; (the unpacker itself, streamunpacker, lies in the resident code when the
+; music code loads the game's blocks, which may be packed too)
+        if      GAMEIMAGE
+        streamunpacker
+        endif
 SCREENBUF:                              ; the packed screen loads here, over the start-up
         endif
 
