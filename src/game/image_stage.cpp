@@ -1005,6 +1005,12 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                        "could overwrite the hook on its interrupt handler");
   }
   checkKeptBytes(state, writes, playerKeepRanges(state), musicBank, placement.why);
+  // The last block loads over the image's loader and must leave what the music keeps alone.
+  for (const AddressRange& range : used)
+    if (lastLoad.last >= lastLoad.first && range.first <= lastLoad.last && range.last >= lastLoad.first)
+      fatalExit(state, "ERROR!! The image's loader (" + rangesText({lastLoad}) +
+                           ") runs into what the music keeps (" + rangesText({range}) +
+                           "): the last block would load over it");
   // The shared block rides in the music code's tape block, just past its end, below C000h,
   // and the loader moves it to its place before the music code starts: there nothing the
   // start-up writes lies (the ranges the music keeps, and VARM, which it clears), nor the
