@@ -145,7 +145,8 @@ TEST(MusicLoad, ThePackedScreensSlotsHoldAFrameAndItsUnpacking) {
     int ones;             // -1: the run ends
   };
   const Case cases[] = {
-      {{{"MUSICFRAMET", 10000}, {"SCREENSTEPT", 6000}, {"SCREENSPAN", slots::span(6)}}, 6},
+      {{{"MUSICFRAMET", 10000}, {"SCREENSTEPT", 6600}, {"SCREENSPAN", slots::span(6)}}, 6},
+      {{{"MUSICFRAMET", 10000}, {"SCREENSTEPT", 6700}, {"SCREENSPAN", slots::span(7)}}, 7},
       {{{"MUSICFRAMET", 10000}, {"SCREENSTEPT", 3000}, {"SCREENSPAN", slots::span(5)}}, 5},
       {{{"MUSICFRAMET", 10000}}, 0},
       {{{"SCREENSTEPT", 6000}, {"SCREENSPAN", slots::span(6)}}, 0},

@@ -964,12 +964,12 @@ startloaded:
 SCRTOKENS       equ     2               ; tokens a call takes at most
 SCRBYTES        equ     16              ; and bytes of a match it copies
 SCRAHEAD        equ     6               ; stream bytes a token may read past its first
-; The longest scrwork takes, the loader's call included: a match of two bytes
-; at a far distance, then one whose length has the most bits a stream spoilt on
-; the tape can give it (15 zeros), every bit fetching a flag byte, and the
-; copies of 16 bytes in all: 5,660 T counted (a true screen's lengths have at
-; most 12 zeros: 5,140 T).
-SCREENSTEPT     equ     6000
+; The longest scrwork takes, the loader's call included: a match of 16 bytes
+; at a far distance, copied, then one whose length has the most bits (15
+; zeros), every bit fetching a flag byte: 5,980 T counted, declared with room
+; to spare (the slots hold up to 6,617 T more than MUSICFRAMET). The longest
+; seen loading real tapes was 4,156 T.
+SCREENSTEPT     equ     6600
 SCREENPULSES    equ     (MUSICFRAMET+SCREENSTEPT+400+1546)/1547
 SCREENONES      equ     (SCREENPULSES+2)/2
 SCREENSPAN      equ     10463-256*(2*SCREENONES+1)
