@@ -287,6 +287,10 @@ void runStages(BuildState& state) {
       shape.headerless = headerlessBlocks(state, loaderScreen, packed.has_value(), shape.musicCode,
                                           image.afterCode.size(), image.afterCodeTo);
     }
+  } else if (state.musicWhileLoading) {
+    // The music code loads the rest itself, so it needs no header either: a header's pilot
+    // tone is 5 s.
+    shape.headerless = headerlessBlocks(state, std::nullopt, false, shape.musicCode);
   }
   if (!learned && !state.musicWhileLoading && shape.loadsGame && !game.blocks.empty()) {
     if (auto tape = headerlessTape(state, screenTape, game, shape, songBytes)) {

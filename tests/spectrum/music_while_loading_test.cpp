@@ -30,10 +30,9 @@ namespace {
 constexpr uint64_t second = 3'500'000;
 constexpr int framesToTheGame = 150 * 50;
 constexpr uint16_t display = 16384;
-// The finished tape: the loader's header and data, the music code's header and data, then
-// the blocks the music code loads. With a game image the loader loads the music code without
-// a header.
-constexpr size_t firstLoadedBlock = 4;
+// The finished tape: the loader's header and data, the music code without a header, then the
+// blocks the music code loads, with a game image or without.
+constexpr size_t firstLoadedBlock = 3;
 constexpr size_t firstLoadedImageBlock = 3;
 
 struct Case {
