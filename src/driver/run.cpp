@@ -133,18 +133,17 @@ std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::opti
 // The loader's shape with the loading screen (its CODE tape) ZX7-packed in the loader's own
 // line, unpacked into the display as soon as the loader runs, before the music code loads:
 // no block of its own, so a pilot tone and a pause fewer, and the screen shows sooner. None
-// when the program would then reach the machine stack below the music code.
+// when the screen does not pack, the music code cannot be read, or the program it leaves
+// would not end clear of the machine stack below the music code (music code moved to 24200).
 std::optional<LoaderShape> screenInLoader(BuildState& state, LoaderShape shape, const Bytes& screenTape,
                                           std::size_t afterCode, int afterCodeTo) {
+  const std::span<const std::uint8_t> screen = codeTapeData(screenTape);
+  shape.screenStream = zx7::compress(screen);
+  if (shape.screenStream.size() >= screen.size()) return std::nullopt;
   shape.headerless =
       headerlessBlocks(state, std::nullopt, false, shape.musicCode, afterCode, afterCodeTo);
-  if (shape.headerless.empty()) return std::nullopt;
-  HeaderlessBlock screen;
-  screen.unpackTo = memoryMap::screenStart;
-  screen.carried = zx7::compress(codeTapeData(screenTape));
-  shape.headerless.insert(shape.headerless.begin(), std::move(screen));
-  const int end = memoryMap::loaderStart + loaderProgramLength(shape) + memoryMap::loaderWorkspace;
-  if (end > shape.musicCode - memoryMap::machineStackBytes) return std::nullopt;
+  if (shape.headerless.empty() || !fitsBelowMusic(loaderRunningLength(shape), shape.musicCode))
+    return std::nullopt;
   return shape;
 }
 

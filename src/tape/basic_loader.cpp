@@ -160,21 +160,12 @@ void unpacker(RelativeCode& code, const std::string& prefix = "unpack") {
 // Position-independent code that loads each block with the ROM's LD-BYTES, as LOAD does the
 // data after a header, and calls the ones that begin with code or unpacks the ones that are
 // ZX7 streams; a block that does not load ends in "R Tape loading error", and BREAK in
-// LD-BYTES' own report. HL' and IY stay BASIC's. A first block `carried` unpacks from
-// `carriedAt` bytes past the code's start, where USR enters it (with BC holding that address).
-std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks, int carriedAt = 0) {
+// LD-BYTES' own report. HL' and IY stay BASIC's.
+std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
   RelativeCode code;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const auto& [address, length, call, unpackTo, moveFrom, moveTo, moveLength, carried] = blocks[i];
+    const auto [address, length, call, unpackTo, moveFrom, moveTo, moveLength] = blocks[i];
     const bool last = i + 1 == blocks.size();
-    if (!carried.empty()) {
-      if (i > 0) throw std::logic_error("only the first block may travel in the loader");
-      // LD HL,carriedAt; ADD HL,BC; LD DE,unpackTo; the unpacker
-      code.bytes({0x21, carriedAt, carriedAt >> 8, 0x09, 0x11, unpackTo, unpackTo >> 8});
-      unpacker(code, "unpack" + std::to_string(i));
-      if (last) code.bytes({0xC9});  // RET
-      continue;
-    }
     // LD IX,address; LD DE,length; LD A,0FFh; SCF; CALL 0556h
     code.bytes({0xDD, 0x21, address, address >> 8, 0x11, length, length >> 8, 0x3E, 0xFF, 0x37,
                 0xCD, 0x56, 0x05});
@@ -206,13 +197,73 @@ std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks, int car
   return code.done();
 }
 
+// Where the loading screen's stream waits, moved out of the program, while the loader CLEARs
+// (which clears the screen too): high in RAM, clear of the program and below BASIC's machine
+// stack under the UDGs, before the CLEAR moves that stack below the music code.
+int screenParking(std::size_t streamLength) { return 0xFE00 - static_cast<int>(streamLength); }
+
+// Code at the end of the last line, after `codes` bytes of other code there and before the
+// loading screen's ZX7 `stream`, that moves the stream to screenParking, then takes itself
+// and the stream out of the program with the ROM's RECLAIM-2 (which moves what follows and
+// BASIC's pointers down), giving the line its shorter length: the program is as long as
+// without them by the time the loader CLEARs below the music code. Entered by USR, with BC
+// holding its address.
+std::string screenMover(const std::vector<std::uint8_t>& stream, int codes) {
+  constexpr int reclaim = 0x19E8;
+  const auto build = [&](int length) {
+    RelativeCode code;
+    // The line's length after: the REM token, the other codes and the closing 0x0D.
+    const int lineLength = 1 + codes + 1;
+    const int lengthField = -(3 + codes);  // from this code's start
+    const int streamLength = static_cast<int>(stream.size());
+    const int parking = screenParking(stream.size());
+    const int reclaimed = length + streamLength;
+    // PUSH BC; LD HL,length; ADD HL,BC; LD DE,parking; LD BC,streamLength; LDIR
+    code.bytes({0xC5, 0x21, length, length >> 8, 0x09, 0x11, parking, parking >> 8, 0x01,
+                streamLength, streamLength >> 8, 0xED, 0xB0});
+    // POP HL; PUSH HL; LD DE,lengthField; ADD HL,DE; LD (HL),lineLength; INC HL;
+    // LD (HL),lineLength >> 8; POP HL; LD BC,reclaimed; JP RECLAIM-2
+    code.bytes({0xE1, 0xE5, 0x11, lengthField, lengthField >> 8, 0x19, 0x36, lineLength, 0x23, 0x36,
+                lineLength >> 8, 0xE1, 0x01, reclaimed, reclaimed >> 8, 0xC3, reclaim & 0xFF,
+                reclaim >> 8});
+    return code.done();
+  };
+  // The values do not change the code's length.
+  return build(static_cast<int>(build(0).size()));
+}
+
 // RANDOMIZE USR (PEEK 23635+256*PEEK 23636+offset): the code at `offset` from PROG.
 std::string callFromProg(int offset) {
   return std::string(1, token::randomize) + token::usr + '(' + token::peek + valOf(23635) + '+' +
          valOf(256) + '*' + token::peek + valOf(23636) + '+' + valOf(offset) + ')';
 }
 
-std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
+}  // namespace
+
+bool fitsBelowMusic(int programLength, int musicCode) {
+  return memoryMap::loaderStart + programLength + memoryMap::loaderWorkspace <=
+         musicCode - memoryMap::machineStackBytes;
+}
+
+namespace {
+
+// Code that begins the loader's first call when the loading screen's ZX7 stream lies
+// `streamAt` bytes past its start, where USR enters it (with BC holding that address), or at
+// `parked` (0: not): it unpacks the stream into the display, then goes on to load the blocks.
+std::string screenPrologue(int streamAt, int parked = 0) {
+  RelativeCode code;
+  if (parked)
+    code.bytes({0x21, parked, parked >> 8});  // LD HL,parked
+  else
+    code.bytes({0x21, streamAt, streamAt >> 8, 0x09});  // LD HL,streamAt; ADD HL,BC
+  code.bytes({0x11, 0x00, 0x40});  // LD DE,16384; the unpacker
+  unpacker(code, "screen");
+  return code.done();
+}
+
+// The lines with the codes in the last line; `reclaimed`: the loading screen's stream and
+// the code that unpacks it end that line and leave it (screenUnpacker) before the set-up.
+std::vector<LoaderLine> headerlessLines(const LoaderShape& shape, bool reclaimed) {
   const LoaderStatements statements = loaderStatements(shape.musicCode);
   std::vector<LoaderLine> lines = {
       {10, token::rem + shape.title}, {20, statements.setup}, {30, statements.poke}, {40, ""},
@@ -221,23 +272,51 @@ std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
   const bool gameBlocks = shape.loadsGame && !shape.gameHeaderless.empty();
   if (gameBlocks) lines.push_back({60, ""});
   if (shape.loadsGame) lines.push_back({lines.back().number + 10, statements.startGame});
+  const bool screen = !shape.screenStream.empty();
+  const std::string stream(shape.screenStream.begin(), shape.screenStream.end());
   const std::string second = gameBlocks ? headerlessLoader(shape.gameHeaderless) : "";
-  // A stream the loader carries follows both codes (the value does not change the length).
-  const int carriedAt = static_cast<int>(headerlessLoader(shape.headerless).size() + second.size());
-  const std::string first = headerlessLoader(shape.headerless, carriedAt);
-  std::string carried;
-  for (const HeaderlessBlock& block : shape.headerless)
-    carried.append(block.carried.begin(), block.carried.end());
-  lines.push_back({lines.back().number + 10, token::rem + first + second + carried, true});
+  std::string first = headerlessLoader(shape.headerless);
+  std::string screenCode;
+  if (screen && reclaimed) {
+    first = screenPrologue(0, screenParking(shape.screenStream.size())) + first;
+    screenCode = screenMover(shape.screenStream, static_cast<int>(first.size() + second.size()));
+    lines.insert(lines.begin() + 1, {15, ""});
+  } else if (screen) {
+    // The stream follows both codes (the value does not change the prologue's length).
+    const int prologue = static_cast<int>(screenPrologue(0).size());
+    first = screenPrologue(prologue + static_cast<int>(first.size() + second.size())) + first;
+  }
+  const std::size_t firstCall = screen && reclaimed ? 4 : 3;
+  lines.push_back(
+      {lines.back().number + 10, token::rem + first + second + screenCode + stream, true});
   // The code follows the REM token of the last line; the calls' own digits count too.
   for (int offset = 0;;) {
-    lines[3].text = callFromProg(offset);
-    if (gameBlocks) lines[5].text = callFromProg(offset + static_cast<int>(first.size()));
+    lines[firstCall].text = callFromProg(offset);
+    if (gameBlocks) lines[firstCall + 2].text = callFromProg(offset + static_cast<int>(first.size()));
+    if (!screenCode.empty())
+      lines[1].text = callFromProg(offset + static_cast<int>(first.size() + second.size()));
     int at = 5;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) at += 5 + static_cast<int>(lines[i].text.size());
     if (at == offset) return lines;
     offset = at;
   }
+}
+
+int programLength(const std::vector<LoaderLine>& lines) {
+  int length = 0;
+  // Line number, length field and the closing 0x0D.
+  for (const LoaderLine& line : lines) length += 5 + static_cast<int>(line.text.size());
+  return length;
+}
+
+// The loading screen's stream stays in the program where the program, its workspace and the
+// machine stack still end below the music code; else it leaves the program before the
+// set-up CLEARs there.
+std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
+  std::vector<LoaderLine> lines = headerlessLines(shape, false);
+  if (shape.screenStream.empty() || fitsBelowMusic(programLength(lines), shape.musicCode))
+    return lines;
+  return headerlessLines(shape, true);
 }
 
 }  // namespace
@@ -292,11 +371,15 @@ std::vector<std::uint8_t> loaderProgram(const std::vector<LoaderLine>& lines) {
   return program;
 }
 
-int loaderProgramLength(const LoaderShape& shape) {
-  int length = 0;
-  // Line number, length field and the closing 0x0D.
-  for (const LoaderLine& line : loaderLines(shape)) length += 5 + static_cast<int>(line.text.size());
-  return length;
+int loaderProgramLength(const LoaderShape& shape) { return programLength(loaderLines(shape)); }
+
+int loaderRunningLength(const LoaderShape& shape) {
+  const std::vector<LoaderLine> lines = loaderLines(shape);
+  const bool reclaimed = !shape.screenStream.empty() && lines.size() > 1 && lines[1].number == 15;
+  return programLength(lines) -
+         (reclaimed ? static_cast<int>(screenMover(shape.screenStream, 0).size() +
+                                       shape.screenStream.size())
+                    : 0);
 }
 
 std::size_t maxGameBlocks(LoaderShape shape, int maxLength) {

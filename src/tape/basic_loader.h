@@ -28,8 +28,7 @@ std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text);
 // block begins with code that the loader then calls (unpackingBlock's). With `unpackTo` (0 or
 // more) the block is a ZX7 stream that the loader then unpacks there, with its own unpacker.
 // With `moveLength` (above 0) the loader then moves that many bytes from `moveFrom` to
-// `moveTo` (the two may overlap). With `carried` nothing loads: the ZX7 stream travels in the
-// loader's own line, after its code, and unpacks to `unpackTo` (the first block only).
+// `moveTo` (the two may overlap).
 struct HeaderlessBlock {
   int address = 0;
   int length = 0;
@@ -38,7 +37,6 @@ struct HeaderlessBlock {
   int moveFrom = 0;
   int moveTo = 0;
   int moveLength = 0;
-  std::vector<std::uint8_t> carried = {};
 };
 
 // A block's data that unpacks the ZX7 `stream` it carries to `unpackTo` when called at
@@ -62,6 +60,11 @@ struct LoaderShape {
   // With `headerless`: the game's blocks, which that code loads (and unpacks) after the
   // music's start and before the game's, instead of LOAD "" CODE lines. Empty: none.
   std::vector<HeaderlessBlock> gameHeaderless = {};
+  // With `headerless`: the loading screen as a ZX7 stream that travels in the last line,
+  // after its code, instead of a block of its own. A line before the set-up calls code that
+  // unpacks it into the display and then takes it out of the program, so that the CLEAR
+  // below the music code finds the program short again. Empty: none.
+  std::vector<std::uint8_t> screenStream = {};
 };
 
 struct LoaderLine {
@@ -82,6 +85,14 @@ std::vector<std::uint8_t> loaderProgram(const std::vector<LoaderLine>& lines);
 
 // The bytes of the program that loaderLines make.
 int loaderProgramLength(const LoaderShape& shape);
+
+// The bytes of that program when its set-up CLEARs below the music code: without the
+// loading screen's stream and code when they leave the program first.
+int loaderRunningLength(const LoaderShape& shape);
+
+// A program of `programLength` bytes, its workspace and the machine stack end below music
+// code at `musicCode`.
+bool fitsBelowMusic(int programLength, int musicCode);
 
 // The most game blocks a loader of `shape` (its gameBlocks aside) can load with a program of
 // at most `maxLength` bytes.

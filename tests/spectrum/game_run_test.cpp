@@ -343,6 +343,7 @@ class FinishedImage : public testing::TestWithParam<ImageCase> {};
 
 Bytes ordinaryGameWithScreen(Fixture& f);
 Bytes ordinaryGameNoiseScreen(Fixture& f);
+Bytes ordinaryGameBusyScreen(Fixture& f);
 
 // Switches on, waits for BASIC (or the menu), inserts `blocks` and gives LOAD "" (on the
 // 128K the Tape Loader).
@@ -395,15 +396,19 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   const std::vector<TapBlock> finishedBlocks = parseTap(readFileBytes(finished[0]));
   for (const TapBlock& block : finishedBlocks) EXPECT_TRUE(block.checksumMatches());
   const bool screenLoaded = c.screenScr || c.tape == ordinaryGameWithScreen ||
-                            c.tape == ordinaryGameNoiseScreen;
-  // The loading screen travels packed in the loader's own line where that leaves the machine
-  // stack below the music code its room (not below music code moved to 24200, nor a screen
-  // that does not pack), else in a block of its own right after the loader, at 16384 as it is
-  // or packed with its unpacker. Then the music code, the image's shared block riding in its
+                            c.tape == ordinaryGameNoiseScreen || c.tape == ordinaryGameBusyScreen;
+  // The loading screen travels packed in the loader's own line, a screen that packs to more
+  // than the room below the music code's machine stack too (it leaves the program before the
+  // loader CLEARs there), but for a screen that does not pack and one below music code moved
+  // to 24200 (the program would not leave the stack its room): those come in a block of their
+  // own right after the loader. Then the music code, the image's shared block riding in its
   // block: no block of the image's own.
   const bool screenBlock = screenLoaded && (c.screenAsItIs || c.loaderWritesMusicPlace);
   ASSERT_EQ(finishedBlocks.size(), screenBlock ? 4u : 3u) << cadenzor.output;
   if (screenBlock) EXPECT_EQ(finishedBlocks[2].payload().size() == 6912, c.screenAsItIs);
+  if (c.tape == ordinaryGameBusyScreen) {
+    EXPECT_GT(finishedBlocks[1].payload().size(), 1500u) << "the screen's stream in the loader";
+  }
   EXPECT_NE(cadenzor.output.find("bytes packed, in the music code's block\n"), std::string::npos)
       << cadenzor.output;
   const std::vector<std::pair<int, int>> kept = keptRanges(cadenzor.output);
@@ -452,7 +457,7 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
     for (int offset = 0; offset < 0x4000; ++offset) {
       if (musicBank && keptAt(base + offset)) continue;
       if (machine.bank(bank)[offset] != want.banks[bank][offset] && ++differences < 10)
-        ADD_FAILURE() << "bank " << bank << " address " << base + offset;
+        ADD_FAILURE() << "bank " << bank << " address " << base + offset << " got " << int(machine.bank(bank)[offset]) << " want " << int(want.banks[bank][offset]);
     }
   }
   EXPECT_EQ(differences, 0);
@@ -1095,6 +1100,16 @@ Bytes ordinaryGameNoiseScreen(Fixture& f) {
          codeBlocks("screen", noise, 16384) + codeBlocks("ordinary", ordinaryGame(f), 32768);
 }
 
+// The same game with a busy screen, which packs to about 3 KB: more than the loader's line
+// holds below the music code's machine stack.
+Bytes ordinaryGameBusyScreen(Fixture& f) {
+  std::mt19937 random(3000);
+  Bytes busy(6912);
+  for (std::uint8_t& byte : busy) byte = random() % 3 ? static_cast<std::uint8_t>(random()) : 0;
+  return f.loader("10 CLEAR 32767: LOAD \"\" SCREEN$: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
+         codeBlocks("screen", busy, 16384) + codeBlocks("ordinary", ordinaryGame(f), 32768);
+}
+
 Bytes ordinaryGameAlone(Fixture& f) {
   return f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
          codeBlocks("ordinary", ordinaryGame(f), 32768);
@@ -1133,6 +1148,12 @@ INSTANTIATE_TEST_SUITE_P(
                               .tape = ordinaryGameNoiseScreen, .finishedOn = zx::Model::zx48,
                               .screenScr = false, .image = true, .noSlower = true,
                               .screenInPlace = true, .screenAsItIs = true},
+                    ImageCase{.name = "OrdinaryGameBusyScreen", .model = zx::Model::zx48,
+                              .tape = ordinaryGameBusyScreen, .finishedOn = zx::Model::zx48,
+                              .screenScr = false, .image = true, .screenInPlace = true},
+                    ImageCase{.name = "OrdinaryGameBusyScreenOn128K", .model = zx::Model::zx48,
+                              .tape = ordinaryGameBusyScreen, .finishedOn = zx::Model::zx128,
+                              .screenScr = false, .image = true, .screenInPlace = true},
                     ImageCase{.name = "OrdinaryGameNoScreen", .model = zx::Model::zx48,
                               .tape = ordinaryGameAlone, .finishedOn = zx::Model::zx48,
                               .screenScr = false, .image = true, .noSlower = true}),
