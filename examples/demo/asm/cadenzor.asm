@@ -923,11 +923,11 @@ startbank:
         ld      (TAPEWORK),hl
         ld      hl,LOADSPAN
         ld      (TAPESPAN),hl
-        ld      a,SCREENPACKED
-        or      a
-        call    nz,scrfinish
+        if      SCREENPACKED
+        call    scrfinish
         xor     a                       ; the stream may have reached over VARM: nothing
         ld      (VARM),a                ; there is a request
+        endif
 startloaded:
         jp      loadgame
         endif
@@ -975,8 +975,9 @@ SCREENONES      equ     (SCREENPULSES+2)/2
 SCREENSPAN      equ     10463-256*(2*SCREENONES+1)
 
 ; (the unpacker itself, streamunpacker, lies in the resident code when the
-; music code loads the game's blocks, which may be packed too)
-        if      GAMEIMAGE
+; music code loads the game's blocks, which may be packed too; with a game
+; image it comes only for a packed screen)
+        if      GAMEIMAGE AND SCREENPACKED
         streamunpacker
         endif
 SCREENBUF:                              ; the packed screen loads here, over the start-up
