@@ -337,6 +337,9 @@ struct ImageCase {
   // The game's loader wrote 25500-26299 before its last block loaded: the music keeps none
   // of it, and the image holds the game's bytes there.
   bool loaderWritesMusicPlace = false;
+  // The image's shared block goes where VARM and the music code's own block lie: it cannot
+  // ride in the music code's block, and has one of its own, which the music code loads.
+  bool sharedAlone = false;
 };
 
 class FinishedImage : public testing::TestWithParam<ImageCase> {};
@@ -344,6 +347,7 @@ class FinishedImage : public testing::TestWithParam<ImageCase> {};
 Bytes ordinaryGameWithScreen(Fixture& f);
 Bytes ordinaryGameNoiseScreen(Fixture& f);
 Bytes ordinaryGameBusyScreen(Fixture& f);
+Bytes noiseGameLow(Fixture& f);
 
 // Switches on, waits for BASIC (or the menu), inserts `blocks` and gives LOAD "" (on the
 // 128K the Tape Loader).
@@ -403,13 +407,16 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   // to 24200 (the program would not leave the stack its room): those come in a block of their
   // own right after the loader. Then the music code, the image's shared block riding in its
   // block: no block of the image's own.
-  const bool screenBlock = screenLoaded && (c.screenAsItIs || c.loaderWritesMusicPlace);
-  ASSERT_EQ(finishedBlocks.size(), screenBlock ? 4u : 3u) << cadenzor.output;
+  const bool musicAt24200 = cadenzor.output.find("Music lives\t\t: 24200 ") != std::string::npos;
+  const bool screenBlock = screenLoaded && (c.screenAsItIs || musicAt24200);
+  ASSERT_EQ(finishedBlocks.size(), (screenBlock ? 4u : 3u) + (c.sharedAlone ? 1u : 0u))
+      << cadenzor.output;
   if (screenBlock) EXPECT_EQ(finishedBlocks[2].payload().size() == 6912, c.screenAsItIs);
   if (c.tape == ordinaryGameBusyScreen) {
     EXPECT_GT(finishedBlocks[1].payload().size(), 1500u) << "the screen's stream in the loader";
   }
-  EXPECT_NE(cadenzor.output.find("bytes packed, in the music code's block\n"), std::string::npos)
+  EXPECT_EQ(cadenzor.output.find("bytes packed, in the music code's block\n") == std::string::npos,
+            c.sharedAlone)
       << cadenzor.output;
   const std::vector<std::pair<int, int>> kept = keptRanges(cadenzor.output);
   ASSERT_FALSE(kept.empty()) << cadenzor.output;
@@ -1110,6 +1117,16 @@ Bytes ordinaryGameBusyScreen(Fixture& f) {
          codeBlocks("screen", busy, 16384) + codeBlocks("ordinary", ordinaryGame(f), 32768);
 }
 
+// A game of noise from 28000 to 48000: its image's shared block reaches down over VARM
+// (32041) and the music code's own block, which moves to 24200.
+Bytes noiseGameLow(Fixture& f) {
+  std::mt19937 random(28000);
+  Bytes code = f.assemble("noise-low", "\torg 28000\n\tei\nloop:\thalt\n\tjr loop\n");
+  while (code.size() < 20000) code.push_back(static_cast<std::uint8_t>(random()));
+  return f.loader("10 CLEAR 27999: LOAD \"\" CODE: RANDOMIZE USR 28000\n") +
+         codeBlocks("noise", code, 28000);
+}
+
 Bytes ordinaryGameAlone(Fixture& f) {
   return f.loader("10 CLEAR 32767: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
          codeBlocks("ordinary", ordinaryGame(f), 32768);
@@ -1154,6 +1171,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ImageCase{.name = "OrdinaryGameBusyScreenOn128K", .model = zx::Model::zx48,
                               .tape = ordinaryGameBusyScreen, .finishedOn = zx::Model::zx128,
                               .screenScr = false, .image = true, .screenInPlace = true},
+                    ImageCase{.name = "NoiseGameSharedAlone", .model = zx::Model::zx48,
+                              .tape = noiseGameLow, .finishedOn = zx::Model::zx48,
+                              .image = true, .screenInPlace = true, .sharedAlone = true},
+                    ImageCase{.name = "NoiseGameSharedAloneOn128K", .model = zx::Model::zx48,
+                              .tape = noiseGameLow, .finishedOn = zx::Model::zx128,
+                              .image = true, .screenInPlace = true, .sharedAlone = true},
                     ImageCase{.name = "OrdinaryGameNoScreen", .model = zx::Model::zx48,
                               .tape = ordinaryGameAlone, .finishedOn = zx::Model::zx48,
                               .screenScr = false, .image = true, .noSlower = true}),
