@@ -159,9 +159,11 @@ TEST(GameImage, ASharedBlockWithTheMusicCodeKeepsItsEntryWithNothingToDo) {
   EXPECT_EQ(alone[table + 1], "\t\tdb\t0FDh,0");
   EXPECT_EQ(riding[table + 1], "\t\tdb\t0FFh,1");
   EXPECT_EQ(riding[table + 2], "\t\tdw\t0,0,0,0,0");
-  for (std::size_t i = 0; i < alone.size(); ++i)
-    if (i != static_cast<std::size_t>(table) + 1 && i != static_cast<std::size_t>(table) + 2)
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    if (i != static_cast<std::size_t>(table) + 1 && i != static_cast<std::size_t>(table) + 2) {
       EXPECT_EQ(riding[i], alone[i]) << "line " << i;
+    }
+  }
 }
 
 // The range the music's loader runs from is in no part: the game's bytes there come as they

@@ -411,7 +411,9 @@ TEST_P(FinishedImage, ReachesTheOriginalsMachine) {
   const bool screenBlock = screenLoaded && (c.screenAsItIs || musicAt24200);
   ASSERT_EQ(finishedBlocks.size(), (screenBlock ? 4u : 3u) + (c.sharedAlone ? 1u : 0u))
       << cadenzor.output;
-  if (screenBlock) EXPECT_EQ(finishedBlocks[2].payload().size() == 6912, c.screenAsItIs);
+  if (screenBlock) {
+    EXPECT_EQ(finishedBlocks[2].payload().size() == 6912, c.screenAsItIs);
+  }
   if (c.tape == ordinaryGameBusyScreen) {
     EXPECT_GT(finishedBlocks[1].payload().size(), 1500u) << "the screen's stream in the loader";
   }
@@ -845,7 +847,7 @@ struct MovedCase {
   int bank;
   int start = 32768;  // the game's block loads from here (jumping to 32768 first)
   int end = 0;        // and up to here; 0: the game's code alone
-  std::string prelude;  // code between that jump and 32768
+  std::string prelude = {};  // code between that jump and 32768
   int bankAtC000 = 0;        // the bank the game keeps at C000h on a 128K
   // The game's bytes from its start up to 32768 (where the image's loader may have run) are
   // its own once the finished tape has loaded, but for the handler's count.
@@ -913,7 +915,9 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
     EXPECT_EQ(spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters,
               ay::toneAndVolumeRegisters)
         << "frame " << frame;
-  if (!c.prelude.empty()) EXPECT_EQ(framesForFiftyCounts(spectrum), 50) << "the game's handler";
+  if (!c.prelude.empty()) {
+    EXPECT_EQ(framesForFiftyCounts(spectrum), 50) << "the game's handler";
+  }
   EXPECT_EQ(spectrum.bankAtC000(), c.bankAtC000) << "the game's paging";
   if (c.bank != 0) {
     for (int offset = 0; offset < 0x4000; ++offset)
@@ -942,7 +946,9 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
       3000));
   const size_t writes = small.ayWrites().size();
   small.runFrames(50);
-  if (!c.prelude.empty()) EXPECT_EQ(framesForFiftyCounts(small), 50) << "the game's handler";
+  if (!c.prelude.empty()) {
+    EXPECT_EQ(framesForFiftyCounts(small), 50) << "the game's handler";
+  }
   const auto inTheGame = [&] {
     const uint16_t pc = small.cpu().reg(z80test::Reg::PC);
     return pc >= 32768 && pc < 32800;

@@ -186,10 +186,11 @@ TEST(MusicCodeSongCount, RefusesAGameThatStartsInsideTheResidentPartOnly) {
     const MusicCodeBuild build = assembleMusicCode(fs::path(MUSIC_CODE_WORK_DIR) / "entry",
                                                    exampleSongFiles(), false, c.gameEntry);
     EXPECT_EQ(build.assembled, c.assembles) << c.gameEntry;
-    if (!c.assembles)
+    if (!c.assembles) {
       EXPECT_NE(build.pasmoOutput.find("GAMEENTRY lies inside the resident music code"),
                 std::string::npos)
           << build.pasmoOutput;
+    }
   }
   const MusicCodeBuild atTheEnd =
       assembleMusicCode(fs::path(MUSIC_CODE_WORK_DIR) / "entry", exampleSongFiles(), false,
