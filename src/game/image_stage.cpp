@@ -1048,15 +1048,18 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     else
       merged.push_back(range);
   }
+  const auto blocksText = [](std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " block" : " blocks");
+  };
   if (image.sharedAfterCode)
     state.console->printLine("Game image\t\t: " + std::to_string(image.storedBytes()) +
                              " bytes packed, in the music code's block" +
-                             (tape.blocks.empty() ? std::string()
-                                                  : " and " + std::to_string(tape.blocks.size()) +
-                                                        " blocks of its own"));
+                             (tape.blocks.empty()
+                                  ? std::string()
+                                  : " and " + blocksText(tape.blocks.size()) + " of its own"));
   else
-    state.console->printLine("Game image\t\t: " + std::to_string(tape.blocks.size()) +
-                             " blocks, " + std::to_string(image.storedBytes()) + " bytes packed");
+    state.console->printLine("Game image\t\t: " + blocksText(tape.blocks.size()) + ", " +
+                             std::to_string(image.storedBytes()) + " bytes packed");
   state.console->printLine("Music keeps\t\t: " + rangesText(merged) +
                            " (the game's bytes there are left out)");
   if (lastLoad.last >= lastLoad.first)
