@@ -1018,18 +1018,15 @@ SCREENTOP       defl    0C000h
         else
 SCREENTOP       defl    0FF58h
         endif
-        if      PLAYERINIT >= SCREENBUF AND PLAYERINIT < SCREENTOP
-SCREENTOP       defl    PLAYERINIT
+screenbelow     macro   address         ; SCREENTOP no higher than an address above SCREENBUF
+        if      address >= SCREENBUF AND address < SCREENTOP
+SCREENTOP       defl    address
         endif
-        if      MUSICSTART >= SCREENBUF AND MUSICSTART < SCREENTOP
-SCREENTOP       defl    MUSICSTART
-        endif
-        if      LOADERORG >= SCREENBUF AND LOADERORG < SCREENTOP
-SCREENTOP       defl    LOADERORG
-        endif
-        if      IM2TABLE >= SCREENBUF AND IM2TABLE < SCREENTOP
-SCREENTOP       defl    IM2TABLE
-        endif
+        endm
+        screenbelow PLAYERINIT
+        screenbelow MUSICSTART
+        screenbelow LOADERORG
+        screenbelow IM2TABLE
 SCREENROOM      equ     SCREENTOP-SCREENBUF
         if      SCREENPACKED AND SCREENLENGTH > SCREENROOM
         .error  "the packed loading screen has no room to load in"
