@@ -232,6 +232,14 @@ TEST(MusicLoad, AGameBlockThatPacksIsUnpackedToItsPlaceAsItLoads) {
     EXPECT_FALSE(raw->back().packed);
     EXPECT_EQ(raw->back().address, 32768);
     EXPECT_EQ(raw->back().data, code);
+    // VARM likewise, which the start-up has cleared; within the block the game's own bytes
+    // go there.
+    const auto varm = [&](int address) {
+      return musicLoad::withoutRoomToUnpack(blocks, {{"VARM", address}}, {}, true).has_value();
+    };
+    EXPECT_TRUE(varm(tail));
+    EXPECT_FALSE(varm(tail + 1));
+    EXPECT_FALSE(varm(block.start + block.length - 1));
   }
 }
 

@@ -94,6 +94,11 @@ std::optional<std::vector<LoadedBlock>> withoutRoomToUnpack(
   std::vector<LoadedBlock> raw = blocks;
   bool changed = false;
   const auto room = symbols.find("SCREENROOM");
+  // VARM too: the start-up has cleared it, and a stream's last bytes left there would ask the
+  // music for a song as the game starts.
+  std::vector<ProtectedRange> clear = kept;
+  if (const auto varm = symbols.find("VARM"); varm != symbols.end())
+    clear.push_back({varm->second, varm->second, "VARM"});
   for (LoadedBlock& block : raw) {
     if (!block.packed) continue;
     bool keep = fits;
@@ -104,7 +109,7 @@ std::optional<std::vector<LoadedBlock>> withoutRoomToUnpack(
       // What of the stream lies past the block's end, on nothing the music keeps.
       const int first = block.unpackTo + static_cast<int>(block.raw.size());
       const int last = block.address + static_cast<int>(block.data.size()) - 1;
-      keep = keep && std::none_of(kept.begin(), kept.end(), [&](const ProtectedRange& range) {
+      keep = keep && std::none_of(clear.begin(), clear.end(), [&](const ProtectedRange& range) {
                return first <= last && range.first <= last && first <= range.last;
              });
     }

@@ -46,8 +46,8 @@ std::vector<std::string> loadTableLines(const std::vector<LoadedBlock>& blocks);
 // The blocks with those sent as they stand that cannot be unpacked as they load: all the
 // packed ones when `fits` is false (no slot holds the unpacking), the screen when its stream
 // is longer than the room SCREENROOM that the music code's assembly gives it, a game block
-// when what of its stream lies past the block's end lies on one of `kept`. Nothing when the
-// blocks may stay as they are.
+// when what of its stream lies past the block's end lies on one of `kept` or on VARM. Nothing when
+// the blocks may stay as they are.
 std::optional<std::vector<LoadedBlock>> withoutRoomToUnpack(
     const std::vector<LoadedBlock>& blocks, const std::map<std::string, int>& symbols,
     const std::vector<ProtectedRange>& kept, bool fits);
