@@ -151,9 +151,14 @@ TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::
   machine.onOut = [&](std::uint16_t port, std::uint8_t) {
     if ((port & 0xC002) == 0x8000) withAy.insert(machine.frame());
   };
+  machine.startRecording();
   play.reset = runWithKeys(machine, seconds, nullptr);
+  machine.stopRecording();
   machine.onOut = nullptr;
   play.frames = static_cast<int>(machine.frame() - from);
+  const std::vector<zx::InterruptTaken>& taken = machine.activity().interrupts;
+  play.interrupts = static_cast<int>(taken.size());
+  if (!taken.empty()) play.lastFrameWithInterrupt = static_cast<int>(taken.back().frame - from);
   for (std::uint64_t frame : withAy) {
     if (frame < from || frame >= machine.frame()) continue;
     ++play.framesWithAy;

@@ -54,6 +54,8 @@ struct TapePlay {
   int frames = 0;       // frames the game ran after the load
   int framesWithAy = 0;
   int lastFrameWithAy = -1;  // counted from the end of the load; -1: none
+  int interrupts = 0;          // the interrupts the game took after the load
+  int lastFrameWithInterrupt = -1;  // counted as lastFrameWithAy; -1: none
   std::optional<GameReset> reset;  // the game reset the machine: `frames` end there
 };
 

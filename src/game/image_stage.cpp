@@ -1076,9 +1076,16 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
 }
 
 namespace {
-constexpr int playSeconds = 10;
+// Long enough for a game that plays a while before it shows a fault (one game stops after
+// 14 s when its interrupt takes longer).
+constexpr int playSeconds = 30;
 // The finished tape starts its game later in the keys' turns than the watch did.
 constexpr int resetSlackFrames = 2 * framesPerSecond;
+
+// The game took no interrupt in the last interruptsOffSeconds of a run of `frames` frames.
+bool stopsTakingInterrupts(int lastFrameWithInterrupt, int frames) {
+  return frames - lastFrameWithInterrupt > interruptsOffSeconds * framesPerSecond;
+}
 }  // namespace
 
 zx::OwnTapeLoader musicTapeLoader(BuildState& state, const std::map<std::string, int>& symbols,
@@ -1131,19 +1138,53 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
   }
   const game::TapePlay play =
       game::playTape(model, roms, game::tapeBlocks(tape), playSeconds, ownLoader);
+  // The original game run as long, from its takeover, for what the finished one does that the
+  // 10 s watch could not show: only when the finished game resets or stops taking interrupts.
+  std::optional<game::GameWatch> original;
+  const auto originalRun = [&]() -> const game::GameWatch& {
+    if (!original)
+      original = game::watchGame(learned.run.model, learned.roms, *learned.run.takeover, playSeconds);
+    return *original;
+  };
+  const auto originalResets = [&]() -> std::optional<game::GameReset> {
+    if (gameResets) return gameResets;
+    return originalRun().reset;
+  };
   // The music writes to the AY every frame it plays; a game may hold interrupts off for a
   // while, but not for most of the time. (A machine that crashed into the 128K's editor ROM
   // still writes to the AY now and then, for its key clicks.)
   std::string fault;
   if (!play.loaded)
     fault = "the tape does not load to its end";
-  else if (play.reset && !gameResets)
+  else if (play.reset && !originalResets())
     fault = "the machine resets after " + framesText(play.reset->frames) +
             ", which the original game does not do";
-  else if (play.reset && play.reset->frames + resetSlackFrames < gameResets->frames)
+  else if (play.reset && play.reset->frames + resetSlackFrames < originalResets()->frames)
     fault = "the machine resets after " + framesText(play.reset->frames) + ", the original game only after " +
-            framesText(gameResets->frames);
-  else if (play.framesWithAy * 2 < play.frames)
+            framesText(originalResets()->frames);
+  if (fault.empty() && !play.reset &&
+      stopsTakingInterrupts(play.lastFrameWithInterrupt, play.frames)) {
+    const game::GameWatch& watch = originalRun();
+    const std::uint64_t from = learned.run.takeover->frame;
+    const int frames = static_cast<int>(watch.end.frame - from);
+    const std::vector<zx::InterruptTaken>& taken = watch.activity.interrupts;
+    const int last = taken.empty() ? -1 : static_cast<int>(taken.back().frame - from);
+    if (!watch.reset && !stopsTakingInterrupts(last, frames)) {
+      const std::string stop =
+          play.lastFrameWithInterrupt < 0
+              ? "it takes no interrupt at all"
+              : "it takes no interrupt after " + framesText(play.lastFrameWithInterrupt + 1) +
+                    " (" + std::to_string(play.interrupts) + " taken)";
+      fatalExit(state, "ERROR!! The finished tape would break the game: loaded on a " +
+                           zx::facts(model).name + " in the built-in Spectrum and the game run for " +
+                           std::to_string(playSeconds) + " s with keys, " + stop +
+                           ", while the original game takes them to the end (" +
+                           std::to_string(taken.size()) + " in " + framesText(frames) +
+                           "): most likely its code does not bear the time the music's frame adds "
+                           "to each interrupt (up to 10,000 T). The tape is not written.");
+    }
+  }
+  if (fault.empty() && play.framesWithAy * 2 < play.frames)
     fault = "the music stops: AY writes in only " + std::to_string(play.framesWithAy) + " of " +
             std::to_string(play.frames) + " frames" +
             (play.lastFrameWithAy >= 0

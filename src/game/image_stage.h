@@ -74,8 +74,9 @@ zx::OwnTapeLoader musicTapeLoader(BuildState& state, const std::map<std::string,
 // a 128K for a 48K game, or without the 128K's ROMs the 48K when the music lies in the game's
 // own 48K; else a notice says it goes unplayed) and the game run with keys for some seconds:
 // when the music does not play to the end of that time (or to the reset of a game that resets
-// the machine as its original does, `gameResets`), the build is refused and the tape never
-// written.
+// the machine as its original does, `gameResets`, or else as a run of the original as long
+// shows), or the game stops taking interrupts while the original, run as long from its
+// takeover, goes on taking them, the build is refused and the tape never written.
 // `ownLoader`: the music code loads the image's parts with its own tape loader.
 void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
                             const std::vector<std::uint8_t>& tape,

@@ -794,8 +794,8 @@ TEST(GameRun, AFinishedTapeWhoseMusicDoesNotPlayIsRefused) {
     EXPECT_NE(cadenzor.output.find(std::string("ERROR!! The finished tape would play no music: "
                                                "loaded on a ") +
                                    c.model +
-                                   " in the built-in Spectrum and the game run for 10 s with "
-                                   "keys, the music stops: AY writes in only 0 of 500 frames. The "
+                                   " in the built-in Spectrum and the game run for 30 s with "
+                                   "keys, the music stops: AY writes in only 0 of 1500 frames. The "
                                    "tape is not written."),
               std::string::npos)
         << cadenzor.output;
@@ -803,6 +803,43 @@ TEST(GameRun, AFinishedTapeWhoseMusicDoesNotPlayIsRefused) {
     EXPECT_EQ(readFileBytes(earlier), earlierTape);
     EXPECT_FALSE(fs::exists(example.folder / "out_loader.tap.tmp"));
   }
+}
+
+// A game whose loop races the frame: after 768 frames (15 s, past the 10 s watch) it works
+// for all but about 1,000 T of each 48K frame after its HALT, and when its handler's count
+// shows that an interrupt came meanwhile, it stops with interrupts off for good, as a game
+// does whose handler runs a table the loop is still writing. Its own run takes every
+// interrupt; with the music's frame in each interrupt the finished game stops taking them.
+std::string frameRacingGame() {
+  return std::string("\torg 0D000h\n\tds 257\n\tdi\n") +
+         "\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
+         "\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,0D1D4h\n\tld (0D1D2h),hl\n"
+         "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\n"
+         "loop:\thalt\n\tld a,(0D1F1h)\n\tcp 3\n\tjr c,loop\n"
+         "\tld hl,(0D1F0h)\n\tld (0D1F2h),hl\n\tld bc,2640\n"
+         "work:\tdec bc\n\tld a,b\n\tor c\n\tjr nz,work\n"
+         "\tld hl,(0D1F0h)\n\tld de,(0D1F2h)\n\tor a\n\tsbc hl,de\n\tjr z,loop\n"
+         "\tdi\n\thalt\n"
+         "\tds 0D1D4h-$\n"
+         "\tpush af\n\tpush hl\n\tld hl,(0D1F0h)\n\tinc hl\n\tld (0D1F0h),hl\n\tpop hl\n\tpop af\n"
+         "\tei\n\treti\n\tds 0D1F0h-$\n\tdw 0\n\tdw 0\n";
+}
+
+// A finished tape on which the game stops taking interrupts, while its original goes on, is
+// refused before it is written, though the music played until then.
+TEST(GameRun, AFinishedTapeThatBreaksTheGameIsRefused) {
+  Fixture f("frame-racing-game");
+  const FolderRun run = buildWithGame("frame-racing", f.assemble("game", frameRacingGame()),
+                                      ownHandlerStart, ownHandlerEntry);
+  ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
+  EXPECT_EQ(run.cadenzor.exitCode, 1) << run.cadenzor.output;
+  const std::regex refusal(
+      "ERROR!! The finished tape would break the game: loaded on a 128K in the built-in "
+      "Spectrum and the game run for 30 s with keys, it takes no interrupt after 1[56]\\.[0-9]+ s "
+      "\\([0-9]+ taken\\), while the original game takes them to the end \\(1500 in 30\\.00 s\\)\\. "
+      "[^\n]*The tape is not written\\.");
+  EXPECT_TRUE(std::regex_search(run.cadenzor.output, refusal)) << run.cadenzor.output;
+  EXPECT_TRUE(finishedTapes(run.example.folder).empty());
 }
 
 // Games the music cannot join are refused with the reason, and no finished tape: a handler
