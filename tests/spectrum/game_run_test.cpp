@@ -836,7 +836,7 @@ TEST(GameRun, AFinishedTapeThatBreaksTheGameIsRefused) {
   const std::regex refusal(
       "ERROR!! The finished tape would break the game: loaded on a 128K in the built-in "
       "Spectrum and the game run for 30 s with keys, it takes no interrupt after 1[56]\\.[0-9]+ s "
-      "\\([0-9]+ taken\\), while the original game takes them to the end \\(1500 in 30\\.00 s\\)\\. "
+      "\\([0-9]+ taken\\), while the original game takes them to the end \\(1500 in 30\\.00 s\\): "
       "[^\n]*The tape is not written\\.");
   EXPECT_TRUE(std::regex_search(run.cadenzor.output, refusal)) << run.cadenzor.output;
   EXPECT_TRUE(finishedTapes(run.example.folder).empty());
