@@ -276,20 +276,32 @@ TEST_F(Command, RemovesTheTemporaryOutputOfAKilledRun) {
                             "a.bin.zx7.tmpx", "b.bin.zx7.tmp42"}));
 }
 
-// Stopped while the output is being written, zx7 takes its temporary output with it.
+// Stopped while the output is being written, zx7 takes its temporary output with it. The run
+// is held (SIGSTOP) as soon as its temporary output appears; only when that is still there
+// once the run stands still is it stopped for good, so that the stop lands before the output
+// is renamed into place. On a busy machine the look may come too late, after the rename: that
+// run is let go and the next one tried.
 TEST_F(Command, AStoppedRunLeavesNoTemporaryOutput) {
   writeFile(dir_ / "long.zx7", longMatchesStream(255));
   bool caught = false;
   for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-    // Waits for the temporary output to appear and stops the run then.
     const std::string script =
         "exec 2>/dev/null; cd \"" + dir_.string() + "\" && rm -f long; \"" ZX7_COMMAND
         "\" -d long.zx7 >/dev/null 2>&1 & pid=$!; "
-        "while kill -0 $pid 2>/dev/null; do set -- long.tmp*; [ -e \"$1\" ] && break; done; "
-        "kill -TERM $pid 2>/dev/null; wait $pid; echo $? > status";
+        "while kill -0 $pid; do set -- long.tmp*; [ -e \"$1\" ] && break; done; "
+        "kill -STOP $pid; "
+        "while kill -0 $pid; do case \"$(ps -o stat= -p $pid)\" in T*|Z*) break;; esac; done; "
+        "set -- long.tmp*; if [ -e \"$1\" ]; then kill -TERM $pid; held=yes; fi; "
+        "kill -CONT $pid; wait $pid; echo \"$? $held\" > status";
     std::system(script.c_str());
-    caught = readFile(dir_ / "status") == "143\n";
+    const std::string status = readFile(dir_ / "status");
     fs::remove(dir_ / "status");
+    caught = status == "143 yes\n";
+    // A run let go ends as it would have: with its whole output and nothing else.
+    if (!caught) {
+      EXPECT_EQ(status, "0 \n");
+      EXPECT_EQ(files(), (Files{"long", "long.zx7"}));
+    }
   }
   ASSERT_TRUE(caught) << "the run never was stopped while writing";
   EXPECT_EQ(files(), Files{"long.zx7"});
