@@ -5,10 +5,10 @@
 // the machine stack and a finished tape of sound blocks, the loader's, the screen's, the
 // music code's and the game's. The game's blocks as the loader's own code loads them
 // unpack, in place, to exactly the game's bytes, writing nowhere else and over no stream byte
-// still to be read.
+// still to be read, and so do those the music code packs to load while the music plays.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -16,13 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memory_map.h"
 #include "core/run_end.h"
 #include "silent_console.h"
 #include "tape/basic_loader.h"
 #include "tape/game_memory.h"
 #include "tape/game_packing.h"
 #include "tape/game_tape.h"
-#include "core/memory_map.h"
+#include "tape/loading_plan.h"
 #include "tape/tap_blocks.h"
 #include "tape/tap_walk.h"
 #include "tape/tape_join.h"
@@ -140,6 +141,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     const std::vector<std::uint8_t> stream(tapBlock.begin() + 3, tapBlock.end() - 1);
     if (!unpacksInPlace(stream, load.address, load.unpackTo, *data)) std::abort();
+  }
+
+  // The same blocks as the music code loads them while the music plays: a packed one unpacks
+  // in place from its stream to exactly its bytes, and what of the stream lies past the
+  // block lies on no earlier block.
+  const std::vector<musicLoad::LoadedBlock> musicLoaded =
+      musicLoad::loadedBlocks(std::nullopt, game);
+  if (musicLoaded.size() != game.blocks.size()) std::abort();
+  for (std::size_t i = 0; i < musicLoaded.size(); ++i) {
+    const musicLoad::LoadedBlock& loaded = musicLoaded[i];
+    if (!loaded.packed) continue;
+    const GameBlock& block = game.blocks[i];
+    const int end = loaded.address + static_cast<int>(loaded.data.size());
+    if (loaded.screen || loaded.unpackTo != block.start ||
+        loaded.raw.size() != static_cast<std::size_t>(block.length) || end > 65536 ||
+        !unpacksInPlace(loaded.data, loaded.address, loaded.unpackTo, loaded.raw))
+      std::abort();
+    for (std::size_t j = 0; j < i; ++j) {
+      const GameBlock& earlier = game.blocks[j];
+      if (end > block.start + block.length &&
+          block.start + block.length < earlier.start + earlier.length && earlier.start < end)
+        std::abort();
+    }
   }
 
   const std::vector<std::uint8_t> program = loaderProgram(loaderLines(shape));
