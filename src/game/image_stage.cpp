@@ -1175,13 +1175,18 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
               ? "it takes no interrupt at all"
               : "it takes no interrupt after " + framesText(play.lastFrameWithInterrupt + 1) +
                     " (" + std::to_string(play.interrupts) + " taken)";
+      // The player's own worst frame, as it declares it.
+      const int frameT = symbolOr(readPlayerSymbols(state), "MUSICFRAMET", 0);
+      const std::string upTo = frameT > 0 ? " (up to " + std::to_string(frameT) + " T)" : "";
       fatalExit(state, "ERROR!! The finished tape would break the game: loaded on a " +
-                           zx::facts(model).name + " in the built-in Spectrum and the game run for " +
+                           zx::facts(model).name +
+                           " in the built-in Spectrum and the game run for " +
                            std::to_string(playSeconds) + " s with keys, " + stop +
                            ", while the original game takes them to the end (" +
                            std::to_string(taken.size()) + " in " + framesText(frames) +
                            "): most likely its code does not bear the time the music's frame adds "
-                           "to each interrupt (up to 10,000 T). The tape is not written.");
+                           "to each interrupt" +
+                           upTo + ". The tape is not written.");
     }
   }
   if (fault.empty() && play.framesWithAy * 2 < play.frames)

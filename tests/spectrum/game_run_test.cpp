@@ -837,7 +837,8 @@ TEST(GameRun, AFinishedTapeThatBreaksTheGameIsRefused) {
       "ERROR!! The finished tape would break the game: loaded on a 128K in the built-in "
       "Spectrum and the game run for 30 s with keys, it takes no interrupt after 1[56]\\.[0-9]+ s "
       "\\([0-9]+ taken\\), while the original game takes them to the end \\(1500 in 30\\.00 s\\): "
-      "[^\n]*The tape is not written\\.");
+      "[^\n]*the music's frame adds to each interrupt \\(up to 10000 T\\)\\. The tape is not "
+      "written\\.");
   EXPECT_TRUE(std::regex_search(run.cadenzor.output, refusal)) << run.cadenzor.output;
   EXPECT_TRUE(finishedTapes(run.example.folder).empty());
 }
