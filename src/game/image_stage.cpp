@@ -1162,29 +1162,37 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
   else if (play.reset && play.reset->frames + resetSlackFrames < originalResets()->frames)
     fault = "the machine resets after " + framesText(play.reset->frames) + ", the original game only after " +
             framesText(originalResets()->frames);
-  if (fault.empty() && !play.reset &&
-      stopsTakingInterrupts(play.lastFrameWithInterrupt, play.frames)) {
+  // A game that takes fewer interrupts than it has frames, by a quarter, or none at the end:
+  // compared with its original, run as long.
+  const bool stops = stopsTakingInterrupts(play.lastFrameWithInterrupt, play.frames);
+  if (fault.empty() && !play.reset && (stops || play.interrupts * 4 < play.frames * 3)) {
     const game::GameWatch& watch = originalRun();
     const std::uint64_t from = learned.run.takeover->frame;
     const int frames = static_cast<int>(watch.end.frame - from);
     const std::vector<zx::InterruptTaken>& taken = watch.activity.interrupts;
     const int last = taken.empty() ? -1 : static_cast<int>(taken.back().frame - from);
-    if (!watch.reset && !stopsTakingInterrupts(last, frames)) {
-      const std::string stop =
-          play.lastFrameWithInterrupt < 0
-              ? "it takes no interrupt at all"
-              : "it takes no interrupt after " + framesText(play.lastFrameWithInterrupt + 1) +
-                    " (" + std::to_string(play.interrupts) + " taken)";
+    std::string change;
+    if (stops && !stopsTakingInterrupts(last, frames)) {
+      change = (play.lastFrameWithInterrupt < 0
+                    ? "it takes no interrupt at all"
+                    : "it takes no interrupt after " + framesText(play.lastFrameWithInterrupt + 1) +
+                          " (" + std::to_string(play.interrupts) + " taken)") +
+               ", while the original game takes them to the end (" + std::to_string(taken.size()) +
+               " in " + framesText(frames) + ")";
+    } else if (!stops && static_cast<std::int64_t>(play.interrupts) * frames * 4 <
+                             static_cast<std::int64_t>(taken.size()) * play.frames * 3) {
+      change = "it takes " + std::to_string(play.interrupts) + " interrupts in " +
+               framesText(play.frames) + ", the original game " + std::to_string(taken.size()) +
+               " in " + framesText(frames) + ": it runs slower";
+    }
+    if (!watch.reset && !change.empty()) {
       // The player's own worst frame, as it declares it.
       const int frameT = symbolOr(readPlayerSymbols(state), "MUSICFRAMET", 0);
       const std::string upTo = frameT > 0 ? " (up to " + std::to_string(frameT) + " T)" : "";
       fatalExit(state, "ERROR!! The finished tape would break the game: loaded on a " +
-                           zx::facts(model).name +
-                           " in the built-in Spectrum and the game run for " +
-                           std::to_string(playSeconds) + " s with keys, " + stop +
-                           ", while the original game takes them to the end (" +
-                           std::to_string(taken.size()) + " in " + framesText(frames) +
-                           "): most likely its code does not bear the time the music's frame adds "
+                           zx::facts(model).name + " in the built-in Spectrum and the game run for " +
+                           std::to_string(playSeconds) + " s with keys, " + change +
+                           ": most likely its code does not bear the time the music's frame adds "
                            "to each interrupt" +
                            upTo + ". The tape is not written.");
     }

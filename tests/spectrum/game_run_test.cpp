@@ -825,22 +825,52 @@ std::string frameRacingGame() {
          "\tei\n\treti\n\tds 0D1F0h-$\n\tdw 0\n\tdw 0\n";
 }
 
-// A finished tape on which the game stops taking interrupts, while its original goes on, is
-// refused before it is written, though the music played until then.
+// A game whose handler works for all but about 900 T of each 48K frame (a delay loop): on a
+// 128K, with the music's frame in each interrupt besides, it ends after the next frame's
+// interrupt has come and gone, and the game takes every other one.
+std::string slowHandlerGame() {
+  return std::string("\torg 0D000h\n\tds 257\n\tdi\n") +
+         "\tld hl,0D000h\n\tld de,0D001h\n\tld bc,256\n\tld (hl),0D1h\n\tldir\n"
+         "\tld a,0C3h\n\tld (0D1D1h),a\n\tld hl,0D1D4h\n\tld (0D1D2h),hl\n"
+         "\tld a,0D0h\n\tld i,a\n\tim 2\n\tei\nloop:\thalt\n\tjr loop\n"
+         "\tds 0D1D4h-$\n"
+         "\tpush af\n\tpush bc\n\tld bc,2650\nwork:\tdec bc\n\tld a,b\n\tor c\n\tjr nz,work\n"
+         "\tpop bc\n\tpop af\n\tei\n\treti\n";
+}
+
+// A finished tape on which the game stops taking interrupts, or takes far fewer, while its
+// original, run as long, takes every one, is refused before it is written, though the music
+// plays until then.
 TEST(GameRun, AFinishedTapeThatBreaksTheGameIsRefused) {
-  Fixture f("frame-racing-game");
-  const FolderRun run = buildWithGame("frame-racing", f.assemble("game", frameRacingGame()),
-                                      ownHandlerStart, ownHandlerEntry);
-  ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
-  EXPECT_EQ(run.cadenzor.exitCode, 1) << run.cadenzor.output;
-  const std::regex refusal(
-      "ERROR!! The finished tape would break the game: loaded on a 128K in the built-in "
-      "Spectrum and the game run for 30 s with keys, it takes no interrupt after 1[56]\\.[0-9]+ s "
-      "\\([0-9]+ taken\\), while the original game takes them to the end \\(1500 in 30\\.00 s\\): "
-      "[^\n]*the music's frame adds to each interrupt \\(up to 10000 T\\)\\. The tape is not "
-      "written\\.");
-  EXPECT_TRUE(std::regex_search(run.cadenzor.output, refusal)) << run.cadenzor.output;
-  EXPECT_TRUE(finishedTapes(run.example.folder).empty());
+  struct Case {
+    const char* name;
+    std::string game;
+    const char* change;  // what the report says the finished game does
+  };
+  const Case cases[] = {
+      {"frame-racing", frameRacingGame(),
+       "it takes no interrupt after 1[56]\\.[0-9]+ s \\([0-9]+ taken\\), while the original game "
+       "takes them to the end \\(1500 in 30\\.00 s\\)"},
+      {"slow-handler", slowHandlerGame(),
+       "it takes 7[0-9][0-9] interrupts in 30\\.00 s, the original game 1500 in 30\\.00 s: it "
+       "runs slower"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(std::string(c.name) + "-game");
+    const FolderRun run = buildWithGame(c.name, f.assemble("game", c.game), ownHandlerStart,
+                                        ownHandlerEntry);
+    ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
+    EXPECT_EQ(run.cadenzor.exitCode, 1) << run.cadenzor.output;
+    const std::regex refusal(std::string("ERROR!! The finished tape would break the game: loaded "
+                                         "on a 128K in the built-in Spectrum and the game run for "
+                                         "30 s with keys, ") +
+                             c.change +
+                             ": [^\n]*the music's frame adds to each interrupt \\(up to 10000 "
+                             "T\\)\\. The tape is not written\\.");
+    EXPECT_TRUE(std::regex_search(run.cadenzor.output, refusal)) << run.cadenzor.output;
+    EXPECT_TRUE(finishedTapes(run.example.folder).empty());
+  }
 }
 
 // Games the music cannot join are refused with the reason, and no finished tape: a handler
