@@ -75,8 +75,8 @@ zx::OwnTapeLoader musicTapeLoader(BuildState& state, const std::map<std::string,
 // own 48K; else a notice says it goes unplayed) and the game run with keys for some seconds:
 // when the music does not play to the end of that time (or to the reset of a game that resets
 // the machine as its original does, `gameResets`, or else as a run of the original as long
-// shows), or the game stops taking interrupts while the original, run as long from its
-// takeover, goes on taking them, the build is refused and the tape never written.
+// shows), or the game stops taking interrupts or takes a quarter fewer while the original,
+// run as long from its takeover, takes them, the build is refused and the tape never written.
 // `ownLoader`: the music code loads the image's parts with its own tape loader.
 void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
                             const std::vector<std::uint8_t>& tape,
