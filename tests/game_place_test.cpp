@@ -229,7 +229,7 @@ TEST(MusicPlace, WhileTheImageLoadsTheTapeLoadersRoomIsNotTheMusics) {
   const Placement own = musicPlace::place(full, needs);
   ASSERT_EQ(own.where, Where::moved) << own.why;
   EXPECT_EQ(own.musicCode, 0xBC00);
-  EXPECT_EQ(own.loaderTable, 0xBA00);
+  EXPECT_EQ(own.loaderTable, 0xB900) << "below the BASIC loader's stack under the entries";
   needs.ownTable = true;
   const Placement p = musicPlace::place(full, needs);
   EXPECT_EQ(p.where, Where::none);
@@ -265,6 +265,26 @@ TEST(MusicPlace, WithNoRoomBelow49152TheEntriesGoAboveAGameThatNeverPages) {
   const Placement low = musicPlace::place(game, needs);
   EXPECT_EQ(low.where, Where::none);
   EXPECT_EQ(low.why, "no gap of 832 bytes below 49152 for the music's entries");
+}
+
+// The finished tape's loader CLEARs right below the entries: until the music code takes over,
+// BASIC's machine stack and the interrupts it serves live in the 256 bytes under them, where
+// the game's bytes load only later. A game over 26956-47000 that leaves no gap below 49152 for
+// the entries gets them from 49152 up, and neither the vector table nor its jump goes in
+// 48896-49151: the fixed table's last byte and the fixed jump lie there.
+TEST(MusicPlace, NothingOfTheMusicLiesOnTheLoadersStackBelowTheEntries) {
+  MusicNeeds needs = exampleNeeds(1600, true);
+  needs.residentBytes = 3481;
+  needs.playerMoves = true;
+  needs.codeBlockBytes = 7700;
+  needs.codeMayLieHigh = true;
+  const Placement p = musicPlace::place(loadsAt(26956, 47000), needs);
+  ASSERT_EQ(p.where, Where::moved) << p.why;
+  EXPECT_EQ(p.musicCode, 49152);
+  EXPECT_EQ(p.table, 0xBD00);
+  EXPECT_EQ(p.tableJump, 0xBEBE);
+  ASSERT_TRUE(p.on48.found) << p.on48.why;
+  EXPECT_GE(p.on48.player, 49152 + 7700);
 }
 
 // A game that pages RAM banks in as it runs, on a 128K: nothing of the music goes from 49152

@@ -63,6 +63,15 @@ bool clearOf(int from, int length, int blockFrom, int blockTo) {
   return from + length <= blockFrom || from >= blockTo;
 }
 
+// The finished tape's loader CLEARs right below the music code: its machine stack lies in the
+// bytes under the resident part until the music code takes over, and the interrupts that come
+// meanwhile push there too, so that none of the music's own parts may lie there. (The game's
+// bytes there load later, when the image loads on a stack of its own.)
+void takeLoaderStack(Taken& taken, int code) {
+  const int from = std::max(0, code - memoryMap::machineStackBytes);
+  take(taken, from, code - from);
+}
+
 // The tape loader's room below a table at `page` keeps clear of the resident part and stays
 // in 8000h-BFFFh.
 bool loaderRoomFits(const MusicNeeds& needs, int code, int page) {
@@ -117,6 +126,7 @@ bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
     take(music, from, std::min(length, addressSpace - from));
   };
   takeUpTo(code, std::max(needs.residentBytes, needs.codeBlockBytes));
+  takeLoaderStack(music, code);
   if (p.on48.found && p.on48.bank == 0) {
     // The player and the songs, which may lie apart.
     takeUpTo(p.on48.player, needs.playerBytes);
@@ -249,6 +259,7 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
   }
   p.musicCode = static_cast<std::uint16_t>(code);
   take(taken, code, needs.residentBytes + after);
+  takeLoaderStack(taken, code);
   if (needs.ownTable && !placeTable(taken, p, needs, code, high)) {
     p.musicCode = 0;
     p.why = std::string("no room in ") + (high ? "32768-65535" : "32768-49151") +

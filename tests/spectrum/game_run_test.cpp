@@ -948,6 +948,18 @@ int framesForFiftyCounts(Spectrum& spectrum) {
   return static_cast<int>(spectrum.frame() - from);
 }
 
+// Ten frames into the game, then 50 frames in each of which the music sets every tone and
+// volume register.
+void expectMusicEveryFrame(Spectrum& spectrum) {
+  spectrum.runFrames(10);
+  const uint64_t from = spectrum.frame();
+  spectrum.runFrames(50);
+  for (uint64_t frame = from; frame < from + 50; ++frame)
+    EXPECT_EQ(spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters,
+              ay::toneAndVolumeRegisters)
+        << "no music in frame " << frame - from;
+}
+
 class MovedMusic : public testing::TestWithParam<MovedCase> {};
 
 TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
@@ -976,13 +988,7 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
                    spectrum.cpu().reg(z80test::Reg::PC) < 32800; },
       3000))
       << "the finished tape never got to the game";
-  spectrum.runFrames(10);
-  const uint64_t from = spectrum.frame();
-  spectrum.runFrames(50);
-  for (uint64_t frame = from; frame < from + 50; ++frame)
-    EXPECT_EQ(spectrum.ayRegistersWritten(frame) & ay::toneAndVolumeRegisters,
-              ay::toneAndVolumeRegisters)
-        << "frame " << frame;
+  expectMusicEveryFrame(spectrum);
   if (!c.prelude.empty()) {
     EXPECT_EQ(framesForFiftyCounts(spectrum), 50) << "the game's handler";
   }
@@ -1084,6 +1090,39 @@ INSTANTIATE_TEST_SUITE_P(
                   "leaves; the music itself lives in bank 6, which the game never pages in)",
                   6, 25124, 40959, "", 0, true}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
+
+// A game of noise (bytes that do not pack) from 27000 to 47000, entered at a loop that waits
+// for interrupts: the music code goes above it, to 49152, and once the finished tape has
+// loaded the music plays every frame, on the 48K with an AY and on the 128K, while the game
+// goes on waiting.
+TEST(GameRun, ANoiseGameAt27000To47000PlaysTheMusicAbove) {
+  Fixture f("noise-27000-game");
+  std::mt19937 random(27000);
+  Bytes game = f.assemble("game", "\torg 27000\n\tei\nloop:\thalt\n\tjr loop\n");
+  while (game.size() < 47001 - 27000) game.push_back(static_cast<std::uint8_t>(random()));
+  const FolderRun run = buildWithGame("noise-27000", game, 27000, 27000, true);
+  ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
+  ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
+  EXPECT_NE(run.cadenzor.output.find("Music lives\t\t: 49152 "), std::string::npos)
+      << run.cadenzor.output;
+  const std::vector<fs::path> finished = finishedTapes(run.example.folder);
+  ASSERT_EQ(finished.size(), 1u);
+  const std::vector<TapBlock> tape = parseTap(readFileBytes(finished[0]));
+  for (const auto& [model, path] : {std::pair{Model::zx48, EntryPath::typedLoad},
+                                    std::pair{Model::zx128, EntryPath::tapeLoader}}) {
+    SCOPED_TRACE(model == Model::zx48 ? "48K" : "128K");
+    Spectrum spectrum(model);
+    startLoading(spectrum, path, tape, TapeMode::trap);
+    const auto inTheGame = [&] {
+      const uint16_t pc = spectrum.cpu().reg(z80test::Reg::PC);
+      return pc >= 27000 && pc < 27004;
+    };
+    ASSERT_TRUE(spectrum.runUntil([&] { return spectrum.blocksLeft() == 0 && inTheGame(); }, 3000))
+        << "the finished tape never got to the game";
+    expectMusicEveryFrame(spectrum);
+    EXPECT_TRUE(spectrum.runUntil(inTheGame, 2)) << "the game goes on";
+  }
+}
 
 // Some 10 KB of ordinary game code, made here with a fixed seed: routines of the usual
 // instructions and idioms over a few dozen variables and calls to each other, sprites
