@@ -140,7 +140,12 @@ std::string bytesLine(const std::vector<std::uint8_t>& bytes, std::size_t from, 
 std::size_t GameImage::storedBytes() const {
   std::size_t total = 0;
   for (const ImagePart& part : parts) total += part.stream.size() + part.tail.size();
-  return total + last.size();
+  return total + (lastFills() ? 0 : last.size());
+}
+
+bool GameImage::lastFills() const {
+  return last.size() >= 2 && std::all_of(last.begin(), last.end(),
+                                         [this](std::uint8_t byte) { return byte == last.front(); });
 }
 
 std::vector<std::vector<std::uint8_t>> GameImage::blocks() const {
@@ -148,7 +153,7 @@ std::vector<std::vector<std::uint8_t>> GameImage::blocks() const {
   if (!shared.empty() && !sharedAfterCode) data.push_back(shared);
   for (const ImagePart& part : parts)
     if (loadsOwnBlock(part)) data.push_back(part.stream);
-  if (!last.empty()) data.push_back(last);
+  if (!last.empty() && !lastFills()) data.push_back(last);
   return data;
 }
 
@@ -337,6 +342,7 @@ std::vector<std::string> imageIncludeLines(const GameImage* image) {
   if (!image->last.empty()) {
     equ("IMAGELASTSTART", static_cast<unsigned>(image->lastLoad.first));
     equ("IMAGELASTLENGTH", static_cast<unsigned>(image->last.size()));
+    if (image->lastFills()) equ("IMAGEFILLVALUE", image->last.front());
   }
   lines.push_back("imageparts:");
   if (!image->shared.empty()) {

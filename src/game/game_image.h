@@ -62,6 +62,8 @@ struct GameImage {
   // loads last, over that loader, as they are; empty: none.
   AddressRange lastLoad{0, -1};
   std::vector<std::uint8_t> last;
+  // Those bytes are all one value: the last step fills them in, and no block loads them.
+  bool lastFills() const;
   std::size_t storedBytes() const;  // every stream and tail
   // The data of every headerless block the music code loads, in loading order (the shared
   // block but when it rides with the music code).
@@ -85,7 +87,7 @@ GameImage buildImage(const zx::MachineState& machine, bool is128k, std::bitset<z
 // The lines of the generated include file "gameimage.asm" for the music code: the image's
 // equates (GAMEIMAGE, IMAGE128K, IMAGEPC, IMAGESP, IMAGEAF ... IMAGEIY, IMAGEI, IMAGER, IMAGEIM,
 // IMAGEIFF, IMAGEBORDER, IMAGE7FFD, IMAGE1FFD; IMAGELASTSTART and IMAGELASTLENGTH with a last
-// block; IMAGEBASICGONE 1 when a part's own block loads over BASIC's memory, the label
+// block, and IMAGEFILLVALUE when the last step fills it in instead; IMAGEBASICGONE 1 when a part's own block loads over BASIC's memory, the label
 // `imagebasicgone` at that part's entry, or at the table's end) and the label `imageparts`,
 // a table of
 // 12 bytes per entry closed by a byte 0FEh: first, with a shared block, 0FDh, 0, its load

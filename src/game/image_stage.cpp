@@ -361,6 +361,25 @@ constexpr int bankFrameStackBytes = 66;
 // What the image adds to the music code's block: its parts' table, their tails and the short
 // streams that travel in it.
 constexpr int imageLoaderAllowance = 2048;
+// What the image's loader may grow by in a run of the game's bytes it runs from: the loader
+// starts at the run's first byte, so that it grows into the rest (and should it outgrow the
+// run, the game's bytes there come in a last block after all).
+constexpr int runLoaderAllowance = 256;
+
+// The longest run of bytes of one value in `machine`'s 48K view within [from, to), but VARM.
+AddressRange constantRun(const zx::MachineState& machine, int from, int to, int varm) {
+  const auto at = [&machine](int address) {
+    return machine.banks[address < 0x8000 ? 5 : 2][address & 0x3FFF];
+  };
+  AddressRange best{0, -1};
+  int first = from == varm ? from + 1 : from;
+  for (int address = first + 1; address <= to; ++address) {
+    if (address < to && address != varm && at(address) == at(first)) continue;
+    if (address - first > best.last + 1 - best.first) best = {first, address - 1};
+    first = address == varm ? address + 1 : address;
+  }
+  return best;
+}
 
 void unplaceMusic(BuildState& state);
 
@@ -373,7 +392,8 @@ void unplaceMusic(BuildState& state);
 // not a handler of its own. `pagesAsItRuns`: the game pages RAM banks in when it finds a 128K,
 // so that nothing of the music may lie from C000h up. `residentAtLeast`: the resident part's size as an image settled it.
 musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bool needs128k,
-                                 bool pagesAsItRuns, bool ownTable, int residentAtLeast = 0) {
+                                 bool pagesAsItRuns, bool ownTable, const zx::MachineState& image,
+                                 int residentAtLeast = 0) {
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   musicPlace::Placement fixed = fixedPlacement();
   if (needs128k) fixed.on48 = {};
@@ -429,14 +449,46 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     stubNeeds.stub = true;
     stubNeeds.codeMayLieHigh = false;
     stubNeeds.residentBytes = symbolOr(stub, "RESIDENTEND", 0) - symbolOr(stub, "MUSICCODE", 0);
-    stubNeeds.loadingOnlyBytes = symbolOr(stub, "LASTLOADEND", 0) + 1 -
-                                 symbolOr(stub, "LASTLOADSTART", 0) + imageLoaderAllowance;
+    const int loaderBytes = symbolOr(stub, "LASTLOADEND", 0) + 1 - symbolOr(stub, "LASTLOADSTART", 0);
+    stubNeeds.loadingOnlyBytes = loaderBytes + imageLoaderAllowance;
+    const auto trialBlock = platform::readWholeFile(state.inBase(ownFiles::code));
+    const int trialBytes = trialBlock ? static_cast<int>(trialBlock->size()) : 0x10000;
+    // The loader runs over a run of one value in the game where one holds it: the last step
+    // only fills it in again, and no last block loads. The run keeps clear of the music code's
+    // block, which the start-up copies the loader from.
+    const auto placeInRun = [&](AddressRange run) {
+      musicPlace::MusicNeeds inRun = stubNeeds;
+      inRun.loadingOnlyBytes = loaderBytes + runLoaderAllowance;
+      inRun.runStart = static_cast<std::uint16_t>(run.first);
+      inRun.runLength = run.last + 1 - run.first;
+      if (inRun.runLength < inRun.loadingOnlyBytes) return musicPlace::Placement{};
+      musicPlace::Placement inside = musicPlace::place(use, inRun);
+      if (inside.loaderRun == 0) return musicPlace::Placement{};
+      const int blockFrom = inside.musicCode, blockTo = inside.musicCode + trialBytes;
+      if (run.first < blockTo && run.last >= blockFrom) {
+        const AddressRange above{std::max(run.first, blockTo), run.last};
+        const AddressRange below{run.first, std::min(run.last, blockFrom - 1)};
+        const AddressRange& rest = above.last - above.first >= below.last - below.first ? above : below;
+        if (rest.last + 1 - rest.first < inRun.loadingOnlyBytes) return musicPlace::Placement{};
+        inRun.runStart = static_cast<std::uint16_t>(rest.first);
+        inRun.runLength = rest.last + 1 - rest.first;
+        inside = musicPlace::place(use, inRun);
+        if (inside.loaderRun == 0 || (rest.first < inside.musicCode + trialBytes &&
+                                      rest.last >= inside.musicCode))
+          return musicPlace::Placement{};
+      }
+      return inside;
+    };
     // Player sources that know the form say where the image's loader runs.
-    const musicPlace::Placement minimal =
-        stub.contains("LASTLOADSTART") ? musicPlace::place(use, stubNeeds) : musicPlace::Placement{};
+    musicPlace::Placement minimal;
+    if (stub.contains("LASTLOADSTART")) {
+      minimal = placeInRun(constantRun(image, std::max<int>(needs.loaderTop, 0x5B00), 0xC000, varm));
+      if (minimal.where != musicPlace::Where::moved || !minimal.on128.found)
+        minimal = musicPlace::place(use, stubNeeds);
+    }
     if (minimal.where == musicPlace::Where::moved && minimal.on128.found) {
       placement = minimal;
-      stubBlock = platform::readWholeFile(state.inBase(ownFiles::code));
+      stubBlock = trialBlock;
     } else {
       unplaceMusic(state);
     }
@@ -944,7 +996,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   int residentAtLeast = 0;
   for (int placing = 0;; ++placing) {
     placement = placeMusic(state, writes, learned.needs128k, learned.looksFor128k,
-                           !joining.ownHandler, residentAtLeast);
+                           !joining.ownHandler, imageMachine(learned, joining), residentAtLeast);
     playerOrg = musicPlace::musicHome(placement).player;
     used.clear();
     givenBack.clear();
@@ -1062,7 +1114,12 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                              std::to_string(image.storedBytes()) + " bytes packed");
   state.console->printLine("Music keeps\t\t: " + rangesText(merged) +
                            " (the game's bytes there are left out)");
-  if (lastLoad.last >= lastLoad.first)
+  if (lastLoad.last >= lastLoad.first && image.lastFills())
+    state.console->printLine("Loader runs\t\t: " + rangesText({lastLoad}) + " (a run of " +
+                             std::to_string(image.last.size()) + " " +
+                             (image.last.front() == 0 ? std::string("zero") : "equal") +
+                             " bytes in the image, filled in again before the game starts)");
+  else if (lastLoad.last >= lastLoad.first)
     state.console->printLine("Loads last\t\t: " + rangesText({lastLoad}) +
                              " (the image's loader runs there: the game's bytes there come in "
                              "the last block)");

@@ -246,7 +246,9 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
 
   // The image's loader, in the minimal form, runs from the bytes after the resident part,
   // below 49152.
-  const int after = needs.stub ? needs.loadingOnlyBytes : 0;
+  const bool inRun = needs.stub && needs.runLength >= needs.loadingOnlyBytes;
+  if (inRun) take(taken, needs.runStart, needs.loadingOnlyBytes);
+  const int after = needs.stub && !inRun ? needs.loadingOnlyBytes : 0;
   int code = isFree(taken, fixedMusicCode, needs.residentBytes)
                  ? fixedMusicCode
                  : firstRun(taken, needs.loaderTop, pagedSlotStart - after, needs.residentBytes);
@@ -279,6 +281,7 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
                   : homeIn128kBank(game, taken, needs);
   if (needs.stub) {
     p.stub = true;
+    if (inRun) p.loaderRun = needs.runStart;
     if (p.on128.found && p.on128.bank != 0 && needs.songBytes <= stubSongRoom) {
       p.on128.songs = stubSongs;
       p.on128.songRoom = stubSongRoom;
@@ -338,6 +341,7 @@ std::vector<std::string> placeIncludeLines(const Placement& p) {
       equate("PLAYERORG", home.found ? home.player : playerStart),
   };
   if (p.stub) lines.push_back(equate("MUSICSTUB", 1));
+  if (p.loaderRun != 0) lines.push_back(equate("IMAGERUNAT", p.loaderRun));
   return lines;
 }
 

@@ -75,6 +75,11 @@ struct MusicNeeds {
   // `loadingOnlyBytes` after the resident part, over game bytes that load last.
   bool stub = false;
   int loadingOnlyBytes = 0;
+  // With `stub`: a run of bytes of one value in the game's image (below 49152), where the
+  // image's loader runs instead, from its first byte, the last step filling the run in again
+  // (length 0: none). The music's other parts keep clear of the loader's `loadingOnlyBytes`.
+  std::uint16_t runStart = 0;
+  int runLength = 0;
 };
 
 enum class Where { fixedLayout, moved, none };
@@ -102,6 +107,7 @@ struct Placement {
   Home on48;   // 48K with an AY interface
   std::string why;  // why the resident part lies where it does, or why there is no room
   bool stub = false;  // the minimal form (MusicNeeds::stub)
+  std::uint16_t loaderRun = 0;  // the image's loader runs from there, in the run (0: after the stub)
 };
 
 Placement place(const GameUse& game, const MusicNeeds& needs);

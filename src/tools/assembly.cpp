@@ -1,5 +1,6 @@
 #include "tools/assembly.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,9 @@ void packPlayer(BuildState& state, const std::string& assembler, int playerOrg) 
 
 // Code the player sources assemble for the music's bank (BANKCODESTART up to BANKCODEEND)
 // lies in pasmo's output at its own address, far above the rest: it moves to BANKCODEIMAGE,
-// where the rest ends and the start-up copies it from, so that the block carries no gap.
+// where the rest ends and the start-up copies it from, so that the block carries no gap. So
+// does an image loader assembled for the run it runs from (LASTLOADSTART to LASTLOADEND),
+// to LOADERIMAGE. Pasmo's output starts at the lowest address assembled.
 void moveBankCode(BuildState& state, const std::string& code) {
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   const auto symbol = [&](const char* name) {
@@ -60,12 +63,30 @@ void moveBankCode(BuildState& state, const std::string& code) {
   const int origin = symbol("MUSICCODE"), start = symbol("BANKCODESTART"),
             end = symbol("BANKCODEEND"), image = symbol("BANKCODEIMAGE");
   if (origin < 0 || end < 0 || image < origin || start < image || end < start) return;
+  const int loaderImage = symbol("LOADERIMAGE"), loaderFirst = symbol("LASTLOADSTART"),
+            loaderLast = symbol("LASTLOADEND");
+  const bool loaderMoves = loaderImage >= origin && loaderFirst >= 0 && loaderLast >= loaderFirst;
+  const int loaderBytes = loaderMoves ? loaderLast + 1 - loaderFirst : 0;
+  const int base = loaderMoves ? std::min(origin, loaderFirst) : origin;
   const std::string shownAs = pathFromAsm(ownFiles::code);
   const auto bytes = platform::readWholeFile(code);
-  if (!bytes || static_cast<int>(bytes->size()) < end - origin)
+  if (!bytes || static_cast<int>(bytes->size()) < end - base)
     fatalExit(state, "ERROR!! " + shownAs + " does not reach BANKCODEEND, the end of the bank's code");
-  std::vector<std::uint8_t> moved(bytes->begin(), bytes->begin() + (image - origin));
-  moved.insert(moved.end(), bytes->begin() + (start - origin), bytes->begin() + (end - origin));
+  const auto from = [&](int first, int last) {  // the bytes assembled for first up to last
+    return std::vector<std::uint8_t>(bytes->begin() + (first - base), bytes->begin() + (last - base));
+  };
+  std::vector<std::uint8_t> moved;
+  const auto append = [&moved](const std::vector<std::uint8_t>& part) {
+    moved.insert(moved.end(), part.begin(), part.end());
+  };
+  if (loaderMoves) {
+    append(from(origin, loaderImage));
+    append(from(loaderFirst, loaderLast + 1));
+    append(from(loaderImage + loaderBytes, image));
+  } else {
+    append(from(origin, image));
+  }
+  append(from(start, end));
   removeOwnFile(state, code, shownAs);
   auto file = createOwnFile(state, code, shownAs);
   if (!file) fatalExit(state, "ERROR!! Could not save " + shownAs);

@@ -920,6 +920,9 @@ struct MovedCase {
   // The game's bytes from its start up to 32768 (where the image's loader may have run) are
   // its own once the finished tape has loaded, but for the handler's count.
   bool lowBytesChecked = false;
+  // One in every 128 of the game's zeros (those its source leaves with ds) is 5Ah: the image
+  // has no run of one value long enough for its loader.
+  bool patterned = false;
 };
 
 // A game's own IM 2 handler that counts frames at 7FF0h (among the zeros before 32768),
@@ -970,7 +973,13 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
   if (c.start < 32768) source += "\tjp 32768\n" + c.prelude + "\tds 32768-$\n";
   source += std::string(c.body) + "loop:\tei\n\thalt\n\tjr loop\n";
   if (c.end != 0) source += "\tds " + std::to_string(c.end + 1) + "-$\n";
-  const Bytes game = f.assemble("game", source);
+  Bytes game = f.assemble("game", source);
+  if (c.patterned) {
+    for (std::size_t i = 0; i < game.size(); ++i) {
+      const int address = c.start + static_cast<int>(i);
+      if (game[i] == 0 && address % 128 == 64) game[i] = 0x5A;
+    }
+  }
   const FolderRun run = buildWithGame(name, game, c.start, c.start, true);
   ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
   const CommandResult& cadenzor = run.cadenzor;
@@ -981,12 +990,32 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
   ASSERT_EQ(finished.size(), 1u);
   const std::vector<TapBlock> tape = parseTap(readFileBytes(finished[0]));
 
+  // The image's loader runs over a run of the game's zeros, which the last step fills in
+  // again: no block brings them. Without such a run they come in the last block.
+  std::smatch runs;
+  const bool inRun = std::regex_search(
+      cadenzor.output, runs,
+      std::regex("Loader runs\t\t: ([0-9]+)-([0-9]+) \\(a run of [0-9]+ zero bytes in the image"));
+  if (c.lowBytesChecked) {
+    EXPECT_EQ(inRun, !c.patterned) << cadenzor.output;
+    EXPECT_EQ(cadenzor.output.find("Loads last") != std::string::npos, c.patterned) << cadenzor.output;
+  }
+  const int runFirst = inRun ? std::stoi(runs[1].str()) : 0;
+  const int runLast = inRun ? std::stoi(runs[2].str()) : -1;
+  // The game's loop, from 32768 on (the image's loader may run just after it).
+  const auto inGame = [&](Spectrum& machine) {
+    const uint16_t pc = machine.cpu().reg(z80test::Reg::PC);
+    return pc >= 32768 && pc < 32800 && (pc < runFirst || pc > runLast);
+  };
+  if (inRun) {
+    for (const TapBlock& block : tape)
+      EXPECT_NE(block.payload().size(), static_cast<std::size_t>(runLast + 1 - runFirst))
+          << "a block of the run's length";
+  }
+
   Spectrum spectrum(Model::zx128);
   startLoading(spectrum, EntryPath::tapeLoader, tape, TapeMode::trap);
-  ASSERT_TRUE(spectrum.runUntil(
-      [&] { return spectrum.blocksLeft() == 0 && spectrum.cpu().reg(z80test::Reg::PC) >= 32768 &&
-                   spectrum.cpu().reg(z80test::Reg::PC) < 32800; },
-      3000))
+  ASSERT_TRUE(spectrum.runUntil([&] { return spectrum.blocksLeft() == 0 && inGame(spectrum); }, 3000))
       << "the finished tape never got to the game";
   expectMusicEveryFrame(spectrum);
   if (!c.prelude.empty()) {
@@ -1011,23 +1040,21 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
       if (address >= hookAt && address < hookEnd) continue;
       ASSERT_EQ(spectrum.memory()[address], game[address - c.start]) << "the game's byte at " << address;
     }
+    for (int address = runFirst; address <= runLast; ++address) {
+      ASSERT_EQ(spectrum.memory()[address], 0) << "the run's byte at " << address;
+      ASSERT_EQ(game[address - c.start], 0) << "the game's byte at " << address;
+    }
   }
 
   Spectrum small(Model::zx48);
   startLoading(small, EntryPath::typedLoad, tape, TapeMode::trap);
-  ASSERT_TRUE(small.runUntil(
-      [&] { return small.blocksLeft() == 0 && small.cpu().reg(z80test::Reg::PC) >= 32768 && small.cpu().reg(z80test::Reg::PC) < 32800; },
-      3000));
+  ASSERT_TRUE(small.runUntil([&] { return small.blocksLeft() == 0 && inGame(small); }, 3000));
   const size_t writes = small.ayWrites().size();
   small.runFrames(50);
   if (!c.prelude.empty()) {
     EXPECT_EQ(framesForFiftyCounts(small), 50) << "the game's handler";
   }
-  const auto inTheGame = [&] {
-    const uint16_t pc = small.cpu().reg(z80test::Reg::PC);
-    return pc >= 32768 && pc < 32800;
-  };
-  EXPECT_TRUE(small.runUntil(inTheGame, 2)) << "the game goes on";
+  EXPECT_TRUE(small.runUntil([&] { return inGame(small); }, 2)) << "the game goes on";
   if (c.bank != 0) EXPECT_EQ(small.ayWrites().size(), writes) << "no music on a 48K";
   else EXPECT_GE(small.ayWrites().size(), writes + 50 * 13) << "R0-R12 every frame";
 }
@@ -1088,7 +1115,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "\tld hl,24200\n\tld de,24201\n\tld bc,610\n\tld (hl),0\n\tldir\n",
                   "(the hooks and a paging stub alone, in the first gap below 49152 the game "
                   "leaves; the music itself lives in bank 6, which the game never pages in)",
-                  6, 25124, 40959, "", 0, true}),
+                  6, 25124, 40959, "", 0, true},
+        // The game of StubInA240ByteGapOn128K with no run of one value in its bytes: the
+        // image's loader runs after the stub, and the game's bytes there come in the last block.
+        MovedCase{"StubNoRunOn128K",
+                  "\tcall setup\n\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n"
+                  "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\n",
+                  "(the hooks and a paging stub alone, in the first gap below 49152 the game "
+                  "leaves; the music itself lives in bank 6, which the game never pages in)",
+                  6, 25124, 53153, ownHandlerSetup(0x90), 0, true, true}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 
 // A game of noise (bytes that do not pack) from 27000 to 47000, entered at a loop that waits

@@ -716,14 +716,27 @@ loadblocks:
 RESIDENTEND     equ     $               ; the game's area starts here
 
 ; With MUSICSTUB the image's loader runs from here, over game bytes that load
-; last (LASTLOADSTART-LASTLOADEND, cadenzor reads them).
+; last (LASTLOADSTART-LASTLOADEND, cadenzor reads them). With IMAGERUNAT
+; (musicplace.asm) it runs there instead, over a run of bytes of one value in
+; the game, which the last step fills in again: it travels here in the block
+; (LOADERIMAGE, cadenzor moves it) and the start-up copies it to its place.
         if      MUSICSTUB
+        if      defined IMAGERUNAT
+LOADERIMAGE     equ     RESIDENTEND
+        org     IMAGERUNAT
+        endif
 IMAGESECTION    defl    2
+LASTLOADSTART   equ     $
         include "imageloader.asm"
-LASTLOADSTART   equ     RESIDENTEND
 LASTLOADEND     equ     $-1
-        if      RESIDENTEND <= VARM AND $ > VARM
+        if      LASTLOADSTART <= VARM AND LASTLOADEND >= VARM
         .error  "the image's loader covers VARM, the game's song byte"
+        endif
+        if      defined IMAGERUNAT
+        if      LASTLOADEND >= 0C000h
+        .error  "the image's loader runs into 49152, where the music's bank goes"
+        endif
+        org     LOADERIMAGE+LASTLOADEND+1-LASTLOADSTART
         endif
         endif
 
@@ -832,6 +845,14 @@ startbank:
         call    pagebank
         endif
 
+        if      MUSICSTUB
+        if      defined IMAGERUNAT
+        ld      hl,LOADERIMAGE          ; the image's loader (zx7bin with it) to the run it runs from
+        ld      de,LASTLOADSTART
+        ld      bc,LASTLOADEND+1-LASTLOADSTART
+        ldir
+        endif
+        endif
         ; The player travels packed in this block, so the tape stays short.
         ld      hl,playerimage
         ld      de,PLAYERINIT

@@ -100,7 +100,8 @@ imageregisters:
         if      IMAGESECTION = 1
 ; The last step: the game's bytes where the loader ran, from the last block
 ; (IMAGELASTSTART, IMAGELASTLENGTH: cadenzor's, which it makes hold the
-; loader's bytes, LASTLOADSTART up), then on to the game. A block
+; loader's bytes, LASTLOADSTART up), or filled in when they are all one value
+; (IMAGEFILLVALUE), then on to the game. A block
 ; that does not load is waited for again: BASIC is gone by now.
         if      defined IMAGELASTSTART
         else
@@ -109,6 +110,14 @@ IMAGELASTLENGTH equ     LASTLOADEND+1-LASTLOADSTART
         endif
 imagefinal:
         ld      sp,imagestack
+        if      defined IMAGEFILLVALUE
+        ; The game's bytes there are all one value: filled in, no block to load.
+        ld      hl,IMAGELASTSTART
+        ld      de,IMAGELASTSTART+1
+        ld      bc,IMAGELASTLENGTH-1
+        ld      (hl),IMAGEFILLVALUE
+        ldir
+        else
 imagefinalload:
         ld      ix,IMAGELASTSTART
         ld      de,IMAGELASTLENGTH
@@ -117,6 +126,7 @@ imagefinalload:
         call    LDBYTES
         di
         jr      nc,imagefinalload
+        endif
         imagerestore
 imagepointer:
         dw      0                       ; the game's SP while a hook plays a frame
