@@ -185,6 +185,25 @@ TEST(GameImage, TheLoadersRangeComesInTheLastBlock) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
+// A range whose game bytes are all one value needs no block: the last step fills it in.
+TEST(GameImage, ALoadersRangeOfOneValueIsFilledIn) {
+  const zx::MachineState machine = sampleMachine();
+  const AddressRange loader{0x8400, 0x87FF};  // zeros in the sample
+  const game::GameImage image =
+      game::buildImage(machine, false, {}, {{25000, 25199}, {49152, 65535}}, 25000, {}, loader);
+  ASSERT_EQ(image.last.size(), 1024u);
+  EXPECT_TRUE(image.lastFills());
+  for (const std::vector<std::uint8_t>& block : image.blocks())
+    EXPECT_NE(block.size(), 1024u) << "a block for the range";
+  const std::vector<std::string> lines = game::imageIncludeLines(&image);
+  for (const char* line : {"IMAGELASTSTART\tequ 33792", "IMAGELASTLENGTH\tequ 1024", "IMAGEFILLVALUE\tequ 0"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  const game::GameImage mixed = game::buildImage(machine, false, {}, {{25000, 25199}, {49152, 65535}},
+                                                 25000, {}, {0x87FF, 0x8800});
+  EXPECT_FALSE(mixed.lastFills()) << "a zero and the next kind's first byte";
+  EXPECT_EQ(mixed.blocks().back(), mixed.last);
+}
+
 TEST(GameImage, IncludeLinesWithoutAnImageDefineAnEmptyTable) {
   EXPECT_EQ(game::imageIncludeLines(nullptr),
             (std::vector<std::string>{"GAMEIMAGE\tequ 0", "imageparts:", "\t\tdb\t0FEh"}));

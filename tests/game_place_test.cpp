@@ -351,6 +351,19 @@ TEST(MusicPlace, TheMinimalFormPutsOnlyAStubInASmallGap) {
                 "Music plays on\t\t: 128K, +2, +2A/+3 (a 48K has no bank 6: the game runs there "
                 "without music)"}));
 
+  // A run of one value in the game that holds the loader: it runs there, not after the stub.
+  needs.runStart = 0x9000;
+  for (const int length : {2600, 2599}) {
+    needs.runLength = length;
+    const Placement inRun = musicPlace::place(game, needs);
+    ASSERT_EQ(inRun.where, Where::moved) << inRun.why;
+    EXPECT_EQ(inRun.musicCode, 24868);
+    EXPECT_EQ(inRun.loaderRun, length == 2600 ? 0x9000 : 0) << length;
+    EXPECT_EQ(musicPlace::placeIncludeLines(inRun).back(),
+              length == 2600 ? "IMAGERUNAT\tequ 36864" : "MUSICSTUB\tequ 1");
+  }
+  needs.runLength = 0;
+
   needs.loadingOnlyBytes = 0xC000 - 24868 - 210;
   EXPECT_EQ(musicPlace::place(game, needs).where, Where::none) << "the loader past 49151";
   needs.loadingOnlyBytes = 2600;
