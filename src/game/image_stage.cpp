@@ -455,7 +455,8 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     const int trialBytes = trialBlock ? static_cast<int>(trialBlock->size()) : 0x10000;
     // The loader runs over a run of one value in the game where one holds it: the last step
     // only fills it in again, and no last block loads. The run keeps clear of the music code's
-    // block, which the start-up copies the loader from.
+    // block, which the start-up copies the loader from, and which the image's parts table and
+    // short streams still make longer.
     const auto placeInRun = [&](AddressRange run) {
       musicPlace::MusicNeeds inRun = stubNeeds;
       inRun.loadingOnlyBytes = loaderBytes + runLoaderAllowance;
@@ -464,7 +465,8 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
       if (inRun.runLength < inRun.loadingOnlyBytes) return musicPlace::Placement{};
       musicPlace::Placement inside = musicPlace::place(use, inRun);
       if (inside.loaderRun == 0) return musicPlace::Placement{};
-      const int blockFrom = inside.musicCode, blockTo = inside.musicCode + trialBytes;
+      const int blockFrom = inside.musicCode,
+                blockTo = inside.musicCode + trialBytes + imageLoaderAllowance;
       if (run.first < blockTo && run.last >= blockFrom) {
         const AddressRange above{std::max(run.first, blockTo), run.last};
         const AddressRange below{run.first, std::min(run.last, blockFrom - 1)};
@@ -473,8 +475,9 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
         inRun.runStart = static_cast<std::uint16_t>(rest.first);
         inRun.runLength = rest.last + 1 - rest.first;
         inside = musicPlace::place(use, inRun);
-        if (inside.loaderRun == 0 || (rest.first < inside.musicCode + trialBytes &&
-                                      rest.last >= inside.musicCode))
+        if (inside.loaderRun == 0 ||
+            (rest.first < inside.musicCode + trialBytes + imageLoaderAllowance &&
+             rest.last >= inside.musicCode))
           return musicPlace::Placement{};
       }
       return inside;

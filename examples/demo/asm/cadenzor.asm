@@ -1067,4 +1067,9 @@ BANKCODEIMAGE   equ     $
         if      BANKCODEIMAGE+BANKCODEEND-BANKCODESTART > 0C000h OR BANKCODEIMAGE > BANKCODESTART
         .error  "the block with the bank's code runs into 49152"
         endif
+        if      defined IMAGERUNAT
+        if      LASTLOADSTART < BANKCODEIMAGE+BANKCODEEND-BANKCODESTART AND LASTLOADEND >= MUSICCODE
+        .error  "the image's loader runs from the music code's block, which the start-up copies it from"
+        endif
+        endif
         endif
