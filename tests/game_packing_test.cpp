@@ -66,7 +66,7 @@ class GamePacking : public ::testing::TestWithParam<PackingCase> {};
 TEST_P(GamePacking, PacksOnlyWhereShorterAndTheStreamLiesClearOfWhatStays) {
   const PackingCase& c = GetParam();
   const GameTape game = gameOf(c.blocks);
-  const std::vector<HeaderlessGameBlock> loaded = headerlessGameBlocks(game, c.kept, 24500);
+  const std::vector<HeaderlessGameBlock> loaded = headerlessGameBlocks(game, c.kept, {}, 24500);
   ASSERT_EQ(loaded.size(), c.blocks.size());
   for (std::size_t i = 0; i < loaded.size(); ++i) {
     SCOPED_TRACE("block " + std::to_string(i + 1));
@@ -122,10 +122,28 @@ TEST(GamePacking, TheTestsTailLiesPastItsBlock) {
   EXPECT_GT(zx7::inPlaceOffset(stream) + stream.size(), data.size());
 }
 
+TEST(GamePacking, AStreamsTailOnVarmGoesAsItIs) {
+  // The start-up has cleared VARM before the block loads; within the block the game's own
+  // bytes go there.
+  const GameTape game = gameOf({{40000, withTail()}});
+  const Bytes stream = zx7::compress(withTail());
+  const int end = 40000 + static_cast<int>(withTail().size());
+  const int last = 40000 + static_cast<int>(zx7::inPlaceOffset(stream) + stream.size()) - 1;
+  const auto packed = [&](int varm) {
+    const std::vector<HeaderlessGameBlock> loaded =
+        headerlessGameBlocks(game, {}, {{"VARM", varm}}, 24500);
+    return loaded.at(0).load.unpackTo != -1;
+  };
+  EXPECT_FALSE(packed(end));
+  EXPECT_FALSE(packed(last));
+  EXPECT_TRUE(packed(last + 1));
+  EXPECT_TRUE(packed(end - 1));
+}
+
 TEST(GamePacking, ABlockThatFailsItsChecksumGoesAsItIs) {
   GameTape game = gameOf({{40000, packable(4000)}});
   game.bytes[game.bytes.size() - 1] ^= 0x55;
-  const std::vector<HeaderlessGameBlock> loaded = headerlessGameBlocks(game, {}, 24500);
+  const std::vector<HeaderlessGameBlock> loaded = headerlessGameBlocks(game, {}, {}, 24500);
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(loaded[0].load.unpackTo, -1);
   EXPECT_EQ(loaded[0].tapBlock, dataBlockOf(game, 0));

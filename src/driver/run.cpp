@@ -182,13 +182,13 @@ std::optional<HeaderlessTape> headerlessTape(BuildState& state, std::optional<By
     if (block.start < loaderEnd && memoryMap::loaderStart < block.start + block.length)
       return std::nullopt;
   std::string problem;
-  const std::vector<ProtectedRange> kept =
-      protectedRanges(longest, songBytes, readPlayerSymbols(state), problem);
+  const std::map<std::string, int> symbols = readPlayerSymbols(state);
+  const std::vector<ProtectedRange> kept = protectedRanges(longest, songBytes, symbols, problem);
   // The memory check reports the problem.
   if (!problem.empty()) return std::nullopt;
   HeaderlessTape tape{shape, std::move(screen), {}};
   tape.shape.gameHeaderless.clear();
-  for (HeaderlessGameBlock& block : headerlessGameBlocks(game, kept, loaderEnd)) {
+  for (HeaderlessGameBlock& block : headerlessGameBlocks(game, kept, symbols, loaderEnd)) {
     tape.shape.gameHeaderless.push_back(block.load);
     tape.gameBlocks.push_back(std::move(block.tapBlock));
   }

@@ -148,6 +148,13 @@ std::vector<ProtectedRange> protectedRanges(int loaderLength, std::int64_t songB
   return ranges;
 }
 
+std::vector<ProtectedRange> withVarm(std::vector<ProtectedRange> kept,
+                                     const std::map<std::string, int>& symbols) {
+  if (const auto varm = symbols.find("VARM"); varm != symbols.end())
+    kept.push_back({varm->second, varm->second, "VARM"});
+  return kept;
+}
+
 std::string memoryProblem(const std::vector<GameBlock>& blocks,
                           const std::vector<ProtectedRange>& ranges) {
   for (const GameBlock& block : blocks) {

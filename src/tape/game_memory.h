@@ -42,6 +42,12 @@ std::vector<ProtectedRange> protectedRanges(int loaderLength, std::int64_t songB
                                             const std::map<std::string, int>& symbols,
                                             std::string& problem);
 
+// `kept` and VARM, where `symbols` name it: the start-up clears VARM before a packed block's
+// stream loads, and a stream's last bytes left there would ask the music for a song as the
+// game starts.
+std::vector<ProtectedRange> withVarm(std::vector<ProtectedRange> kept,
+                                     const std::map<std::string, int>& symbols);
+
 // The error for the first of `blocks` that would load over one of `ranges`; "" for none.
 std::string memoryProblem(const std::vector<GameBlock>& blocks,
                           const std::vector<ProtectedRange>& ranges);

@@ -42,8 +42,10 @@ std::optional<Bytes> checkedData(std::span<const std::uint8_t> tapBlock) {
 
 std::vector<HeaderlessGameBlock> headerlessGameBlocks(const GameTape& game,
                                                       const std::vector<ProtectedRange>& kept,
+                                                      const std::map<std::string, int>& symbols,
                                                       int loaderEnd) {
   const int unpacker = unpackerBytes();
+  const std::vector<ProtectedRange> clear = withVarm(kept, symbols);
   std::vector<HeaderlessGameBlock> blocks;
   for (std::size_t i = 0; i < game.blocks.size(); ++i) {
     const GameBlock& block = game.blocks[i];
@@ -63,7 +65,7 @@ std::vector<HeaderlessGameBlock> headerlessGameBlocks(const GameTape& game,
         const int first = end;
         const int last = at + size - 1;
         fits = first >= loaderEnd;
-        for (const ProtectedRange& range : kept)
+        for (const ProtectedRange& range : clear)
           fits = fits && !overlaps(first, last, range.first, range.last);
         for (std::size_t j = 0; j < i; ++j) {
           const GameBlock& earlier = game.blocks[j];

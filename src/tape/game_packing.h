@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tape/basic_loader.h"
@@ -20,10 +22,12 @@ struct HeaderlessGameBlock {
 // passes, and the stream can load in place: from zx7::inPlaceOffset above the block's start,
 // where the unpacking never writes over a stream byte still to be read and writes nothing
 // outside the block; what of the stream lies past the block's end must lie below 65536,
-// above the loader's workspace, on none of `kept` and on no earlier block (already in place
-// when this one loads). Every other block goes as it is. None when the game has no blocks.
+// above the loader's workspace, on none of `kept`, not on VARM where `symbols` name it (the
+// start-up has cleared it) and on no earlier block (already in place when this one loads).
+// Every other block goes as it is. None when the game has no blocks.
 std::vector<HeaderlessGameBlock> headerlessGameBlocks(const GameTape& game,
                                                       const std::vector<ProtectedRange>& kept,
+                                                      const std::map<std::string, int>& symbols,
                                                       int loaderEnd);
 
 // The data of a TAP block, its flag and checksum left off; none when the checksum fails.

@@ -94,11 +94,7 @@ std::optional<std::vector<LoadedBlock>> withoutRoomToUnpack(
   std::vector<LoadedBlock> raw = blocks;
   bool changed = false;
   const auto room = symbols.find("SCREENROOM");
-  // VARM too: the start-up has cleared it, and a stream's last bytes left there would ask the
-  // music for a song as the game starts.
-  std::vector<ProtectedRange> clear = kept;
-  if (const auto varm = symbols.find("VARM"); varm != symbols.end())
-    clear.push_back({varm->second, varm->second, "VARM"});
+  const std::vector<ProtectedRange> clear = withVarm(kept, symbols);
   for (LoadedBlock& block : raw) {
     if (!block.packed) continue;
     bool keep = fits;
