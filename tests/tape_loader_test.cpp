@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_map.h"
 #include "core/run_end.h"
 #include "platform/files.h"
 #include "support/recording_console.h"
@@ -198,6 +199,43 @@ TEST(BasicLoader, GameNameFromTheOptionsPathInBasicMode) {
   j.readGameAt("../tapes/other.tap");
   EXPECT_EQ(j.game.name, "OTHER");
   EXPECT_TRUE(j.game.bytes.empty());
+}
+
+// The screen's stream stays in the last line where the whole program ends below the music code
+// and below where the start-up writes while the program runs; else it leaves the program first.
+TEST(BasicLoader, ScreenStreamStaysInTheProgramOnlyWhereItEndsBelowWhatTheStartUpWrites) {
+  LoaderShape shape;
+  shape.gameImage = true;
+  shape.musicCode = 50000;
+  shape.headerless = {{50000, 3000}};
+  shape.screenStream = std::vector<std::uint8_t>(2000, 0x55);
+  const auto movesOut = [](const LoaderShape& s) {
+    const std::vector<LoaderLine> lines = loaderLines(s);
+    return lines.size() > 1 && lines[1].number == 15;
+  };
+  ASSERT_FALSE(movesOut(shape));
+  // Where the whole program and its workspace end.
+  const int whole = memoryMap::loaderStart + loaderProgramLength(shape) + memoryMap::loaderWorkspace;
+  struct Case {
+    int programBelow;
+    bool movesOut;
+  };
+  for (const Case c : {Case{0, false}, Case{45000, false}, Case{whole, false}, Case{whole - 1, true},
+                       Case{25000, true}}) {
+    SCOPED_TRACE(c.programBelow);
+    LoaderShape below = shape;
+    below.programBelow = c.programBelow;
+    EXPECT_EQ(movesOut(below), c.movesOut);
+    // What runs fits either way, the stream out of the program where it must.
+    EXPECT_TRUE(programFits(below, loaderRunningLength(below)));
+  }
+  // Below even the program without the stream: it does not fit, and the screen loads as a
+  // block of its own.
+  LoaderShape tight = shape;
+  tight.programBelow = 25000;
+  const int running = loaderRunningLength(tight);
+  tight.programBelow = memoryMap::loaderStart + running + memoryMap::loaderWorkspace - 1;
+  EXPECT_FALSE(programFits(tight, loaderRunningLength(tight)));
 }
 
 TEST(BasicLoader, LoaderTapeReplacesAnOlderLongerReadOnlyOne) {

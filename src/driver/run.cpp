@@ -134,15 +134,20 @@ std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::opti
 // line, unpacked into the display as soon as the loader runs, before the music code loads:
 // no block of its own, so a pilot tone and a pause fewer, and the screen shows sooner. None
 // when the screen does not pack, the music code cannot be read, or the program it leaves
-// would not end clear of the machine stack below the music code (music code moved to 24200).
+// would not end clear of the machine stack below the music code (music code moved to 24200),
+// or of the run the start-up copies the image's loader to where that lies below the music code
+// (IMAGERUNAT): the program still runs then.
 std::optional<LoaderShape> screenInLoader(BuildState& state, LoaderShape shape, const Bytes& screenTape,
                                           std::size_t afterCode, int afterCodeTo) {
   const std::span<const std::uint8_t> screen = codeTapeData(screenTape);
   shape.screenStream = zx7::compress(screen);
   if (shape.screenStream.size() >= screen.size()) return std::nullopt;
+  if (const std::map<std::string, int> symbols = readPlayerSymbols(state);
+      symbols.contains("IMAGERUNAT") && symbols.at("IMAGERUNAT") < shape.musicCode)
+    shape.programBelow = symbols.at("IMAGERUNAT");
   shape.headerless =
       headerlessBlocks(state, std::nullopt, false, shape.musicCode, afterCode, afterCodeTo);
-  if (shape.headerless.empty() || !fitsBelowMusic(loaderRunningLength(shape), shape.musicCode))
+  if (shape.headerless.empty() || !programFits(shape, loaderRunningLength(shape)))
     return std::nullopt;
   return shape;
 }

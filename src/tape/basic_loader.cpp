@@ -245,6 +245,12 @@ bool fitsBelowMusic(int programLength, int musicCode) {
          musicCode - memoryMap::machineStackBytes;
 }
 
+bool programFits(const LoaderShape& shape, int programLength) {
+  return fitsBelowMusic(programLength, shape.musicCode) &&
+         (shape.programBelow == 0 ||
+          memoryMap::loaderStart + programLength + memoryMap::loaderWorkspace <= shape.programBelow);
+}
+
 namespace {
 
 // Code that begins the loader's first call when the loading screen's ZX7 stream lies
@@ -310,11 +316,11 @@ int programLength(const std::vector<LoaderLine>& lines) {
 }
 
 // The loading screen's stream stays in the program where the program, its workspace and the
-// machine stack still end below the music code; else it leaves the program before the
-// set-up CLEARs there.
+// machine stack still end below the music code, and below what the start-up writes
+// (programFits); else it leaves the program before the set-up CLEARs there.
 std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
   std::vector<LoaderLine> lines = headerlessLines(shape, false);
-  if (shape.screenStream.empty() || fitsBelowMusic(programLength(lines), shape.musicCode))
+  if (shape.screenStream.empty() || programFits(shape, programLength(lines)))
     return lines;
   return headerlessLines(shape, true);
 }

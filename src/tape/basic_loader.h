@@ -65,6 +65,10 @@ struct LoaderShape {
   // unpacks it into the display and then takes it out of the program, so that the CLEAR
   // below the music code finds the program short again. Empty: none.
   std::vector<std::uint8_t> screenStream = {};
+  // Where not 0, the program and its workspace end below it too, as the music code's start-up
+  // runs: it writes there while the program still runs. The screen's stream leaves the
+  // program first when it would reach it.
+  int programBelow = 0;
 };
 
 struct LoaderLine {
@@ -93,6 +97,10 @@ int loaderRunningLength(const LoaderShape& shape);
 // A program of `programLength` bytes, its workspace and the machine stack end below music
 // code at `musicCode`.
 bool fitsBelowMusic(int programLength, int musicCode);
+
+// A program of `programLength` bytes fits `shape`: below its music code (fitsBelowMusic), and
+// with its workspace below its programBelow where that is set.
+bool programFits(const LoaderShape& shape, int programLength);
 
 // The most game blocks a loader of `shape` (its gameBlocks aside) can load with a program of
 // at most `maxLength` bytes.
