@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const int loaderEnd = memoryMap::loaderStart + loaderLength + memoryMap::loaderWorkspace;
   const std::vector<HeaderlessGameBlock> headerless =
-      headerlessGameBlocks(game, ranges, loaderEnd);
+      headerlessGameBlocks(game, ranges, playerSymbols, loaderEnd);
   if (headerless.size() != game.blocks.size()) std::abort();
   for (std::size_t i = 0; i < headerless.size(); ++i) {
     const HeaderlessBlock& load = headerless[i].load;
