@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
+#include "support/random_bytes.h"
 #include "support/tap_bytes.h"
 #include "tape/game_packing.h"
 #include "zx7/zx7.h"
@@ -15,13 +15,6 @@ Bytes packable(std::size_t size) {
   Bytes data;
   for (std::size_t i = 0; i < size; ++i)
     data.push_back(static_cast<std::uint8_t>((i / 64) % 2 ? i % 256 : (i / 7) % 3));
-  return data;
-}
-
-Bytes noise(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes data;
-  for (std::size_t i = 0; i < size; ++i) data.push_back(static_cast<std::uint8_t>(random()));
   return data;
 }
 
@@ -52,7 +45,7 @@ Bytes dataBlockOf(const GameTape& game, std::size_t i) {
 }
 
 // Most of it packs, and its last bytes, which do not, leave the stream's tail past its end.
-Bytes withTail() { return packable(3000) + noise(400, 7); }
+Bytes withTail() { return packable(3000) + randomBytes(400, 7); }
 
 struct PackingCase {
   const char* what;
@@ -94,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
     Blocks, GamePacking,
     ::testing::Values(
         PackingCase{"Packable", {{40000, packable(4000)}}, {}, {true}},
-        PackingCase{"Noise", {{40000, noise(4000, 1)}}, {}, {false}},
+        PackingCase{"Noise", {{40000, randomBytes(4000, 1)}}, {}, {false}},
         PackingCase{"TooShortForTheUnpacker", {{40000, packable(40)}}, {}, {false}},
         PackingCase{"TailPastTheBlock", {{40000, withTail()}}, {}, {true}},
         PackingCase{"TailOnAKeptRange",

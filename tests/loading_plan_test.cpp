@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/run_end.h"
+#include "support/random_bytes.h"
 #include "support/tape_fixtures.h"
 #include "tape/loading_plan.h"
 #include "tape/loading_slots.h"
@@ -15,14 +15,6 @@
 #include "zx7/zx7.h"
 
 namespace {
-
-// Bytes that do not pack.
-Bytes noiseBytes(size_t size) {
-  std::mt19937 random(11);
-  Bytes bytes(size);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-  return bytes;
-}
 
 TEST(MusicLoad, TheScreenGoesFirstIntoTheDisplayThenTheGamesBlocks) {
   JoinState j;
@@ -168,7 +160,7 @@ TEST(MusicLoad, ThePackedScreensSlotsHoldAFrameAndItsUnpacking) {
 
   // On the tape the packed blocks have slots of their size, the others of theirs.
   JoinState j;
-  const Bytes code = noiseBytes(3000);
+  const Bytes code = randomBytes(3000, 11);
   j.readGame(programBlocks("GAME", 47) + codeBlocks("C", code, 32768));
   Bytes screen(6912, 0);
   for (size_t i = 0; i < screen.size(); ++i) screen[i] = static_cast<uint8_t>(i * 7 + i / 97);
@@ -201,7 +193,7 @@ TEST(MusicLoad, AGameBlockThatPacksIsUnpackedToItsPlaceAsItLoads) {
     Bytes tape;
     bool packed;  // the last block
   };
-  const Bytes noise = noiseBytes(3000);
+  const Bytes noise = randomBytes(3000, 11);
   const Case cases[] = {
       {"packs", codeBlocks("C", code, 32768), true},
       {"too short", codeBlocks("C", Bytes(63, 0), 32768), false},

@@ -4,21 +4,14 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <vector>
 
+#include "support/random_bytes.h"
 #include "support/tap_bytes.h"
 #include "tape/loading_slots.h"
 #include "tape/tap_walk.h"
 
 namespace {
-
-Bytes randomBytes(std::size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes bytes(count);
-  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-  return bytes;
-}
 
 struct Heard {
   Bytes bytes;                           // flag, data and check byte, slots taken out
