@@ -627,6 +627,15 @@ IMAGESECTION    defl    0               ; all of it
         include "imageloader.asm"       ; the game image's loader, when there is one
 
         if      LOADMUSIC
+; The tape loader's routine after every frame (TAPEWORK) and the span its
+; slots are sized for (TAPESPAN), for the next block it loads.
+tapeblock       macro   work, span
+        ld      hl,work
+        ld      (TAPEWORK),hl
+        ld      hl,span
+        ld      (TAPESPAN),hl
+        endm
+
 ; The game's blocks (after the screen, which the start-up loads), each through
 ; the tape loader with the song playing; then the vector table over the loader,
 ; and 25509. A block that does not load ends in BASIC's "R Tape loading error",
@@ -674,10 +683,7 @@ loadnext:
         ld      (scrleft),hl
         ld      a,40h
         ld      (scrbits),a
-        ld      hl,scrwork
-        ld      (TAPEWORK),hl
-        ld      hl,SCREENSPAN
-        ld      (TAPESPAN),hl
+        tapeblock scrwork, SCREENSPAN
 loadasitstands:
         pop     de
         ld      a,0FFh
@@ -923,16 +929,10 @@ startbank:
         or      l
         jr      z,startloaded
         if      SCREENPACKED
-        ld      hl,scrwork
-        ld      (TAPEWORK),hl
-        ld      hl,SCREENSPAN
-        ld      (TAPESPAN),hl
+        tapeblock scrwork, SCREENSPAN
         ld      ix,SCREENBUF
         else
-        ld      hl,TAPENOWORK
-        ld      (TAPEWORK),hl
-        ld      hl,LOADSPAN
-        ld      (TAPESPAN),hl
+        tapeblock TAPENOWORK, LOADSPAN
         ld      ix,SCREENSTART
         endif
         ld      de,SCREENLENGTH
@@ -940,10 +940,7 @@ startbank:
         scf
         call    TAPELOAD
         jp      nc,loadfailed
-        ld      hl,TAPENOWORK
-        ld      (TAPEWORK),hl
-        ld      hl,LOADSPAN
-        ld      (TAPESPAN),hl
+        tapeblock TAPENOWORK, LOADSPAN
         if      SCREENPACKED
         call    scrfinish
         xor     a                       ; the stream may have reached over VARM: nothing
