@@ -166,7 +166,7 @@ void addGivenBack(GameImage& image, const std::vector<AddressRange>& givenBack) 
   std::vector<Piece> pieces;
   for (const AddressRange& range : givenBack)
     addRuns(pieces, -1, std::max(range.first, 0x4000), std::min(range.last, 0xBFFF), image.kept,
-            [&machine](int address) { return machine.banks[address < 0x8000 ? 5 : 2][address & 0x3FFF]; });
+            [&machine](int address) { return byteBelowC000(machine, address); });
   for (const Piece& piece : pieces) {
     ImagePart part;
     part.bank = -1;
@@ -207,9 +207,8 @@ GameImage imageAround(const zx::MachineState& machine, bool is128k,
   // Banks 5 and 2 are always at 4000h and 8000h: a part may run on across 8000h. The highest
   // first, as the parts loaded one by one went.
   std::vector<Piece> low;
-  addRuns(low, -1, 0x4000, 0xBFFF, whileLoading, [&machine](int address) {
-    return machine.banks[address < 0x8000 ? 5 : 2][address & 0x3FFF];
-  });
+  addRuns(low, -1, 0x4000, 0xBFFF, whileLoading,
+          [&machine](int address) { return byteBelowC000(machine, address); });
   pieces.insert(pieces.end(), std::make_move_iterator(low.rbegin()),
                 std::make_move_iterator(low.rend()));
 
@@ -298,7 +297,7 @@ GameImage buildImage(const zx::MachineState& machine, bool is128k,
   if (lastLoad.last >= lastLoad.first) {
     image.lastLoad = lastLoad;
     for (int address = lastLoad.first; address <= lastLoad.last; ++address)
-      image.last.push_back(machine.banks[address < 0x8000 ? 5 : 2][address & 0x3FFF]);
+      image.last.push_back(byteBelowC000(machine, address));
   }
   return image;
 }

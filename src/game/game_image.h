@@ -15,6 +15,11 @@ struct AddressRange {
   int last = 0;
 };
 
+// The byte at `address` (4000h-BFFFh) of `machine`, in bank 5 or 2 as a 48K sees them.
+inline std::uint8_t byteBelowC000(const zx::MachineState& machine, int address) {
+  return machine.banks[address < 0x8000 ? 5 : 2][address & 0x3FFF];
+}
+
 // One piece of the image: a run of RAM that the music code unpacks from a ZX7 stream. The
 // stream comes in the image's shared block, or in a headerless block of its own loaded over
 // the part's own room (in place), or in the music code when it is short. A part unpacked in

@@ -368,9 +368,7 @@ constexpr int runLoaderAllowance = 256;
 
 // The longest run of bytes of one value in `machine`'s 48K view within [from, to), but VARM.
 AddressRange constantRun(const zx::MachineState& machine, int from, int to, int varm) {
-  const auto at = [&machine](int address) {
-    return machine.banks[address < 0x8000 ? 5 : 2][address & 0x3FFF];
-  };
+  const auto at = [&machine](int address) { return game::byteBelowC000(machine, address); };
   AddressRange best{0, -1};
   int first = from == varm ? from + 1 : from;
   for (int address = first + 1; address <= to; ++address) {
