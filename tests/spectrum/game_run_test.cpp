@@ -15,6 +15,7 @@
 #include "game/loader_run.h"
 #include "game/rom_files.h"
 #include "rom_image.h"
+#include "support/random_bytes.h"
 #include "support/read_file.h"
 #include "support/run_command.h"
 #include "support/spectrum_addresses.h"
@@ -26,6 +27,11 @@
 
 namespace spectrum {
 namespace {
+
+// `code`, then bytes that do not pack up to `size`: a game that packs too little.
+Bytes withNoiseUpTo(Bytes code, std::size_t size, unsigned seed) {
+  return code.size() < size ? code + randomBytes(size - code.size(), seed) : code;
+}
 
 namespace fs = std::filesystem;
 
@@ -1132,9 +1138,8 @@ INSTANTIATE_TEST_SUITE_P(
 // goes on waiting.
 TEST(GameRun, ANoiseGameAt27000To47000PlaysTheMusicAbove) {
   Fixture f("noise-27000-game");
-  std::mt19937 random(27000);
-  Bytes game = f.assemble("game", "\torg 27000\n\tei\nloop:\thalt\n\tjr loop\n");
-  while (game.size() < 47001 - 27000) game.push_back(static_cast<std::uint8_t>(random()));
+  const Bytes game =
+      withNoiseUpTo(f.assemble("game", "\torg 27000\n\tei\nloop:\thalt\n\tjr loop\n"), 47001 - 27000, 27000);
   const FolderRun run = buildWithGame("noise-27000", game, 27000, 27000, true);
   ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
   ASSERT_EQ(run.cadenzor.exitCode, 0) << run.cadenzor.output;
@@ -1248,9 +1253,7 @@ Bytes ordinaryGameWithScreen(Fixture& f) {
 
 // The same game with a screen of noise, which does not pack.
 Bytes ordinaryGameNoiseScreen(Fixture& f) {
-  std::mt19937 random(6912);
-  Bytes noise(6912);
-  for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(random());
+  const Bytes noise = randomBytes(6912, 6912);
   return f.loader("10 CLEAR 32767: LOAD \"\" SCREEN$: LOAD \"\" CODE: RANDOMIZE USR 32768\n") +
          codeBlocks("screen", noise, 16384) + codeBlocks("ordinary", ordinaryGame(f), 32768);
 }
@@ -1268,9 +1271,8 @@ Bytes ordinaryGameBusyScreen(Fixture& f) {
 // A game of noise from 28000 to 48000: its image's shared block reaches down over VARM
 // (32041) and the music code's own block, which moves to 24200.
 Bytes noiseGameLow(Fixture& f) {
-  std::mt19937 random(28000);
-  Bytes code = f.assemble("noise-low", "\torg 28000\n\tei\nloop:\thalt\n\tjr loop\n");
-  while (code.size() < 20000) code.push_back(static_cast<std::uint8_t>(random()));
+  const Bytes code =
+      withNoiseUpTo(f.assemble("noise-low", "\torg 28000\n\tei\nloop:\thalt\n\tjr loop\n"), 20000, 28000);
   return f.loader("10 CLEAR 27999: LOAD \"\" CODE: RANDOMIZE USR 28000\n") +
          codeBlocks("noise", code, 28000);
 }
@@ -1341,9 +1343,7 @@ TEST(GameRun, AGameLoadsNoSlowerThanItsOwnTapeOrIsTold) {
   Fixture f("todays-path");
   const Bytes ordinary = ordinaryGame(f);
   ASSERT_GE(ordinary.size(), 8192u);
-  std::mt19937 random(25);
-  Bytes noise = f.assemble("noise", "\torg 32768\n\tret\n");
-  while (noise.size() < 9000) noise.push_back(static_cast<std::uint8_t>(random()));
+  const Bytes noise = withNoiseUpTo(f.assemble("noise", "\torg 32768\n\tret\n"), 9000, 25);
   const Bytes shortGame = f.assemble("short", "\torg 32768\n\tret\n");
   for (const auto& [name, code, image, faster] :
        {std::tuple{"ordinary", ordinary, false, true}, std::tuple{"noise", noise, false, false},
