@@ -3,10 +3,10 @@
 // distance.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "stream_machine.h"
+#include "support/random_bytes.h"
 #include "support/read_file.h"
 #include "support/spectrum_addresses.h"
 #include "tape/basic_loader.h"
@@ -21,13 +21,6 @@ constexpr uint16_t codeAddress = 32768;
 constexpr uint16_t streamAddress = 33024;
 
 std::vector<uint8_t> zx7binCode() { return readFileBytes(ZX7BIN_BIN); }
-
-std::vector<uint8_t> randomBytes(size_t count, uint32_t seed) {
-  std::mt19937 generator(seed);
-  std::vector<uint8_t> bytes(count);
-  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(generator());
-  return bytes;
-}
 
 std::vector<uint8_t> repeated(const std::vector<uint8_t>& block, size_t count) {
   std::vector<uint8_t> bytes;
