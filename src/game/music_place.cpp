@@ -1,6 +1,7 @@
 #include "game/music_place.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace musicPlace {
 
@@ -90,36 +91,44 @@ std::vector<int> tablePages(int to, bool high) {
   return pages;
 }
 
-bool placeTable(Taken& taken, Placement& p, const MusicNeeds& needs, int code, bool high) {
-  if (isFree(taken, fixedTable, tableBytes) && isFree(taken, fixedTableJump, tableJumpBytes) &&
-      loaderRoomFits(needs, code, fixedTable)) {
-    p.table = fixedTable;
-    p.tableJump = fixedTableJump;
-  } else {
-    for (int page : tablePages(tablePagesTo, high)) {
-      if (p.table != 0) break;
-      if (!isFree(taken, page * 256, tableBytes) || !loaderRoomFits(needs, code, page * 256))
-        continue;
-      for (int n : tablePages(tableBytesTo, high)) {
-        const int jump = n * 257;
-        const bool clear = jump + tableJumpBytes <= page * 256 || jump >= page * 256 + tableBytes;
-        if (clear && isFree(taken, jump, tableJumpBytes)) {
-          p.table = static_cast<std::uint16_t>(page * 256);
-          p.tableJump = static_cast<std::uint16_t>(jump);
-          break;
-        }
-      }
-    }
-    if (p.table == 0) return false;
+struct TableSpot {
+  std::uint16_t table;
+  std::uint16_t jump;
+};
+
+// The fixed table and jump when both fit, else the highest page whose table fits with the
+// highest jump that fits beside it.
+template <typename TableFits, typename JumpFits>
+std::optional<TableSpot> findTable(bool high, TableFits tableFits, JumpFits jumpFits) {
+  if (tableFits(fixedTable) && jumpFits(fixedTable, fixedTableJump))
+    return TableSpot{fixedTable, fixedTableJump};
+  for (int page : tablePages(tablePagesTo, high)) {
+    if (!tableFits(page * 256)) continue;
+    for (int n : tablePages(tableBytesTo, high))
+      if (jumpFits(page * 256, n * 257))
+        return TableSpot{static_cast<std::uint16_t>(page * 256), static_cast<std::uint16_t>(n * 257)};
   }
+  return std::nullopt;
+}
+
+bool placeTable(Taken& taken, Placement& p, const MusicNeeds& needs, int code, bool high) {
+  const auto spot = findTable(
+      high,
+      [&](int table) { return isFree(taken, table, tableBytes) && loaderRoomFits(needs, code, table); },
+      [&](int table, int jump) {
+        return isFree(taken, jump, tableJumpBytes) &&
+               clearOf(jump, tableJumpBytes, table, table + tableBytes);
+      });
+  if (!spot) return false;
+  p.table = spot->table;
+  p.tableJump = spot->jump;
   take(taken, p.table, tableBytes);
   take(taken, p.tableJump, tableJumpBytes);
   return true;
 }
 
 // A table for the tape loader alone, and the loader's room below it, clear of the music's own
-// parts (the game's bytes there come back after the load): the fixed place first, else the
-// highest page that fits.
+// parts (the game's bytes there come back after the load).
 bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
   Taken music(addressSpace, false);
   const auto takeUpTo = [&](int from, int length) {
@@ -132,26 +141,20 @@ bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
     takeUpTo(p.on48.player, needs.playerBytes);
     takeUpTo(p.on48.songs, needs.songBytes);
   }
-  const auto fits = [&](int table, int jump) {
-    const int from = table - tapeLoaderBytes;
-    const int to = table + tableBytes;
-    return from >= tablePagesFrom * 256 && isFree(music, from, to - from) &&
-           isFree(music, jump, tableJumpBytes) && clearOf(jump, tableJumpBytes, from, to);
-  };
-  if (fits(fixedTable, fixedTableJump)) {
-    p.loaderTable = fixedTable;
-    p.loaderTableJump = fixedTableJump;
-    return true;
-  }
-  for (int page = tablePagesTo; page >= tablePagesFrom; --page) {
-    for (int n = tableBytesTo; n >= tablePagesFrom; --n) {
-      if (!fits(page * 256, n * 257)) continue;
-      p.loaderTable = static_cast<std::uint16_t>(page * 256);
-      p.loaderTableJump = static_cast<std::uint16_t>(n * 257);
-      return true;
-    }
-  }
-  return false;
+  const auto spot = findTable(
+      false,
+      [&](int table) {
+        const int from = table - tapeLoaderBytes;
+        return from >= tablePagesFrom * 256 && isFree(music, from, tapeLoaderBytes + tableBytes);
+      },
+      [&](int table, int jump) {
+        return isFree(music, jump, tableJumpBytes) &&
+               clearOf(jump, tableJumpBytes, table - tapeLoaderBytes, table + tableBytes);
+      });
+  if (!spot) return false;
+  p.loaderTable = spot->table;
+  p.loaderTableJump = spot->jump;
+  return true;
 }
 
 Home homeIn128kBank(const GameUse& game, const Taken& taken, const MusicNeeds& needs) {
