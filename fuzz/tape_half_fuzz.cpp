@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,14 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const HeaderlessBlock& load = headerless[i].load;
     if (load.unpackTo < 0) continue;
     const GameBlock& block = game.blocks[i];
-    const std::optional<std::vector<std::uint8_t>> data =
-        checkedData(game.blockBytes(block).subspan(2 + tap::headerBlockLength));
+    // Only a block whose checksum passes goes packed.
+    const tap::TapeWalk pair = tap::walkTape(game.blockBytes(block));
     const std::vector<std::uint8_t>& tapBlock = headerless[i].tapBlock;
-    if (!data || load.unpackTo != block.start || load.length >= block.length ||
+    if (pair.blocks.size() != 2 || !pair.blocks[1].checksumPasses ||
+        load.unpackTo != block.start || load.length >= block.length ||
         tapBlock.size() != static_cast<std::size_t>(load.length) + 4)
       std::abort();
+    const std::span<const std::uint8_t> data = game.blockData(block);
     const std::vector<std::uint8_t> stream(tapBlock.begin() + 3, tapBlock.end() - 1);
-    if (!unpacksInPlace(stream, load.address, load.unpackTo, *data)) std::abort();
+    if (!unpacksInPlace(stream, load.address, load.unpackTo, {data.begin(), data.end()}))
+      std::abort();
   }
 
   // The same blocks as the music code loads them while the music plays: a packed one unpacks

@@ -6,6 +6,7 @@
 #include "support/random_bytes.h"
 #include "support/tap_bytes.h"
 #include "tape/game_packing.h"
+#include "tape/tap_walk.h"
 #include "zx7/zx7.h"
 
 namespace {
@@ -72,14 +73,17 @@ TEST_P(GamePacking, PacksOnlyWhereShorterAndTheStreamLiesClearOfWhatStays) {
       EXPECT_EQ(loaded[i].tapBlock, dataBlockOf(game, i)) << "the game's own data block";
       continue;
     }
-    const std::optional<Bytes> stream = checkedData(loaded[i].tapBlock);
-    ASSERT_TRUE(stream) << "a block whose checksum passes";
+    const tap::TapeWalk walk = tap::walkTape(loaded[i].tapBlock);
+    ASSERT_EQ(walk.blocks.size(), 1u);
+    ASSERT_TRUE(walk.blocks[0].checksumPasses);
+    const auto payload = walk.blocks[0].payload(loaded[i].tapBlock);
+    const Bytes stream(payload.begin(), payload.end());
     EXPECT_EQ(load.unpackTo, c.blocks[i].start);
-    EXPECT_EQ(load.length, static_cast<int>(stream->size()));
-    EXPECT_LT(stream->size(), c.blocks[i].data.size());
-    EXPECT_EQ(load.address, c.blocks[i].start + static_cast<int>(zx7::inPlaceOffset(*stream)));
+    EXPECT_EQ(load.length, static_cast<int>(stream.size()));
+    EXPECT_LT(stream.size(), c.blocks[i].data.size());
+    EXPECT_EQ(load.address, c.blocks[i].start + static_cast<int>(zx7::inPlaceOffset(stream)));
     EXPECT_LE(load.address + load.length, 65536);
-    EXPECT_EQ(zx7::decompress(*stream).bytes, c.blocks[i].data);
+    EXPECT_EQ(zx7::decompress(stream).bytes, c.blocks[i].data);
   }
 }
 
@@ -136,6 +140,7 @@ TEST(GamePacking, AStreamsTailOnVarmGoesAsItIs) {
 TEST(GamePacking, ABlockThatFailsItsChecksumGoesAsItIs) {
   GameTape game = gameOf({{40000, packable(4000)}});
   game.bytes[game.bytes.size() - 1] ^= 0x55;
+  game.blocks[0].checksumPasses = false;  // as the tape's reader finds it
   const std::vector<HeaderlessGameBlock> loaded = headerlessGameBlocks(game, {}, {}, 24500);
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(loaded[0].load.unpackTo, -1);

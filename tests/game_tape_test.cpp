@@ -282,6 +282,7 @@ TEST(ReadGameTape, BadChecksumIsANoticeAndTheBlockIsKept) {
             "Game block 1\t\t: CODE \"game\" 32000, 100 bytes\nGame starts at\t\t: 32000\n");
   ASSERT_EQ(run.j.game.blocks.size(), 1u);
   EXPECT_EQ(run.j.game.blocks[0].size, 21u + 104u);
+  EXPECT_FALSE(run.j.game.blocks[0].checksumPasses);
   EXPECT_FALSE(run.j.state.errorReported);
 }
 

@@ -166,9 +166,8 @@ std::optional<HeaderlessTape> headerlessTape(BuildState& state, std::optional<By
                                              const GameTape& game, LoaderShape shape,
                                              std::int64_t songBytes) {
   if (!screen && game.screen) {
-    const auto data = checkedData(game.blockBytes(*game.screen).subspan(2 + tap::headerBlockLength));
-    if (!data) return std::nullopt;
-    screen = tap::codeTape("screen", *data, memoryMap::screenStart);
+    if (!game.screen->checksumPasses) return std::nullopt;
+    screen = tap::codeTape("screen", game.blockData(*game.screen), memoryMap::screenStart);
   }
   std::optional<Bytes> packed;
   if (screen) packed = packedScreenTape(*screen, shape.musicCode);

@@ -32,14 +32,6 @@ int unpackerBytes() {
 
 }  // namespace
 
-std::optional<Bytes> checkedData(std::span<const std::uint8_t> tapBlock) {
-  if (tapBlock.size() < 4) return std::nullopt;
-  std::uint8_t sum = 0;
-  for (std::size_t i = 2; i < tapBlock.size(); ++i) sum ^= tapBlock[i];
-  if (sum != 0) return std::nullopt;
-  return Bytes(tapBlock.begin() + 3, tapBlock.end() - 1);
-}
-
 std::vector<HeaderlessGameBlock> headerlessGameBlocks(const GameTape& game,
                                                       const std::vector<ProtectedRange>& kept,
                                                       const std::map<std::string, int>& symbols,
@@ -53,9 +45,8 @@ std::vector<HeaderlessGameBlock> headerlessGameBlocks(const GameTape& game,
     const std::span<const std::uint8_t> data =
         game.blockBytes(block).subspan(2 + tap::headerBlockLength);
     HeaderlessGameBlock loaded{{block.start, block.length}, Bytes(data.begin(), data.end())};
-    const std::optional<Bytes> bytes = checkedData(data);
-    if (bytes && bytes->size() == static_cast<std::size_t>(block.length)) {
-      const Bytes stream = zx7::compress(*bytes);
+    if (block.checksumPasses) {
+      const Bytes stream = zx7::compress(game.blockData(block));
       const int size = static_cast<int>(stream.size());
       const int at = block.start + static_cast<int>(zx7::inPlaceOffset(stream));
       const int end = block.start + block.length;  // one past the block

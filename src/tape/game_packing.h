@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,3 @@ std::vector<HeaderlessGameBlock> headerlessGameBlocks(const GameTape& game,
                                                       const std::vector<ProtectedRange>& kept,
                                                       const std::map<std::string, int>& symbols,
                                                       int loaderEnd);
-
-// The data of a TAP block, its flag and checksum left off; none when the checksum fails.
-std::optional<std::vector<std::uint8_t>> checkedData(std::span<const std::uint8_t> tapBlock);

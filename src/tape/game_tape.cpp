@@ -167,6 +167,7 @@ class GameTapeReader {
     block.length = fields.length;
     block.offset = header.offset;
     block.size = header.size() + data.size();
+    block.checksumPasses = data.checksumPasses;
     pending_.push_back("Game block " + std::to_string(codePairs_) + "\t\t: CODE \"" +
                        block.name + "\" " + std::to_string(block.start) + ", " +
                        std::to_string(block.length) + " bytes");

@@ -18,6 +18,7 @@ struct GameBlock {
   int length = 0;
   std::size_t offset = 0;  // both blocks' bytes in GameTape::bytes
   std::size_t size = 0;
+  bool checksumPasses = true;  // the data block's, as the tape walk found it
 };
 
 // What the run knows of the game tape.
@@ -39,6 +40,11 @@ struct GameTape {
   // A block pair's bytes as the tape holds them.
   std::span<const std::uint8_t> blockBytes(const GameBlock& block) const {
     return std::span(bytes).subspan(block.offset, block.size);
+  }
+  // A block's data: the data block's bytes after its flag, its checksum left off.
+  std::span<const std::uint8_t> blockData(const GameBlock& block) const {
+    const auto length = static_cast<std::size_t>(block.length);
+    return blockBytes(block).subspan(block.size - 1 - length, length);
   }
 };
 
