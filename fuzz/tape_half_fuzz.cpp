@@ -116,17 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const LoaderShape shape{state.titleText, screenScr || game.screen.has_value(), true,
                           game.blocks.size()};
   const int loaderLength = loaderProgramLength(shape);
-  if (memoryMap::loaderStart + loaderLength + memoryMap::loaderWorkspace >
-      memoryMap::machineStackStart) {
-    std::abort();
-  }
+  if (memoryMap::loaderEnd(loaderLength) > memoryMap::machineStackStart) std::abort();
   std::string problem;
   const std::vector<ProtectedRange> ranges =
       protectedRanges(loaderLength, 1000, playerSymbols, problem);
   if (!problem.empty() || !missingDeclarations(playerSymbols).empty()) std::abort();
   if (!memoryProblem(game.blocks, ranges).empty()) return 0;
 
-  const int loaderEnd = memoryMap::loaderStart + loaderLength + memoryMap::loaderWorkspace;
+  const int loaderEnd = memoryMap::loaderEnd(loaderLength);
   const std::vector<HeaderlessGameBlock> headerless =
       headerlessGameBlocks(game, ranges, playerSymbols, loaderEnd);
   if (headerless.size() != game.blocks.size()) std::abort();

@@ -19,6 +19,8 @@ inline constexpr std::size_t screenBytes = 6912;
 // workspace above them while they run.
 inline constexpr int loaderStart = 23755;
 inline constexpr int loaderWorkspace = 256;
+// One past a loader of `programLength` bytes and its workspace.
+constexpr int loaderEnd(int programLength) { return loaderStart + programLength + loaderWorkspace; }
 
 // The loader's POKE: the low byte of channel S's output address. With 111 the channel prints
 // nothing, so no "Bytes:" line lands on the loading screen.

@@ -181,7 +181,7 @@ std::optional<HeaderlessTape> headerlessTape(BuildState& state, std::optional<By
   const int longest = loaderProgramLength(shape);
   if (longest > memoryMap::maxLoaderLength) return std::nullopt;
   // A game block where the longer loader would lie keeps the LOAD lines (and their check).
-  const int loaderEnd = memoryMap::loaderStart + longest + memoryMap::loaderWorkspace;
+  const int loaderEnd = memoryMap::loaderEnd(longest);
   for (const GameBlock& block : game.blocks)
     if (block.start < loaderEnd && memoryMap::loaderStart < block.start + block.length)
       return std::nullopt;

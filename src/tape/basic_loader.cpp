@@ -241,14 +241,12 @@ std::string callFromProg(int offset) {
 }  // namespace
 
 bool fitsBelowMusic(int programLength, int musicCode) {
-  return memoryMap::loaderStart + programLength + memoryMap::loaderWorkspace <=
-         musicCode - memoryMap::machineStackBytes;
+  return memoryMap::loaderEnd(programLength) <= musicCode - memoryMap::machineStackBytes;
 }
 
 bool programFits(const LoaderShape& shape, int programLength) {
   return fitsBelowMusic(programLength, shape.musicCode) &&
-         (shape.programBelow == 0 ||
-          memoryMap::loaderStart + programLength + memoryMap::loaderWorkspace <= shape.programBelow);
+         (shape.programBelow == 0 || memoryMap::loaderEnd(programLength) <= shape.programBelow);
 }
 
 namespace {

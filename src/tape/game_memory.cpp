@@ -131,8 +131,7 @@ std::vector<ProtectedRange> protectedRanges(int loaderLength, std::int64_t songB
                                             const std::map<std::string, int>& symbols,
                                             std::string& problem) {
   std::vector<ProtectedRange> ranges = keepRanges(symbols, problem);
-  ranges.push_back({memoryMap::loaderStart,
-                    memoryMap::loaderStart + loaderLength + memoryMap::loaderWorkspace - 1,
+  ranges.push_back({memoryMap::loaderStart, memoryMap::loaderEnd(loaderLength) - 1,
                     "the BASIC loader"});
   ranges.push_back({memoryMap::machineStackStart, memoryMap::musicCodeStart - 1,
                     "the machine stack"});
