@@ -183,7 +183,8 @@ std::optional<HeaderlessTape> headerlessTape(BuildState& state, std::optional<By
   // A game block where the longer loader would lie keeps the LOAD lines (and their check).
   const int loaderEnd = memoryMap::loaderEnd(longest);
   for (const GameBlock& block : game.blocks)
-    if (block.start < loaderEnd && memoryMap::loaderStart < block.start + block.length)
+    if (rangesOverlap(block.start, block.start + block.length - 1, memoryMap::loaderStart,
+                      loaderEnd - 1))
       return std::nullopt;
   std::string problem;
   const std::map<std::string, int> symbols = readPlayerSymbols(state);

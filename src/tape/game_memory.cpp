@@ -159,7 +159,7 @@ std::string memoryProblem(const std::vector<GameBlock>& blocks,
   for (const GameBlock& block : blocks) {
     const int last = block.start + block.length - 1;
     for (const ProtectedRange& kept : ranges) {
-      if (block.start <= kept.last && kept.first <= last) {
+      if (rangesOverlap(block.start, last, kept.first, kept.last)) {
         return "ERROR!! Game tape block " + std::to_string(block.tapeBlock) + " (CODE \"" +
                block.name + "\" " + range(block.start, last) + ") would overwrite " + kept.what +
                " (" + range(kept.first, kept.last) + ")";

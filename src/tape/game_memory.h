@@ -16,6 +16,11 @@ struct ProtectedRange {
   std::string what;  // as the error names it, such as "the machine stack"
 };
 
+// True when first-last and otherFirst-otherLast, inclusive addresses, share a byte.
+inline bool rangesOverlap(int first, int last, int otherFirst, int otherLast) {
+  return first <= otherLast && otherFirst <= last;
+}
+
 // The symbols of a Pasmo symbol table ("NAME<TAB>EQU 0639CH" lines), names in capitals.
 std::map<std::string, int> readSymbolTable(std::string_view text);
 

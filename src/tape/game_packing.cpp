@@ -17,10 +17,6 @@ Bytes dataBlock(std::span<const std::uint8_t> data) {
   return Bytes(tape.begin() + 2 + tap::headerBlockLength, tape.end());
 }
 
-bool overlaps(int first, int last, int otherFirst, int otherLast) {
-  return first <= otherLast && otherFirst <= last;
-}
-
 // The bytes the loader's code spends on unpacking one block.
 int unpackerBytes() {
   LoaderShape shape;
@@ -57,10 +53,11 @@ std::vector<HeaderlessGameBlock> headerlessGameBlocks(const GameTape& game,
         const int last = at + size - 1;
         fits = first >= loaderEnd;
         for (const ProtectedRange& range : clear)
-          fits = fits && !overlaps(first, last, range.first, range.last);
+          fits = fits && !rangesOverlap(first, last, range.first, range.last);
         for (std::size_t j = 0; j < i; ++j) {
           const GameBlock& earlier = game.blocks[j];
-          fits = fits && !overlaps(first, last, earlier.start, earlier.start + earlier.length - 1);
+          fits = fits &&
+                 !rangesOverlap(first, last, earlier.start, earlier.start + earlier.length - 1);
         }
       }
       if (fits) loaded = {{at, size, false, block.start}, dataBlock(stream)};
