@@ -53,8 +53,10 @@ Bytes twoBlocks(const HeaderImage& image, std::span<const std::uint8_t> data) {
 std::array<std::uint8_t, nameLength> nameField(std::string_view name) {
   std::array<std::uint8_t, nameLength> field;
   field.fill(' ');
+  // decode stops at nameLength characters; the bound keeps every write inside the field too.
   const std::u32string characters = utf8::decode(name, nameLength);
-  for (std::size_t i = 0; i < characters.size(); ++i) {
+  const std::size_t count = std::min(characters.size(), field.size());
+  for (std::size_t i = 0; i < count; ++i) {
     field[i] = static_cast<std::uint8_t>(characters[i] & 0xFF);
   }
   return field;
