@@ -23,7 +23,8 @@ if [ -z "$missing" ]; then
 fi
 
 mkdir -p "$cache"
-work=$(mktemp -d "$cache/rom-fetch.XXXXXX")
+# An absolute work folder: the download runs from inside it.
+work=$(cd "$(mktemp -d "$cache/rom-fetch.XXXXXX")" && pwd)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/deb"
 
