@@ -52,7 +52,7 @@ TEST(IncludeFiles, BodiesForTwoAndThreeSongs) {
 }
 
 // Every song in one stream: its bytes sixteen to a line after the one label, unpacked at
-// once from MUSICSTART.
+// once from MUSICSTART (by the start-up itself with the music while loading: no lines).
 TEST(IncludeFiles, BodiesForTheSongsPackedTogether) {
   std::vector<std::uint8_t> stream(20);
   for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<std::uint8_t>(i * 13);
@@ -60,6 +60,7 @@ TEST(IncludeFiles, BodiesForTheSongsPackedTogether) {
             "musicbin1:|db 0,13,26,39,52,65,78,91,104,117,130,143,156,169,182,195|"
             "db 208,221,234,247||");
   EXPECT_EQ(joined(jointMusicDepacksAsmLines()), "ld hl,musicbin1|ld de,MUSICSTART|call zx7bin||");
+  EXPECT_EQ(joined(jointMusicDepacksAsmLines(true)), "|");
 }
 
 TEST(IncludeFiles, LineCountsForSongCounts) {

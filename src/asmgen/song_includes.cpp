@@ -50,7 +50,8 @@ std::vector<std::string> jointMusicAsmLines(const std::vector<std::uint8_t>& str
   return lines;
 }
 
-std::vector<std::string> jointMusicDepacksAsmLines() {
+std::vector<std::string> jointMusicDepacksAsmLines(bool unpackedFirst) {
+  if (unpackedFirst) return {""};
   return {"ld hl,musicbin1", "ld de,MUSICSTART", "call zx7bin", ""};
 }
 

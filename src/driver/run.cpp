@@ -252,9 +252,9 @@ void runStages(BuildState& state) {
                                             : std::vector<std::string>{});
   writeGameImageAsm(state, learned ? &*learned : nullptr);
   compressSongs(state, songCount);
-  // A game image's music code unpacks every song before the image loads; the music while
-  // loading starts song 1 first, on its own.
-  if (learned && !state.musicWhileLoading) packSongsTogether(state, songCount);
+  // A game image's music code unpacks every song before the image loads, and the music while
+  // loading before it starts song 1: the stream of them all is unpacked at once.
+  if (learned || state.musicWhileLoading) packSongsTogether(state, songCount);
   assemblePlayer(state);
   std::optional<Bytes> musicLoadedTape;
   int slotOnes = 0;

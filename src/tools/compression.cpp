@@ -70,8 +70,8 @@ void packSongsTogether(BuildState& state, int songCount) {
   const std::vector<std::uint8_t> stream = zx7::compress(songs);
   if (songCount < 2 || static_cast<std::int64_t>(stream.size()) >= ownStreams) return;
   writeIncludeFile(state, ownFiles::musicAsm, jointMusicAsmLines(stream), IncludeReport::none);
-  writeIncludeFile(state, ownFiles::musicDepacksAsm, jointMusicDepacksAsmLines(),
-                   IncludeReport::none);
+  writeIncludeFile(state, ownFiles::musicDepacksAsm,
+                   jointMusicDepacksAsmLines(state.musicWhileLoading), IncludeReport::none);
   state.console->printLine("Songs packed together\t: " + std::to_string(stream.size()) +
                            " bytes, one stream on the finished tape");
 }

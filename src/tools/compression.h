@@ -12,5 +12,6 @@ void compressSongs(BuildState& state, int songCount);
 // Packs every song into one ZX7 stream, which finds what the songs share, and when that is
 // shorter than their own streams together writes "music.asm" and "musicdepacks.asm" again to
 // carry it and unpack it at once, and reports its size. Called after compressSongs, which
-// has checked the songs.
+// has checked the songs. With the music while loading the start-up unpacks the stream
+// (musicbin1) before it starts song 1, and musicdepacks.asm holds nothing.
 void packSongsTogether(BuildState& state, int songCount);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
@@ -26,6 +27,8 @@
 
 namespace spectrum {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr uint64_t second = 3'500'000;
 constexpr int framesToTheGame = 150 * 50;
@@ -181,6 +184,20 @@ class ScreenBuildUp {
   bool outOfOrder_ = false;
 };
 
+// At the game's start every song lies unpacked from 51310 (the fixed layout), one after the
+// other as the song routines find them, whether they travelled one stream each or together.
+void expectTheSongsInPlace(Spectrum& spectrum, const Example& e) {
+  std::vector<uint8_t> songs;
+  for (int n = 1; fs::exists(e.run.folder / "bin" / ("music0" + std::to_string(n) + ".pt3")); ++n) {
+    const std::vector<uint8_t> song =
+        readFileBytes(e.run.folder / "bin" / ("music0" + std::to_string(n) + ".pt3"));
+    songs.insert(songs.end(), song.begin(), song.end());
+  }
+  ASSERT_FALSE(songs.empty());
+  for (size_t i = 0; i < songs.size(); ++i)
+    ASSERT_EQ(spectrum.memory()[static_cast<uint16_t>(51310 + i)], songs[i]) << "songs " << i;
+}
+
 class MusicWhileLoading : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MusicWhileLoading, TheSongPlaysFromTheMusicCodeToTheGame) {
@@ -203,6 +220,7 @@ TEST_P(MusicWhileLoading, TheSongPlaysFromTheMusicCodeToTheGame) {
   const std::span<const uint8_t> code = game.back().payload();
   for (size_t i = 0; i < code.size(); ++i)
     ASSERT_EQ(spectrum.memory()[static_cast<uint16_t>(session.gameEntry + i)], code[i]) << i;
+  expectTheSongsInPlace(spectrum, e);
   expectTheSongAllThrough(c, session, calls, firstLoadedBlock);
 }
 
@@ -287,6 +305,7 @@ TEST_P(MusicWhileLoadingImage, TheGameGoesOnAsItsOwnLoadLeftIt) {
                     << int(want.banks[bank][address & 0x3FFF]);
   }
   EXPECT_EQ(differences, 0);
+  expectTheSongsInPlace(spectrum, e);
   expectTheSongAllThrough(c, session, calls, firstLoadedImageBlock);
 }
 

@@ -871,7 +871,8 @@ startbank:
         endif
 
         if      LOADMUSIC
-        ; Song 1 first, so that it plays while the others unpack.
+        ; Song 1 first, so that it plays while the others unpack (all of them,
+        ; when the songs travel as one stream: musicdepacks.asm then holds nothing).
         ld      hl,musicbin1
         ld      de,MUSICSTART
         call    zx7bin
@@ -899,7 +900,8 @@ startbank:
         call    loadframe               ; the song's first frame at once
         loadticks
         ei
-        ; Every song, song 1 again (the same bytes over themselves, as it plays).
+        ; Every song, song 1 again (the same bytes over themselves, as it plays),
+        ; where each travels packed on its own.
         include "musicdepacks.asm"      ; (generated)
         di
         im      1
