@@ -92,6 +92,9 @@ GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineSta
   machine.restore(takeover);
   machine.startRecording();
   GameWatch watch;
+  machine.onOut = [&watch](std::uint16_t port, std::uint8_t) {
+    if (zx::is128kPagingPort(port)) watch.writesPagingPort = true;
+  };
   // Until the moment, the recording is the whole watch's; from it on, what the game does
   // after it, joined to the earlier part at the end.
   std::optional<zx::Activity> beforeMoment;
@@ -108,6 +111,7 @@ GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineSta
     machine.startRecording();
   });
   machine.stopRecording();
+  machine.onOut = nullptr;
   watch.end = machine.state();
   if (!beforeMoment) {
     watch.activity = machine.activity();
@@ -147,6 +151,7 @@ TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::
   machine.runFrames(25);  // the image's last part unpacked and the game under way
   play.loaded = true;
   const std::uint64_t from = machine.frame();
+  play.firstFrame = from;
   std::set<std::uint64_t> withAy;
   machine.onOut = [&](std::uint16_t port, std::uint8_t) {
     if ((port & 0xC002) == 0x8000) withAy.insert(machine.frame());
@@ -158,6 +163,7 @@ TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::
   play.frames = static_cast<int>(machine.frame() - from);
   const std::vector<zx::InterruptTaken>& taken = machine.activity().interrupts;
   play.interrupts = static_cast<int>(taken.size());
+  play.taken = taken;
   if (!taken.empty()) play.lastFrameWithInterrupt = static_cast<int>(taken.back().frame - from);
   for (std::uint64_t frame : withAy) {
     if (frame < from || frame >= machine.frame()) continue;

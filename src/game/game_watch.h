@@ -33,6 +33,8 @@ struct GameWatch {
   zx::MachineState end;   // the machine when the time was up
   std::optional<HandlerMoment> firstOwnInterrupt;  // none when no handler of its own ran
   std::optional<GameReset> reset;  // the watch ended early: the game reset the machine
+  // It wrote to a port that a 128K takes as 7FFDh (whether or not this model pages).
+  bool writesPagingPort = false;
 };
 
 // Runs the game on from `takeover` for `seconds` of Spectrum time on `model`, with the keys
@@ -56,6 +58,8 @@ struct TapePlay {
   int lastFrameWithAy = -1;  // counted from the end of the load; -1: none
   int interrupts = 0;          // the interrupts the game took after the load
   int lastFrameWithInterrupt = -1;  // counted as lastFrameWithAy; -1: none
+  std::vector<zx::InterruptTaken> taken;  // those interrupts, with the paging at each
+  std::uint64_t firstFrame = 0;           // the machine's frame when the game's run began
   std::optional<GameReset> reset;  // the game reset the machine: `frames` end there
 };
 

@@ -175,7 +175,7 @@ void reportRun(BuildState& state, const LearnedGame& learned, bool screenScr) {
   console.printLine(std::string("Models\t\t\t: ") +
                     (learned.needs128k ? "128K, +2, +2A/+3 (its load pages RAM banks in)"
                      : learned.looksFor128k
-                         ? "48K, 128K, +2, +2A/+3 (it pages RAM banks in when it finds them)"
+                         ? "48K, 128K, +2, +2A/+3 (it writes to a 128K's paging port)"
                          : "48K, 128K, +2, +2A/+3"));
   if (!run.skippedBlocks.empty())
     notice(state, "Notice: game tape block(s) " + blockList(run.skippedBlocks) +
@@ -226,6 +226,17 @@ GameWrites gameWrites(const LearnedGame& learned, const game::GameWatch& watch) 
   }
   return writes;
 }
+
+// What a 48K game does with a 128K's paging.
+struct PagingSeen {
+  bool pagesAsItRuns = false;  // nothing of the music may lie from C000h up
+  std::string why;             // what the game does there, when it pages
+  std::string report;          // the report's line; empty for a game that never writes 7FFDh
+  std::optional<game::GameWatch> on128;  // the game run on a 128K
+  // The game leaves the 128K ROMs' routines and variables alone (romRoutines): the image
+  // leaves them as the machine has them, for the game to page as on a 128K of its own.
+  bool leavesRomRoutines = false;
+};
 
 // The music's C000h ranges lie in `musicBank`, where a 128K player pages its code in (bank 0
 // when the music shares the game's 48K view).
@@ -387,11 +398,12 @@ void unplaceMusic(BuildState& state);
 // before the image, must end below the vector table (or C000h above it). A player whose place
 // was fixed by hand is only checked. A 128K game's music goes to a bank of its own (the 48K
 // gap is no use to it). `ownTable`: the game's interrupts come through the music's vector table,
-// not a handler of its own. `pagesAsItRuns`: the game pages RAM banks in when it finds a 128K,
-// so that nothing of the music may lie from C000h up. `residentAtLeast`: the resident part's size as an image settled it.
+// not a handler of its own. `paging`: what the game does with a 128K's paging; when it pages,
+// nothing of the music may lie from C000h up. `residentAtLeast`: the resident part's size as an image settled it.
 musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bool needs128k,
-                                 bool pagesAsItRuns, bool ownTable, const zx::MachineState& image,
-                                 int residentAtLeast = 0) {
+                                 const PagingSeen& paging, bool ownTable,
+                                 const zx::MachineState& image, int residentAtLeast = 0) {
+  const bool pagesAsItRuns = paging.pagesAsItRuns;
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   musicPlace::Placement fixed = fixedPlacement();
   if (needs128k) fixed.on48 = {};
@@ -417,6 +429,7 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   // Player sources that move the player take the resident part from 49152 up too, for a game
   // that never pages (not while the tape loader needs its room below the table).
   needs.pagesAsItRuns = pagesAsItRuns;
+  if (!paging.why.empty()) needs.pagingWhy = paging.why;
   needs.codeMayLieHigh =
       needs.playerMoves && !needs128k && !pagesAsItRuns && !needs.tapeLoaderRoom;
   if (!isFree(writes, fixed.musicCode, needs.residentBytes)) needs.loaderTop = loaderTopWhenMoved;
@@ -496,6 +509,9 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   }
   if (placement.where == musicPlace::Where::none) {
     fixed.why = placement.why;
+    // The minimal form was not for it: say why.
+    if (pagesAsItRuns && !needs.tapeLoaderRoom && placement.why.find(needs.pagingWhy) == std::string::npos)
+      fixed.why += ", and no spare RAM bank takes the music: the game " + needs.pagingWhy;
     return fixed;
   }
   if (placement.where != musicPlace::Where::moved) return fixed;
@@ -898,6 +914,93 @@ std::string gameToolsFolder(const BuildState& state) {
 
 namespace {
 std::string toolsFolder(const BuildState& state) { return gameToolsFolder(state); }
+
+constexpr std::uint16_t bankmSysvar = 23388;  // the 128K ROMs' copy of 7FFDh
+// What a 48K game's image gets on a 128K, and what MUSICFRAME gives it back after a frame
+// played in the music's bank: the 48 BASIC ROM, screen 5, bank 0.
+constexpr std::uint8_t image48kPaging = 0x10;
+// Where a 128K's ROMs keep the routines that page between them, which the 128K's ROM 0 calls
+// (from its interrupt routine, for one), and their variables (BANKM among them); a 48K's
+// printer buffer.
+constexpr AddressRange romRoutines{0x5B00, 0x5BFF};
+
+// RAM as a 128K's ROMs leave it once the menu is up.
+std::optional<zx::RamBank> bootedBank5(const game::RomImages& roms) {
+  zx::Machine machine(zx::Model::zx128, roms);
+  const auto frames = [&] { return machine.peek(23672) | (machine.peek(23673) << 8); };
+  if (!machine.runUntil([&] { return frames() >= 25 && frames() < 1000; }, 500)) return std::nullopt;
+  return machine.bank(5);
+}
+
+// A 48K game that writes to a 128K's paging port, run on a 128K from its takeover as its
+// finished tape hands it over there (the 48 BASIC ROM, bank 0, BANKM saying so; the ROMs'
+// routines in place when the game leaves them alone). It pages, for the music, when it pages
+// another RAM bank in at C000h, or when at an interrupt that plays a frame of the music
+// (every one for a game in IM 1, else those of its own handlers) its paging is not the one
+// MUSICFRAME gives back. An OUT of the paging already in place, or a change put back before
+// the next such interrupt, is no paging. `writes`: the game's bytes on a 48K.
+PagingSeen pagingOn128k(BuildState& state, const LearnedGame& learned, const game::GameWatch& watch,
+                        const Joining& joining, const GameWrites& writes) {
+  PagingSeen seen;
+  if (learned.run.model != zx::Model::zx48 || (!learned.looksFor128k && !watch.writesPagingPort))
+    return seen;
+  seen.pagesAsItRuns = true;
+  game::RomSearch roms = game::findRoms(zx::Model::zx128, toolsFolder(state));
+  std::optional<zx::RamBank> booted;
+  if (roms.images) booted = bootedBank5(*roms.images);
+  if (!booted) {
+    seen.why = "writes to a 128K's paging port, and the built-in Spectrum cannot show what it "
+               "pages there without the 128K's ROMs";
+    seen.report = "not seen: the 128K's ROMs are missing";
+    return seen;
+  }
+  zx::MachineState start = *learned.run.takeover;
+  start.port7ffd = image48kPaging;
+  start.port1ffd = 0;
+  seen.leavesRomRoutines = true;
+  for (int address = romRoutines.first; address <= romRoutines.last; ++address)
+    if (writes.written[5][address & 0x3FFF]) seen.leavesRomRoutines = false;
+  if (seen.leavesRomRoutines)
+    std::copy(booted->begin() + (romRoutines.first & 0x3FFF),
+              booted->begin() + (romRoutines.last & 0x3FFF) + 1,
+              start.banks[5].begin() + (romRoutines.first & 0x3FFF));
+  start.banks[5][bankmSysvar & 0x3FFF] = image48kPaging;
+  seen.on128 = game::watchGame(zx::Model::zx128, *roms.images, start, watchSeconds);
+  const zx::Activity& activity = seen.on128->activity;
+  const std::string outs = std::to_string(activity.port7ffdWrites.size()) + " write" +
+                           (activity.port7ffdWrites.size() == 1 ? "" : "s") + " to 7FFDh";
+  for (int bank = 1; bank < zx::ramBanks; ++bank) {
+    if (!activity.banksPaged[static_cast<std::size_t>(bank)]) continue;
+    seen.why = "pages RAM bank " + std::to_string(bank) + " in at C000h as it runs on a 128K";
+    seen.report = outs + "; it " + seen.why;
+    return seen;
+  }
+  // A game that goes astray on a 128K pages nothing of its own will.
+  const std::size_t on48 = watch.activity.interrupts.size();
+  if (activity.interrupts.size() * 4 < on48 * 3) {
+    seen.why = "writes to a 128K's paging port, and runs otherwise there: it takes " +
+               std::to_string(activity.interrupts.size()) + " interrupts in " +
+               std::to_string(watchSeconds) + " s, against " + std::to_string(on48) + " on a 48K";
+    seen.report = outs + "; it " + seen.why.substr(seen.why.find("runs otherwise"));
+    return seen;
+  }
+  for (const zx::InterruptTaken& taken : activity.interrupts) {
+    const bool playsMusic = !joining.ownHandler || (taken.mode == 2 && taken.handler >= 0x4000);
+    if (!playsMusic || taken.port7ffd == image48kPaging) continue;
+    seen.why = "writes to a 128K's paging port, and at an interrupt " +
+               secondsText(static_cast<double>(taken.frame - start.frame) / framesPerSecond) +
+               " s after the takeover its paging there is " + hex(taken.port7ffd, 2) +
+               " (BANKM " + hex(taken.bankm, 2) + "), not the " + hex(image48kPaging, 2) +
+               " the music's frame gives back after it pages the music's bank in";
+    seen.report = outs + "; at an interrupt " + seen.why.substr(seen.why.find("after the takeover"));
+    return seen;
+  }
+  seen.pagesAsItRuns = false;
+  seen.report = outs + ", but no RAM bank paged in at C000h but bank 0, and at every interrupt "
+                "that plays the music the paging is " + hex(image48kPaging, 2) +
+                ", which the music's frame gives back: the game does not page";
+  return seen;
+}
 }  // namespace
 
 std::optional<LearnedGame> runGameTape(BuildState& state, const GameTape& game, bool screenScr) {
@@ -964,7 +1067,15 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   }
   const Bytes screen = loadedScreen(state, game, learned.run, screenScr);
   std::vector<AddressRange> inPlace;
-  const GameWrites writes = gameWrites(learned, watch);
+  GameWrites writes = gameWrites(learned, watch);
+  const PagingSeen paging = pagingOn128k(state, learned, watch, joining, writes);
+  if (!paging.report.empty()) state.console->printLine("Paging on a 128K\t: " + paging.report);
+  if (paging.on128) {
+    // What it writes there is the game's too.
+    for (int bank = 0; bank < zx::ramBanks; ++bank)
+      writes.written[bank] |= paging.on128->activity.written[bank];
+    writes.banksPaged |= paging.on128->activity.banksPaged;
+  }
   musicPlace::Placement placement;
   int playerOrg = 0;
   const auto hooksAt = [&] {
@@ -996,8 +1107,8 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
   };
   int residentAtLeast = 0;
   for (int placing = 0;; ++placing) {
-    placement = placeMusic(state, writes, learned.needs128k, learned.looksFor128k,
-                           !joining.ownHandler, imageMachine(learned, joining), residentAtLeast);
+    placement = placeMusic(state, writes, learned.needs128k, paging, !joining.ownHandler,
+                           imageMachine(learned, joining), residentAtLeast);
     playerOrg = musicPlace::musicHome(placement).player;
     used.clear();
     givenBack.clear();
@@ -1029,6 +1140,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
       inPlace = screenInPlace(screen, machine, notInPlace);
       std::vector<AddressRange> leftOut = used;
       leftOut.insert(leftOut.end(), inPlace.begin(), inPlace.end());
+      if (paging.leavesRomRoutines) leftOut.push_back(romRoutines);
       image = imageOf(learned, machine, std::move(leftOut), musicCodeOf(state),
                       banksBeforeMoment(joining), givenBack, lastLoad);
       writeImageFiles(state, &image, joining.ownHandler);
@@ -1253,6 +1365,28 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
                            ": most likely its code does not bear the time the music's frame adds "
                            "to each interrupt" +
                            upTo + ". The tape is not written.");
+    }
+  }
+  // MUSICFRAME pages the music in at C000h and gives the game back the paging it holds for
+  // it (a 48K game's image, 10h; a 128K game's, BANKM): at an interrupt that plays the music
+  // (IM 2, the music's table or the game's own handler, hooked) any other paging would change.
+  const std::map<std::string, int> symbols = readPlayerSymbols(state);
+  const bool musicPages = symbolOr(symbols, "MUSICBANK", 0) != 0 ||
+                          symbolOr(symbols, "PLAYERORG", 0) >= 0xC000 ||
+                          symbolOr(symbols, "MUSICSTART", 0) >= 0xC000;
+  if (musicPages && zx::facts(model).hasPort7ffd) {
+    for (const zx::InterruptTaken& taken : play.taken) {
+      const std::uint8_t givenBack =
+          learned.run.model == zx::Model::zx48 ? image48kPaging : taken.bankm;
+      if (taken.mode != 2 || taken.port7ffd == givenBack) continue;
+      fatalExit(state, "ERROR!! The finished tape would break the game's paging: loaded on a " +
+                           zx::facts(model).name + " in the built-in Spectrum and the game run for " +
+                           std::to_string(playSeconds) + " s with keys, at an interrupt " +
+                           framesText(static_cast<int>(taken.frame - play.firstFrame)) +
+                           " after the load the game has 7FFDh " + hex(taken.port7ffd, 2) +
+                           " (BANKM " + hex(taken.bankm, 2) + "), and the music's frame, which "
+                           "pages the music's bank in at C000h, gives it " + hex(givenBack, 2) +
+                           " back. The tape is not written.");
     }
   }
   if (fault.empty() && play.framesWithAy * 2 < play.frames)

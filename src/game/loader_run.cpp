@@ -81,7 +81,7 @@ class LoaderWatch {
       }
     };
     machine_.onOut = [this](std::uint16_t port, std::uint8_t) {
-      if ((port & 0x8002) == 0 && !run_.firstPagingTstates)
+      if (zx::is128kPagingPort(port) && !run_.firstPagingTstates)
         run_.firstPagingTstates = machine_.tstates() - startTstates_;
     };
   }

@@ -159,7 +159,7 @@ bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
 
 Home homeIn128kBank(const GameUse& game, const Taken& taken, const MusicNeeds& needs) {
   if (needs.pagesAsItRuns)
-    return {false, 0, playerStart, 0, 0, "the game pages RAM banks in as it runs on a 128K"};
+    return {false, 0, playerStart, 0, 0, "the game " + needs.pagingWhy};
   for (int bank : spareBanks) {
     if (game.banksPaged[static_cast<size_t>(bank)] || game.used[static_cast<size_t>(bank)].any())
       continue;
@@ -304,7 +304,7 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
     p.musicCode = 0;
     p.table = p.tableJump = 0;
     p.why = needs.pagesAsItRuns ? "the game leaves no room for the player and the songs below "
-                                  "49152, and it pages RAM banks in as it runs on a 128K"
+                                  "49152, and it " + needs.pagingWhy
                                 : "the game leaves no room for the player and the songs";
     return p;
   }

@@ -63,6 +63,7 @@ struct MusicNeeds {
   // A game that pages RAM banks in at C000h as it runs, when it finds a 128K: nothing of the
   // music may lie from 49152 up, in the game's 48K view or in a bank.
   bool pagesAsItRuns = false;
+  std::string pagingWhy = "pages RAM banks in as it runs on a 128K";  // what the game does, said
   // The first byte the finished tape's loader leaves (its program, variables and stack lie
   // below); lower than loaderAreaEnd when the loader clears below a game that starts low.
   std::uint16_t loaderTop = loaderAreaEnd;

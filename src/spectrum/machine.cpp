@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::uint16_t romLdReturn = 0x053F;  // SA/LD-RET: what LD-BYTES pushes first
 constexpr std::uint16_t bordcr = 23624;          // the ROM's border colour, bits 3-5
+constexpr std::uint16_t bankm = 23388;           // the 128K ROMs' copy of 7FFDh
 constexpr std::uint8_t goodLoadFlags = 0x93;     // after its last CP 1: S, H, N and carry
 
 bool isUlaPort(std::uint16_t port) { return (port & 1) == 0; }
@@ -125,7 +126,7 @@ void Machine::writePort(std::uint16_t port, std::uint8_t value) {
   if (isUlaPort(port)) border_ = value & 7;
   const ModelFacts& model = modelFacts();
   if (!model.hasPort7ffd || pagingLocked()) return;
-  const bool is7ffd = model.hasPort1ffd ? (port & 0xC002) == 0x4000 : (port & 0x8002) == 0;
+  const bool is7ffd = model.hasPort1ffd ? (port & 0xC002) == 0x4000 : is128kPagingPort(port);
   const bool is1ffd = model.hasPort1ffd && (port & 0xF002) == 0x1000;
   if (is7ffd) {
     port7ffd_ = value;
@@ -265,6 +266,8 @@ int Machine::step() {
       taken.mode = static_cast<std::uint8_t>(z80ex_get_reg(c, regIM));
       taken.i = static_cast<std::uint8_t>(z80ex_get_reg(c, regI));
       taken.interruptedPc = z80ex_get_reg(c, regPC);
+      taken.port7ffd = port7ffd_;
+      taken.bankm = peek(bankm);
       const int used = z80ex_int(c);
       if (used > 0) {
         interruptPending_ = false;

@@ -17,6 +17,9 @@ inline constexpr int ramBanks = 8;
 inline constexpr std::uint16_t romLdBytes = 0x0556;  // LD-BYTES, the ROM's tape loader
 inline constexpr std::uint16_t romLdBytesEnd = 0x0604;  // the last byte of its edge routines
 
+// A port the 128K and the +2 take as 7FFDh, the paging (A15 and A1 low); the +2A/+3 take fewer.
+inline constexpr bool is128kPagingPort(std::uint16_t port) { return (port & 0x8002) == 0; }
+
 // One block of a TAP image as the ROM's loader sees it: the flag byte, the payload and the
 // checksum byte (the 2-byte length before it is not kept).
 struct TapeBlock {
@@ -65,6 +68,8 @@ struct InterruptTaken {
   std::uint8_t i = 0;
   std::uint16_t handler = 0;  // where the CPU went: 0038h, or the IM 2 vector's word
   std::uint16_t interruptedPc = 0;
+  std::uint8_t port7ffd = 0;  // the paging then (0 on a 48K)
+  std::uint8_t bankm = 0;     // the byte at 5B5Ch then: the 128K ROMs' copy of 7FFDh (BANKM)
 };
 
 // What the machine did while recording: every RAM byte the CPU wrote (by bank and offset,

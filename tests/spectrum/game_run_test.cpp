@@ -879,6 +879,8 @@ TEST(GameRun, AFinishedTapeThatBreaksTheGameIsRefused) {
   }
 }
 
+std::string ownHandlerSetup(int page = 0xD0);
+
 // Games the music cannot join are refused with the reason, and no finished tape: a handler
 // that the game keeps writing after it has served interrupts (it would overwrite the hook),
 // and a game that keeps interrupts off (the music would get no time).
@@ -888,6 +890,7 @@ TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
     std::string source;
     int start;
     const char* says;
+    int entry = 0;  // 0: just past the 257-byte table at the start
   };
   const Case cases[] = {
       {"rewritten-handler", copiedHandlerGame(true), ownHandlerStart,
@@ -896,12 +899,29 @@ TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
        "the handler has served its first interrupt (0.0"},
       {"interrupts-off", "\torg 32768\n\tds 257\n\tdi\n\tim 2\nloop:\tjr loop\n", 32768,
        "ERROR!! The game keeps interrupts off: the music has no time to run"},
+      // On a 128K the game shows screen 7 for good, while BANKM says screen 5: a frame of the
+      // music in a bank would give it the wrong screen back. It fills 49152-65535 and all
+      // but a few bytes below, so that only a bank would hold the music.
+      // The game of StubInA240ByteGapOn128K showing screen 7 for good on a 128K, while BANKM
+      // says screen 5: a frame of the music in a bank would give it the wrong screen back.
+      {"screen-7-for-good",
+       "\torg 25124\n\tjp 32768\n" + ownHandlerSetup(0x90) + "\tds 32768-$\n" +
+           "\tcall setup\n\tld a,18h\n\tld bc,7FFDh\n\tout (c),a\n\tld hl,49152\n"
+           "\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n\tld hl,24200\n"
+           "\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\nloop:\tei\n\thalt\n"
+           "\tjr loop\n\tds 53154-$\n",
+       25124,
+       "no spare RAM bank takes the music: the game writes to a 128K's paging port, and at an "
+       "interrupt 0.12 s after the takeover its paging there is 18h (BANKM 10h), not the 10h "
+       "the music's frame gives back",
+       25124},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f(std::string(c.name) + "-game");
     const FolderRun run =
-        buildWithGame(c.name, f.assemble("game", c.source), c.start, c.start + 257);
+        buildWithGame(c.name, f.assemble("game", c.source), c.start,
+                      c.entry != 0 ? c.entry : c.start + 257);
     ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
     EXPECT_EQ(run.cadenzor.exitCode, 1);
     EXPECT_NE(run.cadenzor.output.find(c.says), std::string::npos) << run.cadenzor.output;
@@ -934,7 +954,7 @@ struct MovedCase {
 // A game's own IM 2 handler that counts frames at 7FF0h (among the zeros before 32768),
 // through its vector table at `page` * 256 (D000h) and a JP at (`page` + 1) * 257 (D1D1h), set
 // up by `call setup`.
-std::string ownHandlerSetup(int page = 0xD0) {
+std::string ownHandlerSetup(int page) {
   const std::string table = std::to_string(page * 256), jump = std::to_string((page + 1) * 257);
   return "setup:\tdi\n\tld hl," + table + "\n\tld de," + table + "+1\n\tld bc,256\n\tld (hl)," +
          std::to_string(page + 1) + "\n\tldir\n\tld a,0C3h\n\tld (" + jump +
@@ -1011,7 +1031,7 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
   // The game's loop, from 32768 on (the image's loader may run just after it).
   const auto inGame = [&](Spectrum& machine) {
     const uint16_t pc = machine.cpu().reg(z80test::Reg::PC);
-    return pc >= 32768 && pc < 32800 && (pc < runFirst || pc > runLast);
+    return pc >= 32768 && pc < 32816 && (pc < runFirst || pc > runLast);
   };
   if (inRun) {
     for (const TapBlock& block : tape)
@@ -1122,6 +1142,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "(the hooks and a paging stub alone, in the first gap below 49152 the game "
                   "leaves; the music itself lives in bank 6, which the game never pages in)",
                   6, 25124, 40959, "", 0, true},
+        // The same game writing 7FFDh on a 128K without paging: the paging already in place,
+        // and, with interrupts off, the other ROM and screen then BANKM's value back. Neither
+        // is paging: the music gets bank 6 all the same.
+        MovedCase{"StubWritesThePagingInPlaceOn128K",
+                  "\tcall setup\n\tld a,10h\n\tld bc,7FFDh\n\tout (c),a\n"
+                  "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n"
+                  "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\n",
+                  "the music itself lives in bank 6, which the game never pages in)", 6, 25124,
+                  53153, ownHandlerSetup(0x90), 0, true},
+        MovedCase{"StubFlipsRomAndScreenBackOn128K",
+                  "\tcall setup\n\tld bc,7FFDh\n\tld a,08h\n\tout (c),a\n\tld a,(5B5Ch)\n"
+                  "\tout (c),a\n\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n"
+                  "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\n",
+                  "the music itself lives in bank 6, which the game never pages in)", 6, 25124,
+                  53153, ownHandlerSetup(0x90), 0, true},
         // The game of StubInA240ByteGapOn128K with no run of one value in its bytes: the
         // image's loader runs after the stub, and the game's bytes there come in the last block.
         MovedCase{"StubNoRunOn128K",
