@@ -1,5 +1,6 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -128,6 +129,43 @@ std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::opti
   blocks.push_back({musicCode, codeBytes + static_cast<int>(afterCode), false, -1,
                     musicCode + codeBytes, afterCodeTo, static_cast<int>(afterCode)});
   return blocks;
+}
+
+// With the music while loading the music code's block is all the ROM loads after the loader,
+// with the AY silent. Its code, up to the player's packed image (playerimage), goes as a ZX7
+// stream where that and the unpacker that then travels in the loader's line are shorter: the
+// block holds the stream, then the rest as it stands (the player and the songs, packed
+// already). It loads where the stream unpacks in place to the music code, the rest a few bytes
+// higher when the stream ends past the code it unpacks to, moved down after the unpacking;
+// its end stays below BASIC's UDGs. Returns its CODE tape (only the data block goes on the
+// tape), or nothing when the block goes as it stands.
+std::optional<Bytes> packedMusicCode(BuildState& state, LoaderShape& shape) {
+  constexpr int udgStart = 0xFF58;
+  if (shape.headerless.size() != 1 || shape.headerless.front().moveLength > 0) return std::nullopt;
+  const auto code = platform::readWholeFile(state.inBase(ownFiles::code));
+  if (!code || code->empty()) return std::nullopt;
+  const int size = static_cast<int>(code->size());
+  const std::map<std::string, int> symbols = readPlayerSymbols(state);
+  const auto player = symbols.find("PLAYERIMAGE");
+  const int packedPart =
+      player == symbols.end() ? size : std::clamp(player->second - shape.musicCode, 1, size);
+  const Bytes stream = zx7::compress(std::span(*code).first(static_cast<std::size_t>(packedPart)));
+  const int streamBytes = static_cast<int>(stream.size());
+  const int address = shape.musicCode + std::max(packedPart - streamBytes,
+                                                 static_cast<int>(zx7::inPlaceOffset(stream)));
+  const int rest = size - packedPart;
+  const int restAt = address + streamBytes;
+  LoaderShape packed = shape;
+  packed.headerless = {{address, streamBytes + rest, false, shape.musicCode, restAt,
+                        shape.musicCode + packedPart, restAt > shape.musicCode + packedPart ? rest : 0}};
+  const int longer = loaderProgramLength(packed) - loaderProgramLength(shape);
+  if (restAt + rest > udgStart || streamBytes + longer >= packedPart ||
+      !programFits(packed, loaderRunningLength(packed)))
+    return std::nullopt;
+  shape = std::move(packed);
+  Bytes data = stream;
+  data.insert(data.end(), code->begin() + packedPart, code->end());
+  return tap::codeTape("Test", data, address);
 }
 
 // The loader's shape with the loading screen (its CODE tape) ZX7-packed in the loader's own
@@ -303,10 +341,13 @@ void runStages(BuildState& state) {
       image.blocks = std::move(tape->gameBlocks);
     }
   }
+  std::optional<Bytes> packedCode;
+  if (state.musicWhileLoading) packedCode = packedMusicCode(state, shape);
   checkGameMemory(state, game.blocks, loaderProgramLength(shape), songBytes);
   refuseOwnInterruptsWithoutRoms(state, game);
   const Bytes loader = buildLoader(state, shape, game.name);
-  const Bytes code = makeCodeTape(state, image.afterCode);
+  Bytes code = makeCodeTape(state, image.afterCode);
+  if (packedCode) code = std::move(*packedCode);
   std::optional<zx::OwnTapeLoader> ownLoader;
   if (learned && state.musicWhileLoading)
     ownLoader = musicTapeLoader(state, readPlayerSymbols(state), slotOnes, screenOnes);

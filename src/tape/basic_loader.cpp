@@ -164,7 +164,8 @@ void unpacker(RelativeCode& code, const std::string& prefix = "unpack") {
 std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
   RelativeCode code;
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const auto [address, length, call, unpackTo, moveFrom, moveTo, moveLength] = blocks[i];
+    const auto [address, length, call, unpackTo, moveFrom, moveTo, moveLength, streamOffset] =
+        blocks[i];
     const bool last = i + 1 == blocks.size();
     // LD IX,address; LD DE,length; LD A,0FFh; SCF; CALL 0556h
     code.bytes({0xDD, 0x21, address, address >> 8, 0x11, length, length >> 8, 0x3E, 0xFF, 0x37,
@@ -176,7 +177,7 @@ std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
     }
     code.bytes({0xCF, 0x1A});  // RST 8: R Tape loading error
     code.label("loaded" + std::to_string(i));
-    if (moveLength > 0) {
+    const auto move = [&, moveFrom = moveFrom, moveTo = moveTo, moveLength = moveLength] {
       // Upwards from the last byte down, downwards from the first up: LD HL,from; LD DE,to;
       // LD BC,length; LDDR or LDIR
       const int back = moveTo > moveFrom ? moveLength - 1 : 0;
@@ -184,13 +185,19 @@ std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
       const int to = moveTo + back;
       code.bytes({0x21, from, from >> 8, 0x11, to, to >> 8, 0x01, moveLength, moveLength >> 8, 0xED,
                   back ? 0xB8 : 0xB0});
-      if (last && !call && unpackTo < 0) code.bytes({0xC9});  // RET
+    };
+    if (moveLength > 0 && unpackTo < 0) {
+      move();
+      if (last && !call) code.bytes({0xC9});  // RET
     }
     if (call) code.bytes({last ? 0xC3 : 0xCD, address, address >> 8});  // JP or CALL address
     if (unpackTo >= 0) {
-      // LD HL,address; LD DE,unpackTo; the unpacker, each block its own copy
-      code.bytes({0x21, address, address >> 8, 0x11, unpackTo, unpackTo >> 8});
+      // LD HL,the stream; LD DE,unpackTo; the unpacker, each block its own copy; then the
+      // move, of bytes that followed the stream
+      const int stream = address + streamOffset;
+      code.bytes({0x21, stream, stream >> 8, 0x11, unpackTo, unpackTo >> 8});
       unpacker(code, "unpack" + std::to_string(i));
+      if (moveLength > 0) move();
       if (last) code.bytes({0xC9});  // RET
     }
   }

@@ -26,9 +26,10 @@ std::vector<std::uint8_t> basicLine(int lineNumber, const std::string& text);
 
 // A data block (flag 0FFh) that the loader's own code loads at `address`; with `call`, the
 // block begins with code that the loader then calls (unpackingBlock's). With `unpackTo` (0 or
-// more) the block is a ZX7 stream that the loader then unpacks there, with its own unpacker.
-// With `moveLength` (above 0) the loader then moves that many bytes from `moveFrom` to
-// `moveTo` (the two may overlap).
+// more) the block holds a ZX7 stream, `streamOffset` bytes into it, that the loader then
+// unpacks there, with its own unpacker. With `moveLength` (above 0) the loader then moves that
+// many bytes from `moveFrom` to `moveTo` (the two may overlap), after the unpacking where there
+// is one.
 struct HeaderlessBlock {
   int address = 0;
   int length = 0;
@@ -37,6 +38,7 @@ struct HeaderlessBlock {
   int moveFrom = 0;
   int moveTo = 0;
   int moveLength = 0;
+  int streamOffset = 0;
 };
 
 // A block's data that unpacks the ZX7 `stream` it carries to `unpackTo` when called at
