@@ -320,6 +320,21 @@ bool isFree(const GameWrites& writes, int from, int length) {
   return true;
 }
 
+// Where BASIC's program starts (PROG, with no microdrive's channels).
+constexpr int basicProgramStart = 23755;
+
+// The longest run of addresses in [from, to) below C000h that are not the game's.
+AddressRange longestFreeRun(const GameWrites& writes, int from, int to) {
+  AddressRange best{0, -1};
+  int first = from;
+  for (int address = from; address <= to; ++address) {
+    if (address < to && isFree(writes, address, 1)) continue;
+    if (address - first > best.last + 1 - best.first) best = {first, address - 1};
+    first = address + 1;
+  }
+  return best;
+}
+
 int symbolOr(const std::map<std::string, int>& symbols, const std::string& name, int otherwise) {
   const auto found = symbols.find(name);
   return found == symbols.end() ? otherwise : found->second;
@@ -444,6 +459,7 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     placement = musicPlace::place(use, needs);
   }
   std::optional<std::vector<std::uint8_t>> stubBlock;
+  std::string stubWhy;  // why the minimal form found no place either
   if (placement.where == musicPlace::Where::none && !needs.tapeLoaderRoom && !pagesAsItRuns) {
     // Only the entries, a paging MUSICFRAME and the hooks in a gap, the music in a bank, the
     // image's loader over bytes that load last: its size as that form assembles.
@@ -505,10 +521,21 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
       stubBlock = trialBlock;
     } else {
       unplaceMusic(state);
+      stubWhy = "; nor does the minimal form, a stub of " + std::to_string(stubNeeds.residentBytes) +
+                " bytes with the music in a spare RAM bank: " +
+                (minimal.why.empty() ? "its player sources do not say where the image's loader runs"
+                                     : minimal.why);
+      // A gap that would hold the stub, but where the finished tape's loader lies as it loads.
+      const AddressRange gap = longestFreeRun(writes, basicProgramStart, needs.loaderTop);
+      if (gap.last + 1 - gap.first >= stubNeeds.residentBytes)
+        stubWhy += " (the game leaves " + std::to_string(gap.last + 1 - gap.first) + " bytes at " +
+                   std::to_string(gap.first) + ", but below " + std::to_string(needs.loaderTop) +
+                   " the finished tape's BASIC loader keeps its program and stack while the tape "
+                   "loads, so the stub cannot load there)";
     }
   }
   if (placement.where == musicPlace::Where::none) {
-    fixed.why = placement.why;
+    fixed.why = placement.why + stubWhy;
     // The minimal form was not for it: say why.
     if (pagesAsItRuns && !needs.tapeLoaderRoom && placement.why.find(needs.pagingWhy) == std::string::npos)
       fixed.why += ", and no spare RAM bank takes the music: the game " + needs.pagingWhy;

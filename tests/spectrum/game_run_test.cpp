@@ -883,7 +883,9 @@ std::string ownHandlerSetup(int page = 0xD0);
 
 // Games the music cannot join are refused with the reason, and no finished tape: a handler
 // that the game keeps writing after it has served interrupts (it would overwrite the hook),
-// and a game that keeps interrupts off (the music would get no time).
+// a game that keeps interrupts off (the music would get no time), and games the music's stub
+// cannot join, saying why: its paging at an interrupt is not the one the stub gives back, or
+// its one gap lies under the finished tape's BASIC loader.
 TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
   struct Case {
     const char* name;
@@ -914,6 +916,17 @@ TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
        "no spare RAM bank takes the music: the game writes to a 128K's paging port, and at an "
        "interrupt 0.12 s after the takeover its paging there is 18h (BANKM 10h), not the 10h "
        "the music's frame gives back",
+       25124},
+      // The same game filling 24200-25123 as well, while it writes no paging port: the one gap
+      // that would hold the stub lies where the finished tape's BASIC loader runs.
+      {"stub-gap-under-the-loader",
+       "\torg 25124\n\tjp 32768\n" + ownHandlerSetup(0x90) + "\tds 32768-$\n" +
+           "\tcall setup\n\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n"
+           "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,923\n\tld (hl),0\n\tldir\n"
+           "loop:\tei\n\thalt\n\tjr loop\n\tds 53154-$\n",
+       25124,
+       "below 24200 the finished tape's BASIC loader keeps its program and stack while the "
+       "tape loads, so the stub cannot load there",
        25124},
   };
   for (const Case& c : cases) {
