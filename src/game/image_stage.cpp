@@ -236,6 +236,9 @@ struct PagingSeen {
   // The game leaves the 128K ROMs' routines and variables alone (romRoutines): the image
   // leaves them as the machine has them, for the game to page as on a 128K of its own.
   bool leavesRomRoutines = false;
+  // Its paging at those interrupts is not always 10h, but always what BANKM says: MUSICFRAME
+  // gives BANKM's value back.
+  bool inBankm = false;
 };
 
 // The music's C000h ranges lie in `musicBank`, where a 128K player pages its code in (bank 0
@@ -832,8 +835,10 @@ zx::MachineState hooked(const LearnedGame& learned, const Joining& joining, int 
 // The values the music code puts in 1FFDh and 7FFDh on a machine that pages: a 48K game gets
 // the 48 BASIC ROM, a 128K game its own paging (on a +2A/+3 the ROM of the same kind).
 // `ownHandler`: the game's interrupts go to a handler of its own, joined to the music (or
-// calling MUSICFRAME itself), so that the music's vector table is not needed.
-void writeImageFiles(BuildState& state, const GameImage* image, bool ownHandler = false) {
+// calling MUSICFRAME itself), so that the music's vector table is not needed. `pagingInBankm`:
+// a 48K game that keeps its paging on a 128K in BANKM, which MUSICFRAME gives back.
+void writeImageFiles(BuildState& state, const GameImage* image, bool ownHandler = false,
+                     bool pagingInBankm = false) {
   std::vector<std::string> machine = game::imageIncludeLines(image);
   const auto table = std::find(machine.begin(), machine.end(), "imageparts:");
   std::vector<std::string> parts(table, machine.end());
@@ -853,6 +858,7 @@ void writeImageFiles(BuildState& state, const GameImage* image, bool ownHandler 
       machine.push_back(std::string(name) + "\tequ 0");
   }
   machine.push_back(std::string("IMAGEOWNHANDLER\tequ ") + (ownHandler ? "1" : "0"));
+  machine.push_back(std::string("IMAGEBANKM\tequ ") + (pagingInBankm ? "1" : "0"));
   writeIncludeFile(state, ownFiles::gameImageAsm, machine, IncludeReport::none);
   writeIncludeFile(state, ownFiles::imagePartsAsm, parts, IncludeReport::none);
 }
@@ -1011,21 +1017,38 @@ PagingSeen pagingOn128k(BuildState& state, const LearnedGame& learned, const gam
     seen.report = outs + "; it " + seen.why.substr(seen.why.find("runs otherwise"));
     return seen;
   }
-  for (const zx::InterruptTaken& taken : activity.interrupts) {
-    const bool playsMusic = !joining.ownHandler || (taken.mode == 2 && taken.handler >= 0x4000);
-    if (!playsMusic || taken.port7ffd == image48kPaging) continue;
-    seen.why = "writes to a 128K's paging port, and at an interrupt " +
-               secondsText(static_cast<double>(taken.frame - start.frame) / framesPerSecond) +
-               " s after the takeover its paging there is " + hex(taken.port7ffd, 2) +
-               " (BANKM " + hex(taken.bankm, 2) + "), not the " + hex(image48kPaging, 2) +
-               " the music's frame gives back after it pages the music's bank in";
-    seen.report = outs + "; at an interrupt " + seen.why.substr(seen.why.find("after the takeover"));
+  // The first interrupt that plays the music with another paging than `givenBack`'s.
+  const auto firstOther = [&](const auto& givenBack) -> const zx::InterruptTaken* {
+    for (const zx::InterruptTaken& taken : activity.interrupts) {
+      const bool playsMusic = !joining.ownHandler || (taken.mode == 2 && taken.handler >= 0x4000);
+      if (playsMusic && taken.port7ffd != givenBack(taken)) return &taken;
+    }
+    return nullptr;
+  };
+  const zx::InterruptTaken* not10h = firstOther([](const zx::InterruptTaken&) { return image48kPaging; });
+  const zx::InterruptTaken* notBankm = firstOther([](const zx::InterruptTaken& t) { return t.bankm; });
+  const auto at = [&](const zx::InterruptTaken& taken) {
+    return "at an interrupt " +
+           secondsText(static_cast<double>(taken.frame - start.frame) / framesPerSecond) +
+           " s after the takeover its paging there is " + hex(taken.port7ffd, 2) + " (BANKM " +
+           hex(taken.bankm, 2) + ")";
+  };
+  if (not10h && notBankm) {
+    seen.why = "writes to a 128K's paging port, and " + at(*notBankm) +
+               (notBankm->port7ffd == image48kPaging ? ", and " + at(*not10h) : "") +
+               ", not the " + hex(image48kPaging, 2) +
+               " the music's frame gives back after it pages the music's bank in, nor BANKM's";
+    seen.report = outs + "; " + seen.why.substr(seen.why.find("at an interrupt"));
     return seen;
   }
   seen.pagesAsItRuns = false;
+  seen.inBankm = not10h != nullptr;
   seen.report = outs + ", but no RAM bank paged in at C000h but bank 0, and at every interrupt "
-                "that plays the music the paging is " + hex(image48kPaging, 2) +
-                ", which the music's frame gives back: the game does not page";
+                "that plays the music the paging is " +
+                (seen.inBankm ? "what BANKM says, if not always " + hex(image48kPaging, 2) +
+                                    " (" + at(*not10h) + "), which the music's frame then gives back"
+                              : hex(image48kPaging, 2) + ", which the music's frame gives back") +
+                ": the game does not page";
   return seen;
 }
 }  // namespace
@@ -1086,17 +1109,17 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     musicFrame = symbols.at("MUSICFRAME");
     writeHookFile(state, joining.hooks, musicFrame);
   }
-  if (joining.ownHandler) {
+  GameWrites writes = gameWrites(learned, watch);
+  const PagingSeen paging = pagingOn128k(state, learned, watch, joining, writes);
+  if (!paging.report.empty()) state.console->printLine("Paging on a 128K\t: " + paging.report);
+  if (joining.ownHandler || paging.inBankm) {
     const GameImage unhooked = imageOf(learned, imageMachine(learned, joining), {},
                                        musicCodeOf(state), banksBeforeMoment(joining));
-    writeImageFiles(state, &unhooked, true);
+    writeImageFiles(state, &unhooked, joining.ownHandler, paging.inBankm);
     assemblePlayer(state, AssemblyReport::quiet);
   }
   const Bytes screen = loadedScreen(state, game, learned.run, screenScr);
   std::vector<AddressRange> inPlace;
-  GameWrites writes = gameWrites(learned, watch);
-  const PagingSeen paging = pagingOn128k(state, learned, watch, joining, writes);
-  if (!paging.report.empty()) state.console->printLine("Paging on a 128K\t: " + paging.report);
   if (paging.on128) {
     // What it writes there is the game's too.
     for (int bank = 0; bank < zx::ramBanks; ++bank)
@@ -1170,7 +1193,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
       if (paging.leavesRomRoutines) leftOut.push_back(romRoutines);
       image = imageOf(learned, machine, std::move(leftOut), musicCodeOf(state),
                       banksBeforeMoment(joining), givenBack, lastLoad);
-      writeImageFiles(state, &image, joining.ownHandler);
+      writeImageFiles(state, &image, joining.ownHandler, paging.inBankm);
       assemblePlayer(state, AssemblyReport::quiet, playerOrg);
       musicBank = musicBankOf(state);
       kept = inGameView(playerKeepRanges(state), musicBank);
@@ -1216,7 +1239,7 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
     if (end + size <= 0xC000 && (home >= end || home + size <= code) &&
         (varm < home || varm >= home + size)) {
       image.sharedAfterCode = true;
-      writeImageFiles(state, &image, joining.ownHandler);
+      writeImageFiles(state, &image, joining.ownHandler, paging.inBankm);
       assemblePlayer(state, AssemblyReport::quiet, playerOrg);
       if (musicCodeOf(state) + codeBlockBytes(state) != end)
         fatalExit(state, "ERROR!! The music code's block changed its length when the image's "
@@ -1395,7 +1418,7 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
     }
   }
   // MUSICFRAME pages the music in at C000h and gives the game back the paging it holds for
-  // it (a 48K game's image, 10h; a 128K game's, BANKM): at an interrupt that plays the music
+  // it (a 48K game's image, 10h; a 128K game's, or GAMEPAGES, BANKM): at an interrupt that plays the music
   // (IM 2, the music's table or the game's own handler, hooked) any other paging would change.
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   const bool musicPages = symbolOr(symbols, "MUSICBANK", 0) != 0 ||
@@ -1404,7 +1427,7 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
   if (musicPages && zx::facts(model).hasPort7ffd) {
     for (const zx::InterruptTaken& taken : play.taken) {
       const std::uint8_t givenBack =
-          learned.run.model == zx::Model::zx48 ? image48kPaging : taken.bankm;
+          symbolOr(symbols, "GAMEPAGES", 1) != 0 ? taken.bankm : image48kPaging;
       if (taken.mode != 2 || taken.port7ffd == givenBack) continue;
       fatalExit(state, "ERROR!! The finished tape would break the game's paging: loaded on a " +
                            zx::facts(model).name + " in the built-in Spectrum and the game run for " +

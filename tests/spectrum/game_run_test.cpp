@@ -915,7 +915,7 @@ TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
        25124,
        "no spare RAM bank takes the music: the game writes to a 128K's paging port, and at an "
        "interrupt 0.12 s after the takeover its paging there is 18h (BANKM 10h), not the 10h "
-       "the music's frame gives back",
+       "the music's frame gives back after it pages the music's bank in, nor BANKM's",
        25124},
       // The same game filling 24200-25123 as well, while it writes no paging port: the one gap
       // that would hold the stub lies where the finished tape's BASIC loader runs.
@@ -962,6 +962,7 @@ struct MovedCase {
   // One in every 128 of the game's zeros (those its source leaves with ds) is 5Ah: the image
   // has no run of one value long enough for its loader.
   bool patterned = false;
+  int paging = -1;  // 7FFDh as the game keeps it on a 128K; -1: not checked
 };
 
 // A game's own IM 2 handler that counts frames at 7FF0h (among the zeros before 32768),
@@ -1061,6 +1062,7 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
     EXPECT_EQ(framesForFiftyCounts(spectrum), 50) << "the game's handler";
   }
   EXPECT_EQ(spectrum.bankAtC000(), c.bankAtC000) << "the game's paging";
+  if (c.paging >= 0) EXPECT_EQ(spectrum.port7ffd(), c.paging) << "the game's paging";
   if (c.bank != 0) {
     for (int offset = 0; offset < 0x4000; ++offset)
       ASSERT_EQ(spectrum.bank(0)[offset], 0x5A) << "the game's byte at " << 0xC000 + offset;
@@ -1170,6 +1172,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\n",
                   "the music itself lives in bank 6, which the game never pages in)", 6, 25124,
                   53153, ownHandlerSetup(0x90), 0, true},
+        // The same game showing screen 7 on a 128K for good, which it keeps in BANKM: the
+        // stub's frame gives BANKM's value back.
+        MovedCase{"StubKeepsItsScreenInBankmOn128K",
+                  "\tcall setup\n\tld a,18h\n\tld (5B5Ch),a\n\tld bc,7FFDh\n\tout (c),a\n"
+                  "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n"
+                  "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\n",
+                  "the music itself lives in bank 6, which the game never pages in)", 6, 25124,
+                  53153, ownHandlerSetup(0x90), 0, true, false, 0x18},
         // The game of StubInA240ByteGapOn128K with no run of one value in its bytes: the
         // image's loader runs after the stub, and the game's bytes there come in the last block.
         MovedCase{"StubNoRunOn128K",

@@ -82,9 +82,10 @@ im2build        macro
 VARMLOWEST      equ     32029
 
 ; A = the game's paging. A 48K game restored from an image never pages, and
-; may use 23388 (BANKM) for its own: its paging is the image's.
+; may use 23388 (BANKM) for its own: its paging is the image's, unless on a
+; 128K it keeps its paging in BANKM (IMAGEBANKM).
         if      GAMEIMAGE
-GAMEPAGES       equ     IMAGE128K
+GAMEPAGES       equ     IMAGE128K OR IMAGEBANKM
         else
 GAMEPAGES       equ     1
         endif
