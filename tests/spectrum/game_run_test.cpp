@@ -942,6 +942,29 @@ TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
   }
 }
 
+// The game of StubInA240ByteGapOn128K, which after some 15 s (past the 10 s the tool watches
+// it) shows screen 7 without a word to BANKM: the music got bank 6, and the finished tape,
+// played for 30 s, is refused, since each frame of the music would give it screen 5 back.
+TEST(GameRun, AFinishedTapeThatBreaksTheGamesPagingIsRefused) {
+  const std::string source =
+      "\torg 25124\n\tjp 32768\n" + ownHandlerSetup(0x90) + "\tds 32768-$\n" +
+      "\tcall setup\n\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n"
+      "\tld hl,24200\n\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\n"
+      "loop:\tei\n\thalt\n\tld hl,(7FF2h)\n\tinc hl\n\tld (7FF2h),hl\n\tld a,h\n\tcp 3\n"
+      "\tjr nz,loop\n\tld a,18h\n\tld bc,7FFDh\n\tout (c),a\n\tjr loop\n\tds 53154-$\n";
+  Fixture f("late-screen-7-game");
+  const FolderRun run = buildWithGame("late-screen-7", f.assemble("game", source), 25124, 25124);
+  ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
+  EXPECT_EQ(run.cadenzor.exitCode, 1) << run.cadenzor.output;
+  const std::regex refusal(
+      "ERROR!! The finished tape would break the game's paging: loaded on a 128K in the built-in "
+      "Spectrum and the game run for 30 s with keys, at an interrupt 1[5-9]\\.[0-9]+ s after the "
+      "load the game has 7FFDh 18h \\(BANKM 10h\\), and the music's frame, which pages the "
+      "music's bank in at C000h, gives it 10h back\\. The tape is not written\\.");
+  EXPECT_TRUE(std::regex_search(run.cadenzor.output, refusal)) << run.cadenzor.output;
+  EXPECT_TRUE(finishedTapes(run.example.folder).empty());
+}
+
 // The music stays in its fixed layout when the game writes above the songs (at 60000: every
 // model plays), and moves where the game leaves no room for it: the player and the songs go
 // to bank 6 when the game fills 49152-65535 (the 128K models play; a 48K runs the game
