@@ -138,7 +138,8 @@ std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::opti
 // already). It loads where the stream unpacks in place to the music code, the rest a few bytes
 // higher when the stream ends past the code it unpacks to, moved down after the unpacking;
 // its end stays below BASIC's UDGs. Returns its CODE tape (only the data block goes on the
-// tape), or nothing when the block goes as it stands.
+// tape), none (empty) when it travels in the loader's line instead, or nothing when the
+// block goes as it stands.
 std::optional<Bytes> packedMusicCode(BuildState& state, LoaderShape& shape) {
   constexpr int udgStart = 0xFF58;
   if (shape.headerless.size() != 1 || shape.headerless.front().moveLength > 0) return std::nullopt;
@@ -162,9 +163,25 @@ std::optional<Bytes> packedMusicCode(BuildState& state, LoaderShape& shape) {
   if (restAt + rest > udgStart || streamBytes + longer >= packedPart ||
       !programFits(packed, loaderRunningLength(packed)))
     return std::nullopt;
-  shape = std::move(packed);
   Bytes data = stream;
   data.insert(data.end(), code->begin() + packedPart, code->end());
+  // Better still in the loader's own line, as a long loading screen goes (it leaves the
+  // program for a place high in RAM before the set-up's CLEAR, clear of the music code):
+  // no block of its own, a pilot tone and a pause fewer.
+  LoaderShape carried = shape;
+  carried.headerless = {};
+  carried.screenStream = data;
+  carried.streamTo = shape.musicCode;
+  carried.streamRest = rest;
+  carried.streamRestTo = shape.musicCode + packedPart;
+  const int parking = screenParking(data.size());
+  if (shape.musicCode + size <= parking &&
+      memoryMap::loaderStart + loaderProgramLength(carried) <= parking &&
+      programFits(carried, loaderRunningLength(carried))) {
+    shape = std::move(carried);
+    return Bytes{};
+  }
+  shape = std::move(packed);
   return tap::codeTape("Test", data, address);
 }
 
@@ -343,7 +360,11 @@ void runStages(BuildState& state) {
   }
   std::optional<Bytes> packedCode;
   if (state.musicWhileLoading) packedCode = packedMusicCode(state, shape);
-  checkGameMemory(state, game.blocks, loaderProgramLength(shape), songBytes);
+  // With the music while loading the loader's line may carry the music code, which has left
+  // the program before the game loads.
+  checkGameMemory(state, game.blocks,
+                  state.musicWhileLoading ? loaderRunningLength(shape) : loaderProgramLength(shape),
+                  songBytes);
   refuseOwnInterruptsWithoutRoms(state, game);
   const Bytes loader = buildLoader(state, shape, game.name);
   Bytes code = makeCodeTape(state, image.afterCode);
@@ -358,7 +379,7 @@ void runStages(BuildState& state) {
   };
   const std::string finishedTape =
       joinTapes(state, {loader, std::move(screenTape), code, std::move(image.blocks),
-                        std::move(musicLoadedTape), !shape.headerless.empty()},
+                        std::move(musicLoadedTape), !shape.headerless.empty() || code.empty()},
                 game, learned ? std::function<void(const Bytes&)>(checkPlays) : nullptr);
   cleanUp(state);
   launchFinishedTape(state, finishedTape);

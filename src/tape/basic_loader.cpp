@@ -204,10 +204,6 @@ std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
   return code.done();
 }
 
-// Where the loading screen's stream waits, moved out of the program, while the loader CLEARs
-// (which clears the screen too): high in RAM, clear of the program and below BASIC's machine
-// stack under the UDGs, before the CLEAR moves that stack below the music code.
-int screenParking(std::size_t streamLength) { return 0xFE00 - static_cast<int>(streamLength); }
 
 // Code at the end of the last line, after `codes` bytes of other code there and before the
 // loading screen's ZX7 `stream`, that moves the stream to screenParking, then takes itself
@@ -247,6 +243,8 @@ std::string callFromProg(int offset) {
 
 }  // namespace
 
+int screenParking(std::size_t streamLength) { return 0xFE00 - static_cast<int>(streamLength); }
+
 bool fitsBelowMusic(int programLength, int musicCode) {
   return memoryMap::loaderEnd(programLength) <= musicCode - memoryMap::machineStackBytes;
 }
@@ -260,15 +258,22 @@ namespace {
 
 // Code that begins the loader's first call when the loading screen's ZX7 stream lies
 // `streamAt` bytes past its start, where USR enters it (with BC holding that address), or at
-// `parked` (0: not): it unpacks the stream into the display, then goes on to load the blocks.
-std::string screenPrologue(int streamAt, int parked = 0) {
+// `parked` (0: not): it unpacks the stream to the shape's streamTo (the display), moves the
+// bytes after it where the shape says (parked only), then goes on to load the blocks.
+std::string screenPrologue(const LoaderShape& shape, int streamAt, int parked = 0) {
   RelativeCode code;
   if (parked)
     code.bytes({0x21, parked, parked >> 8});  // LD HL,parked
   else
     code.bytes({0x21, streamAt, streamAt >> 8, 0x09});  // LD HL,streamAt; ADD HL,BC
-  code.bytes({0x11, 0x00, 0x40});  // LD DE,16384; the unpacker
+  code.bytes({0x11, shape.streamTo, shape.streamTo >> 8});  // LD DE,streamTo; the unpacker
   unpacker(code, "screen");
+  if (const int rest = shape.streamRest; rest > 0) {
+    // LD HL,the rest; LD DE,streamRestTo; LD BC,rest; LDIR (below the parking place)
+    const int from = parked + static_cast<int>(shape.screenStream.size()) - rest;
+    code.bytes({0x21, from, from >> 8, 0x11, shape.streamRestTo, shape.streamRestTo >> 8, 0x01,
+                rest, rest >> 8, 0xED, 0xB0});
+  }
   return code.done();
 }
 
@@ -286,16 +291,17 @@ std::vector<LoaderLine> headerlessLines(const LoaderShape& shape, bool reclaimed
   const bool screen = !shape.screenStream.empty();
   const std::string stream(shape.screenStream.begin(), shape.screenStream.end());
   const std::string second = gameBlocks ? headerlessLoader(shape.gameHeaderless) : "";
-  std::string first = headerlessLoader(shape.headerless);
+  // No block to load: the code the stream carries is all there is, and returns.
+  std::string first = shape.headerless.empty() ? "\xC9" : headerlessLoader(shape.headerless);
   std::string screenCode;
   if (screen && reclaimed) {
-    first = screenPrologue(0, screenParking(shape.screenStream.size())) + first;
+    first = screenPrologue(shape, 0, screenParking(shape.screenStream.size())) + first;
     screenCode = screenMover(shape.screenStream, static_cast<int>(first.size() + second.size()));
     lines.insert(lines.begin() + 1, {15, ""});
   } else if (screen) {
     // The stream follows both codes (the value does not change the prologue's length).
-    const int prologue = static_cast<int>(screenPrologue(0).size());
-    first = screenPrologue(prologue + static_cast<int>(first.size() + second.size())) + first;
+    const int prologue = static_cast<int>(screenPrologue(shape, 0).size());
+    first = screenPrologue(shape, prologue + static_cast<int>(first.size() + second.size())) + first;
   }
   const std::size_t firstCall = screen && reclaimed ? 4 : 3;
   lines.push_back(
@@ -325,7 +331,7 @@ int programLength(const std::vector<LoaderLine>& lines) {
 // (programFits); else it leaves the program before the set-up CLEARs there.
 std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
   std::vector<LoaderLine> lines = headerlessLines(shape, false);
-  if (shape.screenStream.empty() || programFits(shape, programLength(lines)))
+  if (shape.screenStream.empty() || (shape.streamRest == 0 && programFits(shape, programLength(lines))))
     return lines;
   return headerlessLines(shape, true);
 }
@@ -349,7 +355,7 @@ std::vector<std::uint8_t> unpackingBlock(const std::vector<std::uint8_t>& stream
 }
 
 std::vector<LoaderLine> loaderLines(const LoaderShape& shape) {
-  if (!shape.headerless.empty()) return headerlessLines(shape);
+  if (!shape.headerless.empty() || !shape.screenStream.empty()) return headerlessLines(shape);
   const LoaderStatements statements = loaderStatements(shape.musicCode);
   const int musicLine = shape.screen ? 60 : 50;
   std::vector<LoaderLine> lines = {

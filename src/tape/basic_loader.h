@@ -67,6 +67,14 @@ struct LoaderShape {
   // unpacks it into the display and then takes it out of the program, so that the CLEAR
   // below the music code finds the program short again. Empty: none.
   std::vector<std::uint8_t> screenStream = {};
+  // The stream unpacks to `streamTo`: the display, or the music code, which then travels in
+  // the last line with the music while loading, no block of its own (there may be no
+  // `headerless` block then). Where `streamRest` is above 0, the last streamRest bytes of
+  // screenStream are no part of the stream but bytes as they stand, moved to `streamRestTo`
+  // after the unpacking; the stream and they leave the program first then.
+  int streamTo = 16384;
+  int streamRest = 0;
+  int streamRestTo = 0;
   // Where not 0, the program and its workspace end below it too, as the music code's start-up
   // runs: it writes there while the program still runs. The screen's stream leaves the
   // program first when it would reach it.
@@ -95,6 +103,12 @@ int loaderProgramLength(const LoaderShape& shape);
 // The bytes of that program when its set-up CLEARs below the music code: without the
 // loading screen's stream and code when they leave the program first.
 int loaderRunningLength(const LoaderShape& shape);
+
+// Where the stream that the loader's line carries (LoaderShape::screenStream) waits, moved out
+// of the program, while the loader CLEARs (which clears the screen too): high in RAM, clear of
+// the program and below BASIC's machine stack under the UDGs, before the CLEAR moves that
+// stack below the music code.
+int screenParking(std::size_t streamLength);
 
 // A program of `programLength` bytes, its workspace and the machine stack end below music
 // code at `musicCode`.

@@ -131,7 +131,8 @@ Bytes joinedTape(const OwnTapes& own, const GameTape& game, bool withGame) {
     constexpr std::size_t headerBlock = 2 + tap::headerBlockLength;
     // With the music while loading, the music code loads the screen itself.
     if (own.screen && !own.musicLoaded) append(joined, std::span(*own.screen).subspan(headerBlock));
-    append(joined, std::span(own.code).subspan(headerBlock));
+    // (None where the music code travels in the loader's own line.)
+    if (!own.code.empty()) append(joined, std::span(own.code).subspan(headerBlock));
     if (own.musicLoaded) append(joined, *own.musicLoaded);
     if (withGame)
       for (const Bytes& block : own.gameImage) append(joined, block);

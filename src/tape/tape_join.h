@@ -24,7 +24,7 @@ std::vector<std::uint8_t> makeCodeTape(BuildState& state, const std::vector<std:
 struct OwnTapes {
   std::vector<std::uint8_t> loader;
   std::optional<std::vector<std::uint8_t>> screen;  // screen.scr's tape, when there is one
-  std::vector<std::uint8_t> code;
+  std::vector<std::uint8_t> code;  // with `headerless`, empty: in the loader's line
   // A game image's blocks (whole TAP blocks), which take the place of the game's blocks.
   std::vector<std::vector<std::uint8_t>> gameImage = {};
   // With --music-while-loading: the screen and the game's blocks as the music code loads

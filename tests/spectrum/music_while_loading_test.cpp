@@ -33,10 +33,10 @@ namespace fs = std::filesystem;
 constexpr uint64_t second = 3'500'000;
 constexpr int framesToTheGame = 150 * 50;
 constexpr uint16_t display = 16384;
-// The finished tape: the loader's header and data, the music code without a header, then the
-// blocks the music code loads, with a game image or without.
-constexpr size_t firstLoadedBlock = 3;
-constexpr size_t firstLoadedImageBlock = 3;
+// The finished tape: the loader's header and data, with the music code in the loader's line,
+// then the blocks the music code loads, with a game image or without.
+constexpr size_t firstLoadedBlock = 2;
+constexpr size_t firstLoadedImageBlock = 2;
 
 struct Case {
   Model model;
@@ -50,7 +50,10 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 // From the end of the music code's block to the game's start, on a clock that stands still
 // while a pilot tone plays: the first frame soon, at least 45 frames in every second, and in
-// each block's data a frame every 69,888 T of tape on average; then the game plays on.
+// each block's data a frame every 69,888 T of tape on average; then the game plays on. The
+// music code travels in the loader's own block, whose set-up (its CLEAR clears the screen)
+// and unpacking run before the music's start-up: about 0.45 s, where a block of its own took
+// 0.19 s but came 2.7 s later.
 void expectTheSongAllThrough(const Case& c, ExampleSession& session,
                              const std::vector<uint64_t>& calls, size_t firstLoaded) {
   Spectrum& spectrum = session.spectrum;
@@ -61,7 +64,7 @@ void expectTheSongAllThrough(const Case& c, ExampleSession& session,
   for (uint64_t t : calls)
     if (t > musicCodeEnd) times.push_back(t);
   ASSERT_FALSE(times.empty());
-  EXPECT_LT(times.front() - musicCodeEnd, second / 5);
+  EXPECT_LT(times.front() - musicCodeEnd, second * 6 / 10);
   std::cout << "the first frame " << (times.front() - musicCodeEnd) << " T after the music code's block\n";
   // From there to the game, on a clock that stands still while a pilot tone plays: at least
   // 45 frames in every second, and no pilot silent for a second.

@@ -1,6 +1,7 @@
 // The machine code in the loader's last line, run on a bare Z80 with LD-BYTES standing in as
 // a block that has loaded: a block that holds a ZX7 stream and then bytes as they stand,
-// loaded where the stream unpacks in place, the rest a few bytes higher than it belongs.
+// loaded where the stream unpacks in place, the rest a few bytes higher than it belongs; or
+// the same bytes carried in the line itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +72,40 @@ TEST_P(HeaderlessLoader, TheStreamUnpacksInPlaceAndTheRestMovesDownAfterIt) {
 INSTANTIATE_TEST_SUITE_P(Blocks, HeaderlessLoader,
                          ::testing::Values(Case{"TheStreamAlone", 0}, Case{"StreamAndRest", 2300}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same stream and rest carried in the loader's own line instead, moved out of the program
+// to their place high in RAM before the set-up (the first call does that, through the ROM):
+// the loader's next call unpacks the stream to its place and moves the rest after it, and
+// returns, with no block to load.
+TEST(HeaderlessLoaderLine, TheStreamInTheLoadersLineUnpacksAndTheRestMovesToItsPlace) {
+  Bytes packedPart;
+  for (int i = 0; i < 1200; ++i) packedPart.push_back(static_cast<uint8_t>(i % 7 == 0 ? i : i % 13));
+  const Bytes rest = randomBytes(2300, 5);
+  Bytes carried = zx7::compress(packedPart);
+  carried.insert(carried.end(), rest.begin(), rest.end());
+  LoaderShape shape;
+  shape.loadsGame = false;
+  shape.musicCode = unpackTo;
+  shape.screenStream = carried;
+  shape.streamTo = unpackTo;
+  shape.streamRest = static_cast<int>(rest.size());
+  shape.streamRestTo = unpackTo + static_cast<int>(packedPart.size());
+  const std::vector<LoaderLine> lines = loaderLines(shape);
+  ASSERT_EQ(lines[1].number, 15) << "the stream leaves the program before the set-up";
+  const std::string& text = lines.back().text;
+  const std::vector<uint8_t> code(text.begin() + 1, text.end());
+
+  Machine machine;
+  machine.load(codeAt, code);
+  machine.load(static_cast<uint16_t>(0xFE00 - carried.size()), carried);  // where it waits
+  machine.setReg(Reg::SP, 0xFF00);
+  machine.call(codeAt, 10'000'000);
+
+  Bytes want = packedPart;
+  want.insert(want.end(), rest.begin(), rest.end());
+  for (size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(machine.memory()[unpackTo + i], want[i]) << "byte " << i;
+}
 
 }  // namespace
 }  // namespace z80test
