@@ -140,7 +140,7 @@ std::string bytesLine(const std::vector<std::uint8_t>& bytes, std::size_t from, 
 std::size_t GameImage::storedBytes() const {
   std::size_t total = 0;
   for (const ImagePart& part : parts) total += part.stream.size() + part.tail.size();
-  return total + (lastFills() ? 0 : last.size());
+  return total + (lastFills() || lastBank >= 0 ? 0 : last.size());
 }
 
 bool GameImage::lastFills() const {
@@ -153,7 +153,7 @@ std::vector<std::vector<std::uint8_t>> GameImage::blocks() const {
   if (!shared.empty() && !sharedAfterCode) data.push_back(shared);
   for (const ImagePart& part : parts)
     if (loadsOwnBlock(part)) data.push_back(part.stream);
-  if (!last.empty() && !lastFills()) data.push_back(last);
+  if (!last.empty() && !lastFills() && lastBank < 0) data.push_back(last);
   return data;
 }
 
@@ -182,7 +182,8 @@ void addGivenBack(GameImage& image, const std::vector<AddressRange>& givenBack) 
 // buildImage but for the given-back parts: their ranges are only left out.
 GameImage imageAround(const zx::MachineState& machine, bool is128k,
                       std::bitset<zx::ramBanks> banksUsed, std::vector<AddressRange> kept,
-                      int sharedFrom, const std::vector<AddressRange>& givenBack) {
+                      int sharedFrom, const std::vector<AddressRange>& givenBack,
+                      std::vector<Piece> extra) {
   GameImage image;
   image.machine = machine;
   image.is128k = is128k;
@@ -204,6 +205,7 @@ GameImage imageAround(const zx::MachineState& machine, bool is128k,
     }
   }
   addRuns(pieces, pagedBank, 0xC000, 0xFFFF, pagedBank == 0 ? image.kept : none, inBank(pagedBank));
+  for (Piece& piece : extra) pieces.push_back(std::move(piece));
   // Banks 5 and 2 are always at 4000h and 8000h: a part may run on across 8000h. The highest
   // first, as the parts loaded one by one went.
   std::vector<Piece> low;
@@ -289,15 +291,30 @@ GameImage imageAround(const zx::MachineState& machine, bool is128k,
 GameImage buildImage(const zx::MachineState& machine, bool is128k,
                      std::bitset<zx::ramBanks> banksUsed, std::vector<AddressRange> kept,
                      int sharedFrom, const std::vector<AddressRange>& givenBack,
-                     AddressRange lastLoad) {
+                     AddressRange lastLoad, int lastBank, std::uint16_t lastBankAt) {
   std::vector<AddressRange> aside = givenBack;
-  if (lastLoad.last >= lastLoad.first) aside.push_back(lastLoad);
-  GameImage image = imageAround(machine, is128k, banksUsed, std::move(kept), sharedFrom, aside);
-  addGivenBack(image, givenBack);
+  std::vector<std::uint8_t> last;
   if (lastLoad.last >= lastLoad.first) {
-    image.lastLoad = lastLoad;
+    aside.push_back(lastLoad);
     for (int address = lastLoad.first; address <= lastLoad.last; ++address)
-      image.last.push_back(byteBelowC000(machine, address));
+      last.push_back(byteBelowC000(machine, address));
+  }
+  std::vector<Piece> extra;
+  const bool oneValue = last.size() >= 2 && std::all_of(last.begin(), last.end(), [&](std::uint8_t b) {
+                          return b == last.front();
+                        });
+  const bool inBank = !last.empty() && lastBank >= 0 && !oneValue;
+  if (inBank) extra.push_back(Piece{lastBank, lastBankAt, last});
+  GameImage image =
+      imageAround(machine, is128k, banksUsed, std::move(kept), sharedFrom, aside, std::move(extra));
+  addGivenBack(image, givenBack);
+  if (!last.empty()) {
+    image.lastLoad = lastLoad;
+    image.last = std::move(last);
+    if (inBank) {
+      image.lastBank = lastBank;
+      image.lastBankAt = lastBankAt;
+    }
   }
   return image;
 }
@@ -342,6 +359,10 @@ std::vector<std::string> imageIncludeLines(const GameImage* image) {
     equ("IMAGELASTSTART", static_cast<unsigned>(image->lastLoad.first));
     equ("IMAGELASTLENGTH", static_cast<unsigned>(image->last.size()));
     if (image->lastFills()) equ("IMAGEFILLVALUE", image->last.front());
+    if (image->lastBank >= 0) {
+      equ("IMAGELASTBANK", static_cast<unsigned>(image->lastBank));
+      equ("IMAGELASTFROM", image->lastBankAt);
+    }
   }
   lines.push_back("imageparts:");
   if (!image->shared.empty()) {

@@ -67,6 +67,11 @@ struct GameImage {
   // loads last, over that loader, as they are; empty: none.
   AddressRange lastLoad{0, -1};
   std::vector<std::uint8_t> last;
+  // Those bytes wait instead in a RAM bank (at C000h from lastBankAt on), where a part of the
+  // image puts them, and the last step copies them over the loader: no block of their own
+  // (lastBank -1: not so).
+  int lastBank = -1;
+  std::uint16_t lastBankAt = 0;
   // Those bytes are all one value: the last step fills them in, and no block loads them.
   bool lastFills() const;
   std::size_t storedBytes() const;  // every stream and tail
@@ -83,16 +88,19 @@ struct GameImage {
 // loader); the other parts leave them out, and the game's bytes there (but for the kept ones)
 // come last, in parts that travel in the music code. `lastLoad` (below C000h, clear of the kept
 // ranges; last < first: none): the music's loader runs there, and the game's bytes there come
-// in the last block.
+// in the last block, or, with `lastBank` (0-7), in a part unpacked into that bank at
+// `lastBankAt` (C000h up), unless they are all one value.
 GameImage buildImage(const zx::MachineState& machine, bool is128k, std::bitset<zx::ramBanks> banksUsed,
                      std::vector<AddressRange> kept, int sharedFrom,
                      const std::vector<AddressRange>& givenBack = {},
-                     AddressRange lastLoad = {0, -1});
+                     AddressRange lastLoad = {0, -1}, int lastBank = -1,
+                     std::uint16_t lastBankAt = 0);
 
 // The lines of the generated include file "gameimage.asm" for the music code: the image's
 // equates (GAMEIMAGE, IMAGE128K, IMAGEPC, IMAGESP, IMAGEAF ... IMAGEIY, IMAGEI, IMAGER, IMAGEIM,
 // IMAGEIFF, IMAGEBORDER, IMAGE7FFD, IMAGE1FFD; IMAGELASTSTART and IMAGELASTLENGTH with a last
-// block, and IMAGEFILLVALUE when the last step fills it in instead; IMAGEBASICGONE 1 when a part's own block loads over BASIC's memory, the label
+// block, and IMAGEFILLVALUE when the last step fills it in instead, or IMAGELASTBANK and
+// IMAGELASTFROM when it copies it from a bank; IMAGEBASICGONE 1 when a part's own block loads over BASIC's memory, the label
 // `imagebasicgone` at that part's entry, or at the table's end) and the label `imageparts`,
 // a table of
 // 12 bytes per entry closed by a byte 0FEh: first, with a shared block, 0FDh, 0, its load

@@ -394,6 +394,9 @@ constexpr int imageLoaderAllowance = 2048;
 // starts at the run's first byte, so that it grows into the rest (and should it outgrow the
 // run, the game's bytes there come in a last block after all).
 constexpr int runLoaderAllowance = 256;
+// Where the minimal form's trial assembly puts the image's loader with the tape loader: a page
+// above any music code block.
+constexpr int trialLoaderRange = 0xA000;
 
 // The longest run of bytes of one value in `machine`'s 48K view within [from, to), but VARM.
 AddressRange constantRun(const zx::MachineState& machine, int from, int to, int varm) {
@@ -463,7 +466,11 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   }
   std::optional<std::vector<std::uint8_t>> stubBlock;
   std::string stubWhy;  // why the minimal form found no place either
-  if (placement.where == musicPlace::Where::none && !needs.tapeLoaderRoom && !pagesAsItRuns) {
+  // With the music playing while the image loads, the minimal form needs the game's own
+  // handler: the vector table serves the tape loader alone, in the range it runs from.
+  const bool stubLoadsInRange = needs.tapeLoaderRoom;
+  if (placement.where == musicPlace::Where::none && !pagesAsItRuns &&
+      (!needs.tapeLoaderRoom || !ownTable)) {
     // Only the entries, a paging MUSICFRAME and the hooks in a gap, the music in a bank, the
     // image's loader over bytes that load last: its size as that form assembles.
     musicPlace::Placement trial = fixed;
@@ -471,6 +478,12 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     trial.stub = true;
     trial.on128 = {true, 1, musicPlace::playerStart, musicPlace::stubSongs, musicPlace::stubSongRoom, ""};
     trial.on48 = {};
+    if (stubLoadsInRange) {
+      // Anywhere in 8000h-BFFFh clear of the block, for its size.
+      trial.table = trial.tableJump = 0;
+      trial.loaderTable = trial.loaderRun = trialLoaderRange;
+      trial.loaderTableJump = (trialLoaderRange / 256 + 1) * 257;
+    }
     writePlaceFile(state, trial);
     writeMusicPlaybackAsm(state, songCountOf(symbols), musicPlace::playerStart, false);
     assemblePlayer(state, AssemblyReport::quiet, musicPlace::playerStart);
@@ -481,6 +494,7 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     stubNeeds.residentBytes = symbolOr(stub, "RESIDENTEND", 0) - symbolOr(stub, "MUSICCODE", 0);
     const int loaderBytes = symbolOr(stub, "LASTLOADEND", 0) + 1 - symbolOr(stub, "LASTLOADSTART", 0);
     stubNeeds.loadingOnlyBytes = loaderBytes + imageLoaderAllowance;
+    stubNeeds.varm = varm;
     const auto trialBlock = platform::readWholeFile(state.inBase(ownFiles::code));
     const int trialBytes = trialBlock ? static_cast<int>(trialBlock->size()) : 0x10000;
     // The loader runs over a run of one value in the game where one holds it: the last step
@@ -514,7 +528,9 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     };
     // Player sources that know the form say where the image's loader runs.
     musicPlace::Placement minimal;
-    if (stub.contains("LASTLOADSTART")) {
+    if (stub.contains("LASTLOADSTART") && stubLoadsInRange) {
+      minimal = musicPlace::place(use, stubNeeds);
+    } else if (stub.contains("LASTLOADSTART")) {
       minimal = placeInRun(constantRun(image, std::max<int>(needs.loaderTop, 0x5B00), 0xC000, varm));
       if (minimal.where != musicPlace::Where::moved || !minimal.on128.found)
         minimal = musicPlace::place(use, stubNeeds);
@@ -606,12 +622,15 @@ GameImage imageOf(const LearnedGame& learned, const zx::MachineState& machine,
                   std::vector<AddressRange> kept, int sharedFrom,
                   std::bitset<zx::ramBanks> alsoWritten = {},
                   const std::vector<AddressRange>& givenBack = {},
-                  AddressRange lastLoad = {0, -1}) {
+                  AddressRange lastLoad = {0, -1}, int lastBank = -1) {
   std::bitset<zx::ramBanks> banks = alsoWritten;
   for (int bank = 0; bank < zx::ramBanks; ++bank)
     if (learned.run.loadActivity.written[bank].any()) banks.set(bank);
+  // In the bank, the bytes end below MUSICFRAME's stack at its top.
+  const int lastBankAt = 0x10000 - musicPlace::bankStackBytes - (lastLoad.last + 1 - lastLoad.first);
   return game::buildImage(machine, learned.run.model != zx::Model::zx48, banks, std::move(kept),
-                          sharedFrom, givenBack, lastLoad);
+                          sharedFrom, givenBack, lastLoad, lastBank,
+                          static_cast<std::uint16_t>(lastBankAt));
 }
 
 // Where the music's image loader runs over game bytes that load last (LASTLOADSTART to
@@ -1191,8 +1210,11 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
       std::vector<AddressRange> leftOut = used;
       leftOut.insert(leftOut.end(), inPlace.begin(), inPlace.end());
       if (paging.leavesRomRoutines) leftOut.push_back(romRoutines);
+      // In the minimal form with the music playing as the image loads, the game's bytes
+      // under the loader wait in the music's bank.
+      const int lastBank = placement.stub && state.musicWhileLoading ? musicBank : -1;
       image = imageOf(learned, machine, std::move(leftOut), musicCodeOf(state),
-                      banksBeforeMoment(joining), givenBack, lastLoad);
+                      banksBeforeMoment(joining), givenBack, lastLoad, lastBank);
       writeImageFiles(state, &image, joining.ownHandler, paging.inBankm);
       assemblePlayer(state, AssemblyReport::quiet, playerOrg);
       musicBank = musicBankOf(state);
@@ -1220,6 +1242,15 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                        "could overwrite the hook on its interrupt handler");
   }
   checkKeptBytes(state, writes, playerKeepRanges(state), musicBank, placement.why);
+  if (image.lastBank >= 0) {
+    const std::map<std::string, int> symbols = readPlayerSymbols(state);
+    const int songsEnd = symbolOr(symbols, "MUSICSTART", 0) + songBytesOf(symbols);
+    if (songsEnd > image.lastBankAt)
+      fatalExit(state, "ERROR!! The songs (up to " + std::to_string(songsEnd - 1) + " in bank " +
+                           std::to_string(image.lastBank) + ") run into the game's bytes that wait "
+                           "there while the image loads (from " + std::to_string(image.lastBankAt) +
+                           "): fewer or shorter songs leave them room");
+  }
   // The last block loads over the image's loader and must leave what the music keeps alone.
   for (const AddressRange& range : used)
     if (lastLoad.last >= lastLoad.first && range.first <= lastLoad.last && range.last >= lastLoad.first)
@@ -1282,6 +1313,12 @@ GameImageTape settleGameImage(BuildState& state, const LearnedGame& learned, con
                              std::to_string(image.last.size()) + " " +
                              (image.last.front() == 0 ? std::string("zero") : "equal") +
                              " bytes in the image, filled in again before the game starts)");
+  else if (lastLoad.last >= lastLoad.first && image.lastBank >= 0)
+    state.console->printLine("Loader runs\t\t: " + rangesText({lastLoad}) +
+                             " (the image's loader and the tape loader: the game's bytes there "
+                             "wait in bank " + std::to_string(image.lastBank) + " at " +
+                             std::to_string(image.lastBankAt) +
+                             " and are copied back before the game starts)");
   else if (lastLoad.last >= lastLoad.first)
     state.console->printLine("Loads last\t\t: " + rangesText({lastLoad}) +
                              " (the image's loader runs there: the game's bytes there come in "

@@ -157,6 +157,27 @@ bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
   return true;
 }
 
+// The minimal form's loading range with the music playing: from the highest page of
+// 8000h-BFFFh whose `loadingOnlyBytes` stay below C000h and clear of the resident part, the
+// loader's stack under it, the music code's block and VARM. The vector table lies at the
+// page, its jump at the next multiple of 257.
+bool placeLoaderRange(Placement& p, const MusicNeeds& needs, int code) {
+  Taken music(addressSpace, false);
+  take(music, code, std::min(std::max(needs.residentBytes, needs.codeBlockBytes), addressSpace - code));
+  takeLoaderStack(music, code);
+  if (needs.varm >= 0 && needs.varm < addressSpace) take(music, needs.varm, 1);
+  for (int page = tablePagesTo; page >= tablePagesFrom; --page) {
+    const int from = page * 256;
+    if (from + needs.loadingOnlyBytes > pagedSlotStart || !isFree(music, from, needs.loadingOnlyBytes))
+      continue;
+    p.loaderTable = static_cast<std::uint16_t>(from);
+    p.loaderTableJump = static_cast<std::uint16_t>((page + 1) * 257);
+    p.loaderRun = p.loaderTable;
+    return true;
+  }
+  return false;
+}
+
 Home homeIn128kBank(const GameUse& game, const Taken& taken, const MusicNeeds& needs) {
   if (needs.pagesAsItRuns)
     return {false, 0, playerStart, 0, 0, "the game " + needs.pagingWhy};
@@ -251,7 +272,8 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
   // below 49152.
   const bool inRun = needs.stub && needs.runLength >= needs.loadingOnlyBytes;
   if (inRun) take(taken, needs.runStart, needs.loadingOnlyBytes);
-  const int after = needs.stub && !inRun ? needs.loadingOnlyBytes : 0;
+  const bool loadsInRange = needs.stub && needs.tapeLoaderRoom;
+  const int after = needs.stub && !inRun && !loadsInRange ? needs.loadingOnlyBytes : 0;
   int code = isFree(taken, fixedMusicCode, needs.residentBytes)
                  ? fixedMusicCode
                  : firstRun(taken, needs.loaderTop, pagedSlotStart - after, needs.residentBytes);
@@ -285,15 +307,17 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
   if (needs.stub) {
     p.stub = true;
     if (inRun) p.loaderRun = needs.runStart;
-    if (p.on128.found && p.on128.bank != 0 && needs.songBytes <= stubSongRoom) {
+    // With the loading range the game's bytes there wait below the bank's stack.
+    const int songRoom = stubSongRoom - (loadsInRange ? needs.loadingOnlyBytes : 0);
+    if (p.on128.found && p.on128.bank != 0 && needs.songBytes <= songRoom) {
       p.on128.songs = stubSongs;
-      p.on128.songRoom = stubSongRoom;
+      p.on128.songRoom = songRoom;
     } else {
       p.on128 = {false, 0, playerStart, 0, 0,
                  !p.on128.found      ? p.on128.why
                  : p.on128.bank == 0 ? "no RAM bank is left"
                                      : "the songs take more than the " +
-                                           std::to_string(stubSongRoom) +
+                                           std::to_string(songRoom) +
                                            " bytes the bank leaves them beside the song routines"};
     }
     p.on48 = {false, 0, playerStart, 0, 0, "only the music's entries lie in the game's 48K"};
@@ -308,7 +332,13 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
                                 : "the game leaves no room for the player and the songs";
     return p;
   }
-  if (needs.tapeLoaderRoom && !needs.ownTable && !placeLoaderTable(p, needs, code)) {
+  if (loadsInRange && !placeLoaderRange(p, needs, code)) {
+    p.musicCode = 0;
+    p.why = "no page in 32768-49151 for the image's loader and the tape loader (" +
+            std::to_string(needs.loadingOnlyBytes) + " bytes) clear of the music code's block";
+    return p;
+  }
+  if (needs.tapeLoaderRoom && !needs.ownTable && !loadsInRange && !placeLoaderTable(p, needs, code)) {
     p.musicCode = 0;
     p.why = "no room in 32768-49151 for the tape loader that loads the image (512 bytes below "
             "a 257-byte table) clear of the music";

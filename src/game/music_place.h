@@ -33,8 +33,9 @@ inline constexpr int tableJumpBytes = 3;
 // The minimal form's bank: the song routines after the player, the songs after them, and
 // MUSICFRAME's stack of 64 bytes at the bank's top.
 inline constexpr int bankCodeRoom = 512;
+inline constexpr int bankStackBytes = 64;
 inline constexpr std::uint16_t stubSongs = fixedSongs + bankCodeRoom;
-inline constexpr int stubSongRoom = 0x10000 - 64 - stubSongs;
+inline constexpr int stubSongRoom = 0x10000 - bankStackBytes - stubSongs;
 
 using BankBytes = std::bitset<0x4000>;
 
@@ -81,6 +82,11 @@ struct MusicNeeds {
   // (length 0: none). The music's other parts keep clear of the loader's `loadingOnlyBytes`.
   std::uint16_t runStart = 0;
   int runLength = 0;
+  // With `stub` and `tapeLoaderRoom`: the image's loader, the tape loader and the vector
+  // table they use run from a page of 8000h-BFFFh (the table's, `loadingOnlyBytes` long) over
+  // game bytes that wait in the music's bank meanwhile, clear of the music code's block and
+  // of `varm`, the game's song byte; the bank keeps room for those bytes below its stack.
+  int varm = -1;
 };
 
 enum class Where { fixedLayout, moved, none };

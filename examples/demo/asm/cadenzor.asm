@@ -60,9 +60,10 @@ IM2JUMP         equ     IM2BYTE*257     ; 0BFBFh: jp im2handler
         .error  "MUSICTABLE may lie from C000h up only with MUSICCODE there too"
         endif
 
-; Builds the vector table and the jump, and switches to interrupt mode 2.
-; Built, not carried on the tape: 257 equal bytes cost nothing to make.
-im2build        macro
+; Builds the vector table and its jump to a handler, and switches to
+; interrupt mode 2. Built, not carried on the tape: 257 equal bytes cost
+; nothing to make.
+im2buildto      macro   handler
         ld      hl,IM2TABLE
         ld      de,IM2TABLE+1
         ld      bc,256
@@ -70,11 +71,15 @@ im2build        macro
         ldir
         ld      a,0C3h                  ; jp
         ld      (IM2JUMP),a
-        ld      hl,im2handler
+        ld      hl,handler
         ld      (IM2JUMP+1),hl
         ld      a,IM2TABLE/256
         ld      i,a
         im      2
+        endm
+
+im2build        macro
+        im2buildto im2handler
         endm
 
 ; The game's area lies between the resident code and the table; VARM, the
@@ -432,6 +437,15 @@ MUSICFRAMET     equ     10000
 ; 5% short (1,547 T each), less 400 T of the loader's own; at least two ones.
         if      defined LOADMUSIC
         if      GAMEIMAGE
+        if      MUSICSTUB
+; In the minimal form the tape loader runs in the image's loader's range, after
+; the vector table (MUSICTABLE, IMAGERUNAT) and its jump, its stack in the
+; bytes between the two (LOADERORG is set there).
+LOADERSTACK     equ     IM2JUMP
+        if      IM2JUMP < IM2TABLE+257+64
+        .error  "the tape loader's stack has no room between the vector table and its jump"
+        endif
+        else
 LOADERORG       equ     IM2TABLE-512
 LOADERSTACK     equ     IM2TABLE
 LOADKEEP1START  equ     LOADERORG       ; the loader, its stack and the table
@@ -440,6 +454,7 @@ LOADKEEP2START  equ     IM2JUMP         ; the table's jump
 LOADKEEP2END    equ     IM2JUMP+2
         if      LOADERORG < 8000h
         .error  "--music-while-loading with a game image needs the vector table at 8200h or above"
+        endif
         endif
         else
 LOADERORG       equ     IM2TABLE
@@ -463,12 +478,15 @@ SCREENEND       equ     SCREENSTART+SCREENRAW
 LOADMUSIC       equ     0
         endif
 
-        if      MUSICSTUB AND (MUSICBANK = 0 OR GAMEIMAGE = 0 OR LOADMUSIC)
-        .error  "MUSICSTUB needs a game image, a MUSICBANK and no --music-while-loading"
+        if      MUSICSTUB AND (MUSICBANK = 0 OR GAMEIMAGE = 0)
+        .error  "MUSICSTUB needs a game image and a MUSICBANK"
+        endif
+        if      MUSICSTUB AND LOADMUSIC AND (IMAGEOWNHANDLER = 0)
+        .error  "MUSICSTUB with --music-while-loading needs a game with its own interrupt handler"
         endif
 ; The example's handler, for the game's interrupts through the music's table.
         if      GAMEIMAGE
-NEEDHANDLER     equ     (MUSICSTUB = 0) OR LOADMUSIC OR (IMAGEOWNHANDLER = 0)
+NEEDHANDLER     equ     (MUSICSTUB = 0) OR (IMAGEOWNHANDLER = 0)
         else
 NEEDHANDLER     equ     1
         endif
@@ -569,6 +587,9 @@ BANKCODEEND     equ     $
 ; loader's slots and loadtick: the music's bank in at C000h for it, and the bank
 ; that loadpage names back after. Nothing plays where the player has no room of
 ; its own: a 48K, when the music lives in a bank and an image fills C000h.
+; (Resident, or in the minimal form with the tape loader in the image's
+; loader's range: loadcode.)
+loadcode        macro
 loadframe:
         ld      hl,PLAYERFRAME
         jr      loadplayer
@@ -611,12 +632,15 @@ loadtick:
         pop     af
         ei
         reti
+        endm
+
+        if      MUSICSTUB = 0
+        loadcode
+        endif
 
 ; The vector table with its jump to loadtick, interrupts in mode 2.
 loadticks       macro
-        im2build
-        ld      hl,loadtick
-        ld      (IM2JUMP+1),hl
+        im2buildto loadtick
         endm
         endif
 
@@ -734,6 +758,24 @@ LOADERIMAGE     equ     RESIDENTEND
         endif
 IMAGESECTION    defl    2
 LASTLOADSTART   equ     $
+        if      LOADMUSIC
+        ; With the music playing while the image loads, the range holds the
+        ; vector table (built there), the tape loader's stack, the table's jump,
+        ; then the tape loader and the frames; the game's bytes there come in a
+        ; part of the image unpacked into the music's bank (IMAGELASTBANK), which
+        ; the last step copies over the range.
+        if      defined IMAGERUNAT
+        else
+        .error  "MUSICSTUB with --music-while-loading needs IMAGERUNAT, at MUSICTABLE"
+        endif
+        if      IMAGERUNAT NE IM2TABLE OR IMAGERUNAT < 8000h
+        .error  "MUSICSTUB with --music-while-loading needs IMAGERUNAT at MUSICTABLE, from 32768 up"
+        endif
+        ds      IM2JUMP+3-$
+LOADERORG       equ     $
+        include "tapeloader.asm"        ; runs where it is assembled
+        loadcode
+        endif
         include "imageloader.asm"
 LASTLOADEND     equ     $-1
         if      LASTLOADSTART <= VARM AND LASTLOADEND >= VARM
@@ -916,10 +958,12 @@ startbank:
         endif
 
         if      LOADMUSIC
+        if      MUSICSTUB = 0
         ld      hl,tlsource             ; the tape loader to where it runs
         ld      de,LOADERORG
         ld      bc,tlsourceend-tlsource
         ldir
+        endif
         exx
         pop     hl
         exx
@@ -1007,7 +1051,7 @@ SCREENBUF:                              ; the packed screen loads here, over the
         if      GAMEIMAGE EQ 0
         include "zx7bin.asm"            ; (with an image, resident in imageloader.asm)
         endif
-        if      LOADMUSIC
+        if      LOADMUSIC AND (MUSICSTUB = 0)
         include "tapeloader.asm"        ; copied to LOADERORG
         if      tlsourceend-tlsource > LOADERSTACK-64-LOADERORG
         .error  "the tape loader runs into its stack"

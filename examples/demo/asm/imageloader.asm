@@ -101,8 +101,9 @@ imageregisters:
 ; The last step: the game's bytes where the loader ran, from the last block
 ; (IMAGELASTSTART, IMAGELASTLENGTH: cadenzor's, which it makes hold the
 ; loader's bytes, LASTLOADSTART up), or filled in when they are all one value
-; (IMAGEFILLVALUE), then on to the game. A block
-; that does not load is waited for again: BASIC is gone by now.
+; (IMAGEFILLVALUE), or copied from the music's bank, where a part of the image
+; put them (IMAGELASTBANK, from IMAGELASTFROM at C000h up), then on to the
+; game. A block that does not load is waited for again: BASIC is gone by now.
         if      defined IMAGELASTSTART
         else
 IMAGELASTSTART  equ     LASTLOADSTART
@@ -118,6 +119,17 @@ imagefinal:
         ld      (hl),IMAGEFILLVALUE
         ldir
         else
+        if      defined IMAGELASTBANK
+        ; The game's bytes there wait in the music's bank: copied over the loader.
+        ld      a,(imagepaging)
+        or      IMAGELASTBANK
+        ld      bc,7FFDh
+        out     (c),a
+        ld      hl,IMAGELASTFROM
+        ld      de,IMAGELASTSTART
+        ld      bc,IMAGELASTLENGTH
+        ldir
+        else
 imagefinalload:
         ld      ix,IMAGELASTSTART
         ld      de,IMAGELASTLENGTH
@@ -126,6 +138,7 @@ imagefinalload:
         call    LDBYTES
         di
         jr      nc,imagefinalload
+        endif
         endif
         imagerestore
 imagepointer:
@@ -146,7 +159,11 @@ imageload:
         ld      a,(BANKM)
         and     0F8h                    ; the ROM that has LD-BYTES, screen 5
         ld      (imagepaging),a
-        if      IMAGE128K
+IMAGEBANKS      defl    IMAGE128K
+        if      defined IMAGELASTBANK
+IMAGEBANKS      defl    1               ; the game's bytes under the loader wait in a bank
+        endif
+        if      IMAGEBANKS
         ld      a,(pagebank)
         or      a
         jp      nz,imagefailed          ; a 48K: the image's banks have nowhere to go
