@@ -384,7 +384,12 @@ std::vector<std::string> reportLines(const Placement& p) {
                                  ")"};
   const Home& home = musicHome(p);
   if (p.where == Where::moved) lines.push_back("Music player\t\t: " + homeLine(home));
-  if (home.bank != 0)
+  if (home.bank != 0 && p.stub && p.loaderTable != 0)
+    lines.push_back("Music plays on\t\t: 128K, +2, +2A/+3 (a 48K has no bank " +
+                    std::to_string(home.bank) +
+                    " to keep the game's bytes in while the image loads: the tape stops there, "
+                    "saying that it needs a 128K)");
+  else if (home.bank != 0)
     lines.push_back("Music plays on\t\t: 128K, +2, +2A/+3 (a 48K has no bank " +
                     std::to_string(home.bank) + ": the game runs there without music)");
   else

@@ -43,6 +43,8 @@ BANKM           equ     23388           ; the 128K ROMs' copy of what port 7FFDh
 FRAMES          equ     23672           ; the ROM's frame counter, three bytes
 ROMIY           equ     23610           ; IY as BASIC keeps it, which the ROM's routine needs
 ROMINTERRUPT    equ     56              ; the ROM's own interrupt routine
+CHANOPEN        equ     1601h           ; the ROM's CHAN-OPEN: A = the stream
+PRSTRING        equ     203Ch           ; the ROM's PR-STRING: DE = the text, BC = its length
 
 ; The vector table lies in 8000h-BFFFh, which is bank 2 on every model: never
 ; contended (no snow whatever the game pages) and never paged out. Every byte is
@@ -481,8 +483,10 @@ LOADMUSIC       equ     0
         if      MUSICSTUB AND (MUSICBANK = 0 OR GAMEIMAGE = 0)
         .error  "MUSICSTUB needs a game image and a MUSICBANK"
         endif
-        if      MUSICSTUB AND LOADMUSIC AND (IMAGEOWNHANDLER = 0)
+        if      MUSICSTUB AND LOADMUSIC
+        if      IMAGEOWNHANDLER = 0
         .error  "MUSICSTUB with --music-while-loading needs a game with its own interrupt handler"
+        endif
         endif
 ; The example's handler, for the game's interrupts through the music's table.
         if      GAMEIMAGE
@@ -885,8 +889,25 @@ startpaged:
         ld      a,(pagebank)
         or      a
         jr      z,startbank             ; it pages
+        if      MUSICSTUB AND LOADMUSIC
+        ; The game's bytes under the image's loader wait in the music's bank
+        ; while the image loads: a 48K has nowhere to keep them. It says so,
+        ; before anything is loaded over BASIC.
+        ei
+        ld      a,2                     ; the upper screen
+        call    CHANOPEN
+        ld      de,startneeds128k
+        ld      bc,startneeds128kend-startneeds128k
+        call    PRSTRING
+        rst     8
+        db      1Ah                     ; R Tape loading error
+startneeds128k:
+        db      "This tape needs a 128K",13
+startneeds128kend:
+        else
         ld      a,0C9h                  ; ret
         ld      (MUSICFRAME),a
+        endif
 startbank:
         ld      a,(BANKM)
         and     0F8h

@@ -159,11 +159,7 @@ imageload:
         ld      a,(BANKM)
         and     0F8h                    ; the ROM that has LD-BYTES, screen 5
         ld      (imagepaging),a
-IMAGEBANKS      defl    IMAGE128K
-        if      defined IMAGELASTBANK
-IMAGEBANKS      defl    1               ; the game's bytes under the loader wait in a bank
-        endif
-        if      IMAGEBANKS
+        if      IMAGE128K
         ld      a,(pagebank)
         or      a
         jp      nz,imagefailed          ; a 48K: the image's banks have nowhere to go
