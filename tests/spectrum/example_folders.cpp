@@ -64,6 +64,8 @@ const std::vector<ExampleFolder>& exampleFolders() {
       {"3-songs-music-loading", generatedSongs(3), false, "image_game.asm", {"--music-while-loading"}},
       {"3-songs-image-music-loading", generatedSongs(3), false, "image_game.asm",
        {"--image", "--music-while-loading"}, true},
+      {"3-songs-stub-music-loading", generatedSongs(3), false, "stub_game.asm",
+       {"--image", "--music-while-loading"}, true},
   };
   return folders;
 }

@@ -240,11 +240,7 @@ zx::MachineState originalTakeover(const Example& e) {
 // A game image through the music code's tape loader: the screen shows while the image's
 // blocks load, the game starts with every register and every RAM byte as its own load left
 // them (but for what the music keeps), and the song plays all the way.
-class MusicWhileLoadingImage : public ::testing::TestWithParam<Case> {};
-
-TEST_P(MusicWhileLoadingImage, TheGameGoesOnAsItsOwnLoadLeftIt) {
-  const Case& c = GetParam();
-  const Example& e = example("3-songs-image-music-loading");
+void expectTheGameAsItsOwnLoadLeftIt(const Case& c, const Example& e) {
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   const std::vector<uint8_t> output = readFileBytes(e.run.folder / cadenzorOutputFile);
   const std::string report(output.begin(), output.end());
@@ -293,8 +289,13 @@ TEST_P(MusicWhileLoadingImage, TheGameGoesOnAsItsOwnLoadLeftIt) {
     EXPECT_EQ(registers[reg], value) << "register " << static_cast<int>(reg);
   EXPECT_EQ(registers[Reg::IFF1] != 0, r.iff1);
   const bool on128 = c.model != Model::zx48;
+  // The hook's JP over the first bytes of a handler of the game's own.
+  std::smatch hook;
+  const bool hooked = std::regex_search(report, hook, std::regex("a JP at ([0-9A-F]+)h over"));
+  const int hookAt = hooked ? std::stoi(hook[1].str(), nullptr, 16) : -1;
   const auto keptAt = [&](int address) {
     if (on128 && address == 23388) return true;  // BANKM: the 48 BASIC ROM paged in for good
+    if (address >= hookAt && address < hookAt + 3) return true;
     for (auto [first, last] : kept)
       if (address >= first && address <= last) return true;
     return false;
@@ -310,6 +311,79 @@ TEST_P(MusicWhileLoadingImage, TheGameGoesOnAsItsOwnLoadLeftIt) {
   EXPECT_EQ(differences, 0);
   expectTheSongsInPlace(spectrum, e);
   expectTheSongAllThrough(c, session, calls, firstLoadedImageBlock);
+}
+
+class MusicWhileLoadingImage : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MusicWhileLoadingImage, TheGameGoesOnAsItsOwnLoadLeftIt) {
+  expectTheGameAsItsOwnLoadLeftIt(GetParam(), example("3-songs-image-music-loading"));
+}
+
+// A game that leaves the music a gap of some 280 bytes and a RAM bank (fixtures/stub_game.asm):
+// only the music's entries and the hooks stay in its 48K, and the image's loader, the tape
+// loader and their vector table run from a page of 8000h-BFFFh whose game bytes wait in the
+// music's bank until the last step copies them back.
+constexpr const char* stubFolder = "3-songs-stub-music-loading";
+
+class MusicWhileLoadingStub : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MusicWhileLoadingStub, TheGameGoesOnAsItsOwnLoadLeftIt) {
+  const Example& e = example(stubFolder);
+  ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
+  const std::vector<uint8_t> output = readFileBytes(e.run.folder / cadenzorOutputFile);
+  const std::string report(output.begin(), output.end());
+  EXPECT_NE(report.find("the hooks and a paging stub alone"), std::string::npos) << report;
+  EXPECT_TRUE(std::regex_search(report, std::regex("Loader runs\t\t: [0-9]+-[0-9]+ \\(the image's "
+                                                   "loader and the tape loader: the game's bytes "
+                                                   "there wait in bank 6 at [0-9]+")))
+      << report;
+  expectTheGameAsItsOwnLoadLeftIt(GetParam(), e);
+}
+
+// On a 48K the tape stops as soon as the music code has loaded, before the screen's block,
+// with BASIC's tape error: there is no bank to keep the game's bytes in.
+TEST(MusicWhileLoadingStubOn48K, TheTapeSaysItNeedsA128K) {
+  const Example& e = example(stubFolder);
+  ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
+  const std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
+  Spectrum spectrum(Model::zx48);
+  startLoading(spectrum, EntryPath::typedLoad, tape, TapeMode::pulses, 0, PlayOptions{1.0, 0.05, 9});
+  const uint16_t gameEntry = readEquate(e.run.folder / "game" / "gamelayout.asm", "GAMEORG");
+  bool entered = false;
+  spectrum.onInstruction = [&](uint16_t pc) { entered = entered || pc == gameEntry; };
+  spectrum.memory()[sysvar::errNr] = 0xFF;
+  ASSERT_TRUE(spectrum.runUntil([&] { return spectrum.memory()[sysvar::errNr] != 0xFF; }, 150 * 50));
+  EXPECT_EQ(spectrum.memory()[sysvar::errNr], 0x1A) << "R Tape loading error";
+  EXPECT_LT(spectrum.cpu().tstates(),
+            spectrum.tapeStart() + spectrum.pulseTape()->dataStart(firstLoadedImageBlock));
+  EXPECT_FALSE(entered);
+}
+
+// SPACE in the middle of the image's block: BASIC's "D BREAK - CONT repeats", the AY silent,
+// the game never entered.
+TEST(MusicWhileLoadingStubOn128K, SpaceStopsTheLoadWithBreak) {
+  const Example& e = example(stubFolder);
+  ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
+  const std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
+  ASSERT_GT(tape.size(), firstLoadedImageBlock + 1);
+  Spectrum spectrum(Model::zx128);
+  startLoading(spectrum, EntryPath::tapeLoader, tape, TapeMode::pulses, 0, PlayOptions{1.0, 0.05, 9});
+  const uint16_t gameEntry = readEquate(e.run.folder / "game" / "gamelayout.asm", "GAMEORG");
+  bool entered = false;
+  spectrum.onInstruction = [&](uint16_t pc) { entered = entered || pc == gameEntry; };
+  const PulseTape& pulses = *spectrum.pulseTape();
+  const size_t block = firstLoadedImageBlock + 1;
+  const uint64_t press =
+      spectrum.tapeStart() + (pulses.dataStart(block) + pulses.blockEnd(block)) / 2;
+  ASSERT_TRUE(spectrum.runUntil([&] { return spectrum.cpu().tstates() >= press; }, 150 * 50));
+  spectrum.memory()[sysvar::errNr] = 0xFF;
+  spectrum.keyboard().press(keys::space);
+  ASSERT_TRUE(spectrum.runUntil([&] { return spectrum.memory()[sysvar::errNr] != 0xFF; }, 50));
+  spectrum.keyboard().releaseAll();
+  EXPECT_EQ(spectrum.memory()[sysvar::errNr], 0x0C) << "D BREAK - CONT repeats";
+  spectrum.runFrames(5);
+  EXPECT_TRUE(aySilent(spectrum.ayRegisters()));
+  EXPECT_FALSE(entered);
 }
 
 // A flipped byte in the last block (the game's, or the image's): the ROM's tape error in
@@ -337,7 +411,9 @@ class MusicWhileLoadingFailure : public ::testing::TestWithParam<Case> {};
 
 TEST_P(MusicWhileLoadingFailure, AFlippedByteStopsTheLoadWithTheTapeError) {
   const Case& c = GetParam();
-  for (const char* folder : {"3-songs-music-loading", "3-songs-image-music-loading"}) {
+  for (const char* folder : {"3-songs-music-loading", "3-songs-image-music-loading", stubFolder}) {
+    // (A 48K stops the minimal form's tape before its image's blocks: see above.)
+    if (folder == std::string(stubFolder) && c.model == Model::zx48) continue;
     SCOPED_TRACE(folder);
     expectTheTapeError(c, example(folder));
   }
@@ -430,6 +506,16 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Tapes, MusicWhileLoading, ::testing::ValuesIn(cases()), caseName);
 INSTANTIATE_TEST_SUITE_P(Tapes, MusicWhileLoadingImage, ::testing::ValuesIn(cases()), caseName);
+
+// The minimal form plays on the 128K models (a 48K is told it needs one).
+std::vector<Case> cases128() {
+  std::vector<Case> all;
+  for (const Case& c : cases())
+    if (c.model != Model::zx48) all.push_back(c);
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tapes, MusicWhileLoadingStub, ::testing::ValuesIn(cases128()), caseName);
 
 }  // namespace
 }  // namespace spectrum
