@@ -374,6 +374,60 @@ TEST(MusicPlace, TheMinimalFormPutsOnlyAStubInASmallGap) {
   EXPECT_EQ(musicPlace::place(game, needs).where, Where::none) << "no spare bank";
 }
 
+// The minimal form with the music playing as the image loads: the loaders and their vector
+// table run from the highest page of 8000h-BFFFh that holds them below 49152, clear of the
+// music code's block and of VARM; the game's bytes there wait in the bank, below its stack,
+// so that the songs have that much less room; a 48K is told the tape needs a 128K.
+TEST(MusicPlace, TheMinimalFormWithTheMusicWhileLoadingRunsItsLoadersFromAPage) {
+  GameUse game = loadsAt(24200, 24867);
+  const GameUse over = loadsAt(25124, 65535);
+  for (std::size_t bank : {0u, 2u, 5u}) game.used[bank] |= over.used[bank];
+  MusicNeeds needs = exampleNeeds(3000, false);
+  needs.residentBytes = 226;
+  needs.loaderTop = 24200;
+  needs.stub = true;
+  needs.tapeLoaderRoom = true;
+  needs.codeBlockBytes = 9000;
+  struct Case {
+    int loaderBytes;
+    int varm;
+    std::uint16_t page;  // 0: no room
+  };
+  const Case cases[] = {
+      {3500, -1, 0xB200},      // the highest page whose bytes end below 49152
+      {3500, 0xB210, 0xA400},  // and ending below VARM
+      {0xC000 - 24868 - 9000 + 1, -1, 0},  // down into the music code's block
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loaderBytes);
+    needs.loadingOnlyBytes = c.loaderBytes;
+    needs.varm = c.varm;
+    const Placement p = musicPlace::place(game, needs);
+    if (c.page == 0) {
+      EXPECT_EQ(p.where, Where::none);
+      continue;
+    }
+    ASSERT_EQ(p.where, Where::moved) << p.why;
+    EXPECT_EQ(p.musicCode, 24868);
+    EXPECT_EQ(p.loaderRun, c.page);
+    EXPECT_EQ(p.loaderTable, c.page);
+    EXPECT_EQ(p.loaderTableJump, (c.page / 256 + 1) * 257);
+    EXPECT_EQ(p.table, 0);
+    EXPECT_EQ(p.on128.songRoom, 65536 - 64 - 51822 - c.loaderBytes);
+    const std::vector<std::string> include = musicPlace::placeIncludeLines(p);
+    const std::string table = "MUSICTABLE\tequ " + std::to_string(c.page);
+    EXPECT_NE(std::find(include.begin(), include.end(), table), include.end());
+    EXPECT_EQ(include.back(), "IMAGERUNAT\tequ " + std::to_string(c.page));
+    EXPECT_EQ(musicPlace::reportLines(p).back(),
+              "Music plays on\t\t: 128K, +2, +2A/+3 (a 48K has no bank 6 to keep the game's bytes "
+              "in while the image loads: the tape stops there, saying that it needs a 128K)");
+  }
+  needs.loadingOnlyBytes = 3500;
+  needs.varm = -1;
+  needs.songBytes = 65536 - 64 - 51822 - 3500 + 1;
+  EXPECT_EQ(musicPlace::place(game, needs).where, Where::none) << "songs over the game's bytes";
+}
+
 TEST(MusicPlace, TheVectorTableFindsAnotherPageInBank2) {
   const Placement p = musicPlace::place(loadsAt(44000, 49151), exampleNeeds(1000, true));
   ASSERT_EQ(p.where, Where::moved) << p.why;

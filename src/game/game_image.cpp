@@ -300,9 +300,9 @@ GameImage buildImage(const zx::MachineState& machine, bool is128k,
       last.push_back(byteBelowC000(machine, address));
   }
   std::vector<Piece> extra;
-  const bool oneValue = last.size() >= 2 && std::all_of(last.begin(), last.end(), [&](std::uint8_t b) {
-                          return b == last.front();
-                        });
+  const bool oneValue =
+      last.size() >= 2 &&
+      std::all_of(last.begin(), last.end(), [&](std::uint8_t b) { return b == last.front(); });
   const bool inBank = !last.empty() && lastBank >= 0 && !oneValue;
   if (inBank) extra.push_back(Piece{lastBank, lastBankAt, last});
   GameImage image =

@@ -627,7 +627,8 @@ GameImage imageOf(const LearnedGame& learned, const zx::MachineState& machine,
   for (int bank = 0; bank < zx::ramBanks; ++bank)
     if (learned.run.loadActivity.written[bank].any()) banks.set(bank);
   // In the bank, the bytes end below MUSICFRAME's stack at its top.
-  const int lastBankAt = 0x10000 - musicPlace::bankStackBytes - (lastLoad.last + 1 - lastLoad.first);
+  const int lastBankAt =
+      0x10000 - musicPlace::bankStackBytes - (lastLoad.last + 1 - lastLoad.first);
   return game::buildImage(machine, learned.run.model != zx::Model::zx48, banks, std::move(kept),
                           sharedFrom, givenBack, lastLoad, lastBank,
                           static_cast<std::uint16_t>(lastBankAt));

@@ -163,12 +163,14 @@ bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
 // page, its jump at the next multiple of 257.
 bool placeLoaderRange(Placement& p, const MusicNeeds& needs, int code) {
   Taken music(addressSpace, false);
-  take(music, code, std::min(std::max(needs.residentBytes, needs.codeBlockBytes), addressSpace - code));
+  take(music, code,
+       std::min(std::max(needs.residentBytes, needs.codeBlockBytes), addressSpace - code));
   takeLoaderStack(music, code);
   if (needs.varm >= 0 && needs.varm < addressSpace) take(music, needs.varm, 1);
   for (int page = tablePagesTo; page >= tablePagesFrom; --page) {
     const int from = page * 256;
-    if (from + needs.loadingOnlyBytes > pagedSlotStart || !isFree(music, from, needs.loadingOnlyBytes))
+    if (from + needs.loadingOnlyBytes > pagedSlotStart ||
+        !isFree(music, from, needs.loadingOnlyBytes))
       continue;
     p.loaderTable = static_cast<std::uint16_t>(from);
     p.loaderTableJump = static_cast<std::uint16_t>((page + 1) * 257);
@@ -338,7 +340,8 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
             std::to_string(needs.loadingOnlyBytes) + " bytes) clear of the music code's block";
     return p;
   }
-  if (needs.tapeLoaderRoom && !needs.ownTable && !loadsInRange && !placeLoaderTable(p, needs, code)) {
+  if (needs.tapeLoaderRoom && !needs.ownTable && !loadsInRange &&
+      !placeLoaderTable(p, needs, code)) {
     p.musicCode = 0;
     p.why = "no room in 32768-49151 for the tape loader that loads the image (512 bytes below "
             "a 257-byte table) clear of the music";

@@ -347,12 +347,14 @@ TEST(MusicWhileLoadingStubOn48K, TheTapeSaysItNeedsA128K) {
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   const std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
   Spectrum spectrum(Model::zx48);
-  startLoading(spectrum, EntryPath::typedLoad, tape, TapeMode::pulses, 0, PlayOptions{1.0, 0.05, 9});
+  startLoading(spectrum, EntryPath::typedLoad, tape, TapeMode::pulses, 0,
+               PlayOptions{1.0, 0.05, 9});
   const uint16_t gameEntry = readEquate(e.run.folder / "game" / "gamelayout.asm", "GAMEORG");
   bool entered = false;
   spectrum.onInstruction = [&](uint16_t pc) { entered = entered || pc == gameEntry; };
   spectrum.memory()[sysvar::errNr] = 0xFF;
-  ASSERT_TRUE(spectrum.runUntil([&] { return spectrum.memory()[sysvar::errNr] != 0xFF; }, 150 * 50));
+  ASSERT_TRUE(
+      spectrum.runUntil([&] { return spectrum.memory()[sysvar::errNr] != 0xFF; }, 150 * 50));
   EXPECT_EQ(spectrum.memory()[sysvar::errNr], 0x1A) << "R Tape loading error";
   EXPECT_LT(spectrum.cpu().tstates(),
             spectrum.tapeStart() + spectrum.pulseTape()->dataStart(firstLoadedImageBlock));
@@ -367,7 +369,8 @@ TEST(MusicWhileLoadingStubOn128K, SpaceStopsTheLoadWithBreak) {
   const std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
   ASSERT_GT(tape.size(), firstLoadedImageBlock + 1);
   Spectrum spectrum(Model::zx128);
-  startLoading(spectrum, EntryPath::tapeLoader, tape, TapeMode::pulses, 0, PlayOptions{1.0, 0.05, 9});
+  startLoading(spectrum, EntryPath::tapeLoader, tape, TapeMode::pulses, 0,
+               PlayOptions{1.0, 0.05, 9});
   const uint16_t gameEntry = readEquate(e.run.folder / "game" / "gamelayout.asm", "GAMEORG");
   bool entered = false;
   spectrum.onInstruction = [&](uint16_t pc) { entered = entered || pc == gameEntry; };
