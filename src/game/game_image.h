@@ -96,22 +96,19 @@ GameImage buildImage(const zx::MachineState& machine, bool is128k, std::bitset<z
                      AddressRange lastLoad = {0, -1}, int lastBank = -1,
                      std::uint16_t lastBankAt = 0);
 
-// The lines of the generated include file "gameimage.asm" for the music code: the image's
-// equates (GAMEIMAGE, IMAGE128K, IMAGEPC, IMAGESP, IMAGEAF ... IMAGEIY, IMAGEI, IMAGER, IMAGEIM,
-// IMAGEIFF, IMAGEBORDER, IMAGE7FFD, IMAGE1FFD; IMAGELASTSTART and IMAGELASTLENGTH with a last
-// block, and IMAGEFILLVALUE when the last step fills it in instead, or IMAGELASTBANK and
-// IMAGELASTFROM when it copies it from a bank; IMAGEBASICGONE 1 when a part's own block loads over BASIC's memory, the label
-// `imagebasicgone` at that part's entry, or at the table's end) and the label `imageparts`,
-// a table of
-// 12 bytes per entry closed by a byte 0FEh: first, with a shared block, 0FDh, 0, its load
-// address and length (and six zeros; where it rides with the music code, in place before
-// the music code runs, an entry with nothing to do, 0FFh, 1 and ten zeros, so that the table
-// keeps its length); then per part its bank or FFh, 1 for a stream already
-// in memory (in the music code or the shared block; 2 for a given-back part's) else 0, the
-// stream's address or label,
-// its length, destination, tail address, tail length. The tails and the streams that travel
-// in the music code follow. Without an image (nullptr) it holds GAMEIMAGE 0 and an empty
-// table.
+// The lines of the generated include file "gameimage.asm" for the music code: the image's equates
+// (GAMEIMAGE, IMAGE128K, IMAGEPC, IMAGESP, IMAGEAF ... IMAGEIY, IMAGEI, IMAGER, IMAGEIM, IMAGEIFF,
+// IMAGEBORDER, IMAGE7FFD, IMAGE1FFD; IMAGELASTSTART and IMAGELASTLENGTH with a last block, and
+// IMAGEFILLVALUE when the last step fills it in instead, or IMAGELASTBANK and IMAGELASTFROM when it
+// copies it from a bank; IMAGEBASICGONE 1 when a part's own block loads over BASIC's memory, the
+// label `imagebasicgone` at that part's entry, or at the table's end) and the label `imageparts`, a
+// table of 12 bytes per entry closed by a byte 0FEh: first, with a shared block, 0FDh, 0, its load
+// address and length (and six zeros; where it rides with the music code, in place before the music
+// code runs, an entry with nothing to do, 0FFh, 1 and ten zeros, so that the table keeps its
+// length); then per part its bank or FFh, 1 for a stream already in memory (in the music code or
+// the shared block; 2 for a given-back part's) else 0, the stream's address or label, its length,
+// destination, tail address, tail length. The tails and the streams that travel in the music code
+// follow. Without an image (nullptr) it holds GAMEIMAGE 0 and an empty table.
 std::vector<std::string> imageIncludeLines(const GameImage* image);
 
 }  // namespace game
