@@ -529,6 +529,8 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     // Player sources that know the form say where the image's loader runs.
     musicPlace::Placement minimal;
     if (stub.contains("LASTLOADSTART") && stubLoadsInRange) {
+      // The loaders' page keeps clear of this form's own block, which holds their bytes.
+      stubNeeds.codeBlockBytes = trialBytes + imageLoaderAllowance;
       minimal = musicPlace::place(use, stubNeeds);
     } else if (stub.contains("LASTLOADSTART")) {
       minimal = placeInRun(constantRun(image, std::max<int>(needs.loaderTop, 0x5B00), 0xC000, varm));
