@@ -187,9 +187,21 @@ class ScreenBuildUp {
   bool outOfOrder_ = false;
 };
 
-// At the game's start every song lies unpacked from 51310 (the fixed layout), one after the
-// other as the song routines find them, whether they travelled one stream each or together.
+// At the game's start every song lies unpacked from 51310 (the fixed layout), or where the
+// report's "Music player" line puts them in a bank, one after the other as the song routines
+// find them, whether they travelled one stream each or together.
 void expectTheSongsInPlace(Spectrum& spectrum, const Example& e) {
+  const std::vector<uint8_t> output = readFileBytes(e.run.folder / cadenzorOutputFile);
+  const std::string report(output.begin(), output.end());
+  std::smatch home;
+  const bool inBank = std::regex_search(
+      report, home, std::regex("Music player\t\t: bank ([0-9]+), player [0-9]+, songs ([0-9]+)"));
+  const int start = inBank ? std::stoi(home[2].str()) : 51310;
+  const auto at = [&](size_t i) {
+    const uint16_t address = static_cast<uint16_t>(start + i);
+    return inBank ? spectrum.bank(std::stoi(home[1].str()))[address & 0x3FFF]
+                  : spectrum.memory()[address];
+  };
   std::vector<uint8_t> songs;
   for (int n = 1; fs::exists(e.run.folder / "bin" / ("music0" + std::to_string(n) + ".pt3")); ++n) {
     const std::vector<uint8_t> song =
@@ -198,7 +210,7 @@ void expectTheSongsInPlace(Spectrum& spectrum, const Example& e) {
   }
   ASSERT_FALSE(songs.empty());
   for (size_t i = 0; i < songs.size(); ++i)
-    ASSERT_EQ(spectrum.memory()[static_cast<uint16_t>(51310 + i)], songs[i]) << "songs " << i;
+    ASSERT_EQ(at(i), songs[i]) << "songs " << i;
 }
 
 class MusicWhileLoading : public ::testing::TestWithParam<Case> {};
