@@ -1464,11 +1464,20 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
   const bool musicPages = symbolOr(symbols, "MUSICBANK", 0) != 0 ||
                           symbolOr(symbols, "PLAYERORG", 0) >= 0xC000 ||
                           symbolOr(symbols, "MUSICSTART", 0) >= 0xC000;
+  // (The music code's own loader may still be unpacking the image's last parts, a bank of
+  // them paged in, with the song playing from its interrupts through its own table: those
+  // are not the game's.)
+  const AddressRange loader = lastLoadRange(symbols);
+  const int loaderJump = symbolOr(symbols, "MUSICTABLEJUMP", -1);
+  const auto inLoader = [&](const zx::InterruptTaken& taken) {
+    return taken.interruptedPc >= loader.first && taken.interruptedPc <= loader.last &&
+           taken.handler == loaderJump;
+  };
   if (musicPages && zx::facts(model).hasPort7ffd) {
     for (const zx::InterruptTaken& taken : play.taken) {
       const std::uint8_t givenBack =
           symbolOr(symbols, "GAMEPAGES", 1) != 0 ? taken.bankm : image48kPaging;
-      if (taken.mode != 2 || taken.port7ffd == givenBack) continue;
+      if (taken.mode != 2 || taken.port7ffd == givenBack || inLoader(taken)) continue;
       fatalExit(state, "ERROR!! The finished tape would break the game's paging: loaded on a " +
                            zx::facts(model).name + " in the built-in Spectrum and the game run for " +
                            std::to_string(playSeconds) + " s with keys, at an interrupt " +

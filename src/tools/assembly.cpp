@@ -52,8 +52,8 @@ void packPlayer(BuildState& state, const std::string& assembler, int playerOrg) 
 // Code the player sources assemble for the music's bank (BANKCODESTART up to BANKCODEEND)
 // lies in pasmo's output at its own address, far above the rest: it moves to BANKCODEIMAGE,
 // where the rest ends and the start-up copies it from, so that the block carries no gap. So
-// does an image loader assembled for the run it runs from (LASTLOADSTART to LASTLOADEND),
-// to LOADERIMAGE. Pasmo's output starts at the lowest address assembled.
+// does an image loader assembled for the run it runs from (LASTLOADSTART, or LOADERCARRY, to
+// LASTLOADEND), to LOADERIMAGE. Pasmo's output starts at the lowest address assembled.
 void moveBankCode(BuildState& state, const std::string& code) {
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   const auto symbol = [&](const char* name) {
@@ -63,11 +63,13 @@ void moveBankCode(BuildState& state, const std::string& code) {
   const int origin = symbol("MUSICCODE"), start = symbol("BANKCODESTART"),
             end = symbol("BANKCODEEND"), image = symbol("BANKCODEIMAGE");
   if (origin < 0 || end < 0 || image < origin || start < image || end < start) return;
-  const int loaderImage = symbol("LOADERIMAGE"), loaderFirst = symbol("LASTLOADSTART"),
+  // The block carries the range from LOADERCARRY on, where the sources say so.
+  const int loaderStart = symbol("LASTLOADSTART"), loaderImage = symbol("LOADERIMAGE"),
+            loaderFirst = symbol("LOADERCARRY") >= 0 ? symbol("LOADERCARRY") : loaderStart,
             loaderLast = symbol("LASTLOADEND");
   const bool loaderMoves = loaderImage >= origin && loaderFirst >= 0 && loaderLast >= loaderFirst;
   const int loaderBytes = loaderMoves ? loaderLast + 1 - loaderFirst : 0;
-  const int base = loaderMoves ? std::min(origin, loaderFirst) : origin;
+  const int base = loaderMoves ? std::min(origin, loaderStart) : origin;
   const std::string shownAs = pathFromAsm(ownFiles::code);
   const auto bytes = platform::readWholeFile(code);
   if (!bytes || static_cast<int>(bytes->size()) < end - base)

@@ -636,6 +636,7 @@ loadtick:
         pop     af
         ei
         reti
+loadcodeend:
         endm
 
         if      MUSICSTUB = 0
@@ -780,6 +781,13 @@ LOADERORG       equ     $
         include "tapeloader.asm"        ; runs where it is assembled
         loadcode
         endif
+; What the block carries of the range (with the music while loading not the
+; table and the stacks before LOADERORG, which are built or need nothing).
+        if      LOADMUSIC
+LOADERCARRY     equ     LOADERORG
+        else
+LOADERCARRY     equ     LASTLOADSTART
+        endif
         include "imageloader.asm"
 LASTLOADEND     equ     $-1
         if      LASTLOADSTART <= VARM AND LASTLOADEND >= VARM
@@ -789,7 +797,7 @@ LASTLOADEND     equ     $-1
         if      LASTLOADEND >= 0C000h
         .error  "the image's loader runs into 49152, where the music's bank goes"
         endif
-        org     LOADERIMAGE+LASTLOADEND+1-LASTLOADSTART
+        org     LOADERIMAGE+LASTLOADEND+1-LOADERCARRY
         endif
         endif
 
@@ -917,10 +925,23 @@ startbank:
 
         if      MUSICSTUB
         if      defined IMAGERUNAT
+        if      LOADMUSIC
+        ; What song 1's start needs first (the frames and zx7bin), the rest
+        ; once it plays (loadrest): the song starts that much sooner.
+        ld      hl,LOADERIMAGE+loadframe-LOADERCARRY
+        ld      de,loadframe
+        ld      bc,loadcodeend-loadframe
+        ldir
+        ld      hl,LOADERIMAGE+zx7bin-LOADERCARRY
+        ld      de,zx7bin
+        ld      bc,imageparts-zx7bin
+        ldir
+        else
         ld      hl,LOADERIMAGE          ; the image's loader (zx7bin with it) to the run it runs from
         ld      de,LASTLOADSTART
         ld      bc,LASTLOADEND+1-LASTLOADSTART
         ldir
+        endif
         endif
         endif
         ; The player travels packed in this block, so the tape stays short.
@@ -962,6 +983,17 @@ startbank:
         or      MUSICBANK
         ld      (loadpage),a
         call    loadframe               ; the song's first frame at once
+        if      MUSICSTUB
+        ; The rest of the loaders' range (zx7bin again, the same bytes).
+        ld      hl,LOADERIMAGE
+        ld      de,LOADERORG
+        ld      bc,loadframe-LOADERORG
+        ldir
+        ld      hl,LOADERIMAGE+loadcodeend-LOADERCARRY
+        ld      de,loadcodeend
+        ld      bc,LASTLOADEND+1-loadcodeend
+        ldir
+        endif
         loadticks
         ei
         ; Every song, song 1 again (the same bytes over themselves, as it plays),
