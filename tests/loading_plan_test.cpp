@@ -183,6 +183,32 @@ TEST(MusicLoad, ThePackedScreensSlotsHoldAFrameAndItsUnpacking) {
   EXPECT_FALSE(read(1, 6, code));
 }
 
+// A packed game block unpacks as it loads, its slots as long as the screen's, but for the last
+// block, which unpacks once it has loaded (no pilot after it to catch): its slots hold a frame.
+TEST(MusicLoad, ThePackedLastBlockHasTheFramesSlotsAndUnpacksAfterIt) {
+  JoinState j;
+  j.readGame(programBlocks("GAME", 47) + codeBlocks("A", Bytes(3000, 0x47), 32768) +
+             codeBlocks("B", Bytes(3000, 0x52), 40000));
+  const auto blocks = musicLoad::loadedBlocks(std::nullopt, j.game);
+  ASSERT_EQ(blocks.size(), 2u);
+  ASSERT_TRUE(blocks[0].packed && blocks[1].packed);
+  TapState t;
+  const Bytes tape = musicLoad::slottedTape(t.state, blocks, 4, 6);
+  const tap::TapeWalk walk = tap::walkTape(tape);
+  ASSERT_EQ(walk.blocks.size(), 2u);
+  const auto reads = [&](size_t block, int ones) {
+    const tap::TapeBlock& b = walk.blocks[block];
+    const std::span<const uint8_t> bytes = std::span(tape).subspan(b.offset + 2, b.length);
+    const Bytes got = slots::unslottedBlock(bytes, ones, blocks[block].data.size());
+    return got.size() == blocks[block].data.size() + 2 &&
+           Bytes(got.begin() + 1, got.end() - 1) == blocks[block].data;
+  };
+  EXPECT_TRUE(reads(0, 6));
+  EXPECT_FALSE(reads(0, 4));
+  EXPECT_TRUE(reads(1, 4));
+  EXPECT_FALSE(reads(1, 6));
+}
+
 // A game block that packs goes as a stream that loads in place above its start, and goes as it
 // stands when too short, packing too little, or where its stream's tail would lie on an earlier
 // block or on what the music keeps.

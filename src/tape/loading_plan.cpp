@@ -168,8 +168,10 @@ std::vector<std::uint8_t> slottedTape(BuildState& state, const std::vector<Loade
                                       int ones, int screenOnes) {
   std::vector<std::uint8_t> tape;
   for (const LoadedBlock& block : blocks) {
+    // The last block, with no pilot after it to catch, unpacks once it has loaded.
+    const bool unpacksAsItLoads = block.packed && (block.screen || &block != &blocks.back());
     const std::vector<std::uint8_t> bytes =
-        slots::slottedBlock(tap::dataFlag, block.data, block.packed ? screenOnes : ones);
+        slots::slottedBlock(tap::dataFlag, block.data, unpacksAsItLoads ? screenOnes : ones);
     if (bytes.size() > 0xFFFF) {
       fatalExit(state, "ERROR!! The block of " + std::to_string(block.data.size()) + " bytes at " +
                            std::to_string(block.address) + " is too long for a tape block " +

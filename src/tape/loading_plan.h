@@ -63,7 +63,9 @@ int slotOnes(BuildState& state, const std::map<std::string, int>& symbols);
 int screenSlotOnes(BuildState& state, const std::map<std::string, int>& symbols);
 
 // The blocks as standard data blocks with slots, one TAP block each (length first): slots of
-// `screenOnes` in a packed screen's block, of `ones` in the others. Ends the run when a block
+// `screenOnes` in a packed block that the music code unpacks as it loads, of `ones` in the
+// others. A packed game block that comes last unpacks once it has loaded (no pilot after it to
+// catch): its slots hold the frame alone. Ends the run when a block
 // with its slots is longer than a TAP block can be.
 std::vector<std::uint8_t> slottedTape(BuildState& state, const std::vector<LoadedBlock>& blocks,
                                       int ones, int screenOnes);

@@ -713,7 +713,22 @@ loadnext:
         ld      (scrleft),hl
         ld      a,40h
         ld      (scrbits),a
+        ; The last block: its slots hold the frame alone, and it unpacks once it has
+        ; loaded, no next pilot to catch (cadenzor slots it so).
+        pop     de
+        pop     hl
+        push    hl
+        push    de
+        inc     hl
+        inc     hl
+        ld      a,(hl)
+        inc     hl
+        or      (hl)
+        jr      z,loadlastpacked
         tapeblock scrwork, SCREENSPAN
+        jr      loadasitstands
+loadlastpacked:
+        tapeblock loadafter, LOADSPAN
 loadasitstands:
         pop     de
         ld      a,0FFh
@@ -734,6 +749,8 @@ loadasitstands:
         call    nz,scrfinish            ; the rest of a packed block
         pop     hl
         jr      loadnext
+loadafter:                              ; the last packed block's TAPEWORK: nothing, as
+        ret                             ; TAPENOWORK, but scrfinish unpacks it all after
 loadfailed:
         rst     8
         db      1Ah                     ; R Tape loading error
