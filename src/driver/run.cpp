@@ -157,8 +157,9 @@ std::optional<Bytes> packedMusicCode(BuildState& state, LoaderShape& shape) {
   const int rest = size - packedPart;
   const int restAt = address + streamBytes;
   LoaderShape packed = shape;
-  packed.headerless = {{address, streamBytes + rest, false, shape.musicCode, restAt,
-                        shape.musicCode + packedPart, restAt > shape.musicCode + packedPart ? rest : 0}};
+  const int restTo = shape.musicCode + packedPart;
+  packed.headerless = {{address, streamBytes + rest, false, shape.musicCode, restAt, restTo,
+                        restAt > restTo ? rest : 0}};
   const int longer = loaderProgramLength(packed) - loaderProgramLength(shape);
   if (restAt + rest > udgStart || streamBytes + longer >= packedPart ||
       !programFits(packed, loaderRunningLength(packed)))
@@ -173,7 +174,7 @@ std::optional<Bytes> packedMusicCode(BuildState& state, LoaderShape& shape) {
   carried.screenStream = data;
   carried.streamTo = shape.musicCode;
   carried.streamRest = rest;
-  carried.streamRestTo = shape.musicCode + packedPart;
+  carried.streamRestTo = restTo;
   const int parking = screenParking(data.size());
   if (shape.musicCode + size <= parking &&
       memoryMap::loaderStart + loaderProgramLength(carried) <= parking &&

@@ -204,7 +204,6 @@ std::string headerlessLoader(const std::vector<HeaderlessBlock>& blocks) {
   return code.done();
 }
 
-
 // Code at the end of the last line, after `codes` bytes of other code there and before the
 // loading screen's ZX7 `stream`, that moves the stream to screenParking, then takes itself
 // and the stream out of the program with the ROM's RECLAIM-2 (which moves what follows and
@@ -331,7 +330,8 @@ int programLength(const std::vector<LoaderLine>& lines) {
 // (programFits); else it leaves the program before the set-up CLEARs there.
 std::vector<LoaderLine> headerlessLines(const LoaderShape& shape) {
   std::vector<LoaderLine> lines = headerlessLines(shape, false);
-  if (shape.screenStream.empty() || (shape.streamRest == 0 && programFits(shape, programLength(lines))))
+  if (shape.screenStream.empty() ||
+      (shape.streamRest == 0 && programFits(shape, programLength(lines))))
     return lines;
   return headerlessLines(shape, true);
 }
