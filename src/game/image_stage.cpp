@@ -993,7 +993,8 @@ std::optional<zx::RamBank> bootedBank5(const game::RomImages& roms) {
 // another RAM bank in at C000h, or when at an interrupt that plays a frame of the music
 // (every one for a game in IM 1, else those of its own handlers) its paging is not the one
 // MUSICFRAME gives back. An OUT of the paging already in place, or a change put back before
-// the next such interrupt, is no paging. `writes`: the game's bytes on a 48K.
+// the next such interrupt, is no paging, nor is an interrupt just before an OUT of the paging
+// given back (BANKM stored first, then sent). `writes`: the game's bytes on a 48K.
 PagingSeen pagingOn128k(BuildState& state, const LearnedGame& learned, const game::GameWatch& watch,
                         const Joining& joining, const GameWrites& writes) {
   PagingSeen seen;
@@ -1039,11 +1040,13 @@ PagingSeen pagingOn128k(BuildState& state, const LearnedGame& learned, const gam
     seen.report = outs + "; it " + seen.why.substr(seen.why.find("runs otherwise"));
     return seen;
   }
-  // The first interrupt that plays the music with another paging than `givenBack`'s.
+  // The first interrupt that plays the music with another paging than `givenBack`'s, then or
+  // as the interrupted OUT sends it.
   const auto firstOther = [&](const auto& givenBack) -> const zx::InterruptTaken* {
     for (const zx::InterruptTaken& taken : activity.interrupts) {
       const bool playsMusic = !joining.ownHandler || (taken.mode == 2 && taken.handler >= 0x4000);
-      if (playsMusic && taken.port7ffd != givenBack(taken)) return &taken;
+      if (playsMusic && taken.port7ffd != givenBack(taken) && taken.pagingOut != givenBack(taken))
+        return &taken;
     }
     return nullptr;
   };
@@ -1477,7 +1480,10 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
     for (const zx::InterruptTaken& taken : play.taken) {
       const std::uint8_t givenBack =
           symbolOr(symbols, "GAMEPAGES", 1) != 0 ? taken.bankm : image48kPaging;
-      if (taken.mode != 2 || taken.port7ffd == givenBack || inLoader(taken)) continue;
+      // (Interrupted just before an OUT of that value, the game only gets it a moment early.)
+      if (taken.mode != 2 || taken.port7ffd == givenBack || taken.pagingOut == givenBack ||
+          inLoader(taken))
+        continue;
       fatalExit(state, "ERROR!! The finished tape would break the game's paging: loaded on a " +
                            zx::facts(model).name + " in the built-in Spectrum and the game run for " +
                            std::to_string(playSeconds) + " s with keys, at an interrupt " +

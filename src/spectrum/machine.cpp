@@ -126,7 +126,7 @@ void Machine::writePort(std::uint16_t port, std::uint8_t value) {
   if (isUlaPort(port)) border_ = value & 7;
   const ModelFacts& model = modelFacts();
   if (!model.hasPort7ffd || pagingLocked()) return;
-  const bool is7ffd = model.hasPort1ffd ? (port & 0xC002) == 0x4000 : is128kPagingPort(port);
+  const bool is7ffd = takes7ffd(port);
   const bool is1ffd = model.hasPort1ffd && (port & 0xF002) == 0x1000;
   if (is7ffd) {
     port7ffd_ = value;
@@ -137,6 +137,28 @@ void Machine::writePort(std::uint16_t port, std::uint8_t value) {
     if (recording_) activity_.port1ffdWrites.push_back(value);
   }
   if (is7ffd || is1ffd) mapMemory();
+}
+
+bool Machine::takes7ffd(std::uint16_t port) const {
+  return modelFacts().hasPort1ffd ? (port & 0xC002) == 0x4000 : is128kPagingPort(port);
+}
+
+int Machine::pagingOutAtPc() const {
+  if (!modelFacts().hasPort7ffd || pagingLocked()) return -1;
+  const Registers r = registers();
+  const std::uint8_t a = static_cast<std::uint8_t>(r.af >> 8);
+  const std::uint8_t op = peek(r.pc);
+  const std::uint8_t next = peek(static_cast<std::uint16_t>(r.pc + 1));
+  if (op == 0xD3)  // OUT (n),A: A on the high half of the port
+    return takes7ffd(static_cast<std::uint16_t>(a << 8 | next)) ? a : -1;
+  if (op != 0xED || (next & 0xC7) != 0x41 || !takes7ffd(r.bc)) return -1;
+  // OUT (C),r: B, C, D, E, H, L, 0 or A
+  const std::uint16_t pairs[] = {r.bc, r.de, r.hl};
+  const int reg = (next >> 3) & 7;
+  if (reg == 6) return 0;
+  if (reg == 7) return a;
+  const std::uint16_t pair = pairs[reg / 2];
+  return reg % 2 == 0 ? pair >> 8 : pair & 0xFF;
 }
 
 Registers Machine::registers() const {
@@ -268,6 +290,7 @@ int Machine::step() {
       taken.interruptedPc = z80ex_get_reg(c, regPC);
       taken.port7ffd = port7ffd_;
       taken.bankm = peek(bankm);
+      taken.pagingOut = pagingOutAtPc();
       const int used = z80ex_int(c);
       if (used > 0) {
         interruptPending_ = false;

@@ -70,6 +70,10 @@ struct InterruptTaken {
   std::uint16_t interruptedPc = 0;
   std::uint8_t port7ffd = 0;  // the paging then (0 on a 48K)
   std::uint8_t bankm = 0;     // the byte at 5B5Ch then: the 128K ROMs' copy of 7FFDh (BANKM)
+  // The value the interrupted instruction sends to 7FFDh when it is an OUT the paging takes,
+  // else -1: the paging as soon as the handler returns (a game that stores BANKM first and
+  // then sends it, interrupted between the two).
+  int pagingOut = -1;
 };
 
 // What the machine did while recording: every RAM byte the CPU wrote (by bank and offset,
@@ -181,6 +185,8 @@ class Machine {
   void trapTapeLoad(const OwnTapeLoader* own = nullptr);
   std::uint8_t readPort(std::uint16_t port);
   void writePort(std::uint16_t port, std::uint8_t value);
+  bool takes7ffd(std::uint16_t port) const;
+  int pagingOutAtPc() const;
   void startFrame();
 
   Model model_;
