@@ -8,7 +8,6 @@
 namespace zx {
 namespace {
 
-constexpr std::uint16_t romLdReturn = 0x053F;  // SA/LD-RET: what LD-BYTES pushes first
 constexpr std::uint16_t bordcr = 23624;          // the ROM's border colour, bits 3-5
 constexpr std::uint16_t bankm = 23388;           // the 128K ROMs' copy of 7FFDh
 constexpr std::uint8_t goodLoadFlags = 0x93;     // after its last CP 1: S, H, N and carry

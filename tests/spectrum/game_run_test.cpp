@@ -1085,7 +1085,9 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
     EXPECT_EQ(framesForFiftyCounts(spectrum), 50) << "the game's handler";
   }
   EXPECT_EQ(spectrum.bankAtC000(), c.bankAtC000) << "the game's paging";
-  if (c.paging >= 0) EXPECT_EQ(spectrum.port7ffd(), c.paging) << "the game's paging";
+  if (c.paging >= 0) {
+    EXPECT_EQ(spectrum.port7ffd(), c.paging) << "the game's paging";
+  }
   if (c.bank != 0) {
     for (int offset = 0; offset < 0x4000; ++offset)
       ASSERT_EQ(spectrum.bank(0)[offset], 0x5A) << "the game's byte at " << 0xC000 + offset;
