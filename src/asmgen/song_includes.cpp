@@ -42,8 +42,10 @@ std::vector<std::string> jointMusicAsmLines(const std::vector<std::uint8_t>& str
   std::vector<std::string> lines = {"musicbin1:"};
   for (std::size_t at = 0; at < stream.size(); at += 16) {
     std::string line = "db ";
-    for (std::size_t i = at; i < std::min(stream.size(), at + 16); ++i)
-      line += (i > at ? "," : "") + std::to_string(stream[i]);
+    for (std::size_t i = at; i < std::min(stream.size(), at + 16); ++i) {
+      if (i > at) line += ',';
+      line += std::to_string(stream[i]);
+    }
     lines.push_back(line);
   }
   lines.emplace_back();

@@ -789,7 +789,10 @@ int stubSize(const handlerHook::Hook& hook, int musicFrame) {
 
 std::string byteLine(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
   std::string line = "\tdb ";
-  for (std::size_t i = from; i < to; ++i) line += (i > from ? "," : "") + std::to_string(bytes[i]);
+  for (std::size_t i = from; i < to; ++i) {
+    if (i > from) line += ',';
+    line += std::to_string(bytes[i]);
+  }
   return line;
 }
 
@@ -896,9 +899,12 @@ Bytes tapBlock(const Bytes& stream, int slotOnes) {
   } else {
     data = slots::slottedBlock(tap::dataFlag, stream, slotOnes);
   }
-  data.insert(data.begin(), {static_cast<std::uint8_t>(data.size() & 0xFF),
-                             static_cast<std::uint8_t>(data.size() >> 8)});
-  return data;
+  Bytes block;
+  block.reserve(2 + data.size());
+  block.push_back(static_cast<std::uint8_t>(data.size() & 0xFF));
+  block.push_back(static_cast<std::uint8_t>(data.size() >> 8));
+  block.insert(block.end(), data.begin(), data.end());
+  return block;
 }
 
 }  // namespace
