@@ -29,12 +29,26 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
+// Code-like bytes that pack.
+Bytes packingBytes() {
+  Bytes bytes;
+  for (int i = 0; i < 1200; ++i) bytes.push_back(static_cast<uint8_t>(i % 7 == 0 ? i : i % 13));
+  return bytes;
+}
+
+// From unpackTo on, `packedPart` unpacked and then `rest` moved after it.
+void expectInPlace(Machine& machine, const Bytes& packedPart, const Bytes& rest) {
+  Bytes want = packedPart;
+  want.insert(want.end(), rest.begin(), rest.end());
+  for (size_t i = 0; i < want.size(); ++i)
+    ASSERT_EQ(machine.memory()[unpackTo + i], want[i]) << "byte " << i;
+}
+
 class HeaderlessLoader : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HeaderlessLoader, TheStreamUnpacksInPlaceAndTheRestMovesDownAfterIt) {
   // Code-like bytes that pack, then bytes that do not.
-  Bytes packedPart;
-  for (int i = 0; i < 1200; ++i) packedPart.push_back(static_cast<uint8_t>(i % 7 == 0 ? i : i % 13));
+  const Bytes packedPart = packingBytes();
   const Bytes rest = randomBytes(GetParam().restBytes, 5);
   const std::vector<uint8_t> stream = zx7::compress(packedPart);
   const int part = static_cast<int>(packedPart.size());
@@ -62,11 +76,7 @@ TEST_P(HeaderlessLoader, TheStreamUnpacksInPlaceAndTheRestMovesDownAfterIt) {
   machine.load(ldBytes, std::vector<uint8_t>{0x37, 0xC9});  // SCF; RET
   machine.setReg(Reg::SP, 0xFF00);
   machine.call(codeAt, 10'000'000);
-
-  Bytes want = packedPart;
-  want.insert(want.end(), rest.begin(), rest.end());
-  for (size_t i = 0; i < want.size(); ++i)
-    ASSERT_EQ(machine.memory()[unpackTo + i], want[i]) << "byte " << i;
+  expectInPlace(machine, packedPart, rest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, HeaderlessLoader,
@@ -78,8 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, HeaderlessLoader,
 // the loader's next call unpacks the stream to its place and moves the rest after it, and
 // returns, with no block to load.
 TEST(HeaderlessLoaderLine, TheStreamInTheLoadersLineUnpacksAndTheRestMovesToItsPlace) {
-  Bytes packedPart;
-  for (int i = 0; i < 1200; ++i) packedPart.push_back(static_cast<uint8_t>(i % 7 == 0 ? i : i % 13));
+  const Bytes packedPart = packingBytes();
   const Bytes rest = randomBytes(2300, 5);
   Bytes carried = zx7::compress(packedPart);
   carried.insert(carried.end(), rest.begin(), rest.end());
@@ -100,11 +109,7 @@ TEST(HeaderlessLoaderLine, TheStreamInTheLoadersLineUnpacksAndTheRestMovesToItsP
   machine.load(static_cast<uint16_t>(0xFE00 - carried.size()), carried);  // where it waits
   machine.setReg(Reg::SP, 0xFF00);
   machine.call(codeAt, 10'000'000);
-
-  Bytes want = packedPart;
-  want.insert(want.end(), rest.begin(), rest.end());
-  for (size_t i = 0; i < want.size(); ++i)
-    ASSERT_EQ(machine.memory()[unpackTo + i], want[i]) << "byte " << i;
+  expectInPlace(machine, packedPart, rest);
 }
 
 }  // namespace
