@@ -1048,12 +1048,14 @@ PagingSeen pagingOn128k(BuildState& state, const LearnedGame& learned, const gam
   }
   // The first interrupt that plays the music with another paging than `givenBack`'s, then or
   // as the interrupted OUT sends it.
+  const auto playsMusic = [&](const zx::InterruptTaken& taken) {
+    return !joining.ownHandler || (taken.mode == 2 && taken.handler >= 0x4000);
+  };
   const auto firstOther = [&](const auto& givenBack) -> const zx::InterruptTaken* {
-    for (const zx::InterruptTaken& taken : activity.interrupts) {
-      const bool playsMusic = !joining.ownHandler || (taken.mode == 2 && taken.handler >= 0x4000);
-      if (playsMusic && taken.port7ffd != givenBack(taken) && taken.pagingOut != givenBack(taken))
+    for (const zx::InterruptTaken& taken : activity.interrupts)
+      if (playsMusic(taken) && taken.port7ffd != givenBack(taken) &&
+          taken.pagingOut != givenBack(taken))
         return &taken;
-    }
     return nullptr;
   };
   const zx::InterruptTaken* not10h = firstOther([](const zx::InterruptTaken&) { return image48kPaging; });
@@ -1074,11 +1076,20 @@ PagingSeen pagingOn128k(BuildState& state, const LearnedGame& learned, const gam
   }
   seen.pagesAsItRuns = false;
   seen.inBankm = not10h != nullptr;
+  // The interrupts that find it so only once the OUT they come just before has sent it.
+  const auto late = std::count_if(
+      activity.interrupts.begin(), activity.interrupts.end(), [&](const zx::InterruptTaken& t) {
+        const int given = seen.inBankm ? t.bankm : image48kPaging;
+        return playsMusic(t) && t.port7ffd != given && t.pagingOut == given;
+      });
   seen.report = outs + ", but no RAM bank paged in at C000h but bank 0, and at every interrupt "
                 "that plays the music the paging is " +
                 (seen.inBankm ? "what BANKM says, if not always " + hex(image48kPaging, 2) +
                                     " (" + at(*not10h) + "), which the music's frame then gives back"
                               : hex(image48kPaging, 2) + ", which the music's frame gives back") +
+                (late > 0 ? " (at " + std::to_string(late) + " of them as the OUT they come "
+                                "just before sends it)"
+                          : "") +
                 ": the game does not page";
   return seen;
 }

@@ -1214,8 +1214,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\n"
                   "\tei\n\tld bc,7FFDh\nflip:\tld a,18h\n\tld (5B5Ch),a\n\tout (c),a\n\tld a,10h\n"
                   "\tld (5B5Ch),a\n\tout (c),a\n\tjr flip\n",
-                  "the music itself lives in bank 6, which the game never pages in)", 6, 25124,
-                  53153, ownHandlerSetup(0x90), 0, true},
+                  "of them as the OUT they come just before sends it): the game does not page", 6,
+                  25124, 53153, ownHandlerSetup(0x90), 0, true},
         // The game of StubInA240ByteGapOn128K with no run of one value in its bytes: the
         // image's loader runs after the stub, and the game's bytes there come in the last block.
         MovedCase{"StubNoRunOn128K",
