@@ -371,6 +371,13 @@ TEST(MusicWhileLoadingStubOn48K, TheTapeSaysItNeedsA128K) {
   EXPECT_LT(spectrum.cpu().tstates(),
             spectrum.tapeStart() + spectrum.pulseTape()->dataStart(firstLoadedImageBlock));
   EXPECT_FALSE(entered);
+  // The words on the screen's first line, in the ROM's characters (its 96 from 3D00h).
+  const std::string words = "This tape needs a 128K";
+  for (size_t column = 0; column < words.size(); ++column)
+    for (int line = 0; line < 8; ++line)
+      ASSERT_EQ(spectrum.memory()[uint16_t(display + line * 256 + column)],
+                spectrum.memory()[uint16_t(0x3D00 + (words[column] - 32) * 8 + line)])
+          << "'" << words[column] << "' at column " << column;
 }
 
 // SPACE in the middle of the image's block: BASIC's "D BREAK - CONT repeats", the AY silent,

@@ -919,6 +919,8 @@ startpaged:
         ; while the image loads: a 48K has nowhere to keep them. It says so,
         ; before anything is loaded over BASIC.
         ei
+        ld      a,0F4h                  ; channel S prints again (the loader's
+        ld      (23739),a               ; POKE 23739,111 silenced it)
         ld      a,2                     ; the upper screen
         call    CHANOPEN
         ld      de,startneeds128k
