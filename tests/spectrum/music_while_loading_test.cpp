@@ -352,18 +352,27 @@ TEST_P(MusicWhileLoadingStub, TheGameGoesOnAsItsOwnLoadLeftIt) {
   expectTheGameAsItsOwnLoadLeftIt(GetParam(), e);
 }
 
-// On a 48K the tape stops as soon as the music code has loaded, before the screen's block,
-// with BASIC's tape error: there is no bank to keep the game's bytes in.
-TEST(MusicWhileLoadingStubOn48K, TheTapeSaysItNeedsA128K) {
+// The stub example's finished tape, of more blocks than the image's first, playing into
+// `spectrum` from `path` on real pulses at 1.00x with 5% jitter; `entered` turns true once
+// the game's entry runs.
+void playStubTape(Spectrum& spectrum, EntryPath path, bool& entered) {
   const Example& e = example(stubFolder);
   ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
   const std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
-  Spectrum spectrum(Model::zx48);
-  startLoading(spectrum, EntryPath::typedLoad, tape, TapeMode::pulses, 0,
-               PlayOptions{1.0, 0.05, 9});
+  ASSERT_GT(tape.size(), firstLoadedImageBlock + 1);
+  startLoading(spectrum, path, tape, TapeMode::pulses, 0, PlayOptions{1.0, 0.05, 9});
   const uint16_t gameEntry = readEquate(e.run.folder / "game" / "gamelayout.asm", "GAMEORG");
+  spectrum.onInstruction = [&entered, gameEntry](uint16_t pc) {
+    entered = entered || pc == gameEntry;
+  };
+}
+
+// On a 48K the tape stops as soon as the music code has loaded, before the screen's block,
+// with BASIC's tape error: there is no bank to keep the game's bytes in.
+TEST(MusicWhileLoadingStubOn48K, TheTapeSaysItNeedsA128K) {
+  Spectrum spectrum(Model::zx48);
   bool entered = false;
-  spectrum.onInstruction = [&](uint16_t pc) { entered = entered || pc == gameEntry; };
+  ASSERT_NO_FATAL_FAILURE(playStubTape(spectrum, EntryPath::typedLoad, entered));
   spectrum.memory()[sysvar::errNr] = 0xFF;
   ASSERT_TRUE(
       spectrum.runUntil([&] { return spectrum.memory()[sysvar::errNr] != 0xFF; }, 150 * 50));
@@ -383,16 +392,9 @@ TEST(MusicWhileLoadingStubOn48K, TheTapeSaysItNeedsA128K) {
 // SPACE in the middle of the image's block: BASIC's "D BREAK - CONT repeats", the AY silent,
 // the game never entered.
 TEST(MusicWhileLoadingStubOn128K, SpaceStopsTheLoadWithBreak) {
-  const Example& e = example(stubFolder);
-  ASSERT_TRUE(e.run.problem.empty()) << e.run.problem;
-  const std::vector<TapBlock> tape = parseTap(readFileBytes(e.run.finishedTape));
-  ASSERT_GT(tape.size(), firstLoadedImageBlock + 1);
   Spectrum spectrum(Model::zx128);
-  startLoading(spectrum, EntryPath::tapeLoader, tape, TapeMode::pulses, 0,
-               PlayOptions{1.0, 0.05, 9});
-  const uint16_t gameEntry = readEquate(e.run.folder / "game" / "gamelayout.asm", "GAMEORG");
   bool entered = false;
-  spectrum.onInstruction = [&](uint16_t pc) { entered = entered || pc == gameEntry; };
+  ASSERT_NO_FATAL_FAILURE(playStubTape(spectrum, EntryPath::tapeLoader, entered));
   const PulseTape& pulses = *spectrum.pulseTape();
   const size_t block = firstLoadedImageBlock + 1;
   const uint64_t press =
