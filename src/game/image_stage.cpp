@@ -980,6 +980,7 @@ constexpr std::uint16_t bankmSysvar = 23388;  // the 128K ROMs' copy of 7FFDh
 // What a 48K game's image gets on a 128K, and what MUSICFRAME gives it back after a frame
 // played in the music's bank: the 48 BASIC ROM, screen 5, bank 0.
 constexpr std::uint8_t image48kPaging = 0x10;
+constexpr std::uint8_t pagingLockBit = 0x20;  // 7FFDh's bit 5: no more paging until a reset
 // Where a 128K's ROMs keep the routines that page between them, which the 128K's ROM 0 calls
 // (from its interrupt routine, for one), and their variables (BANKM among them); a 48K's
 // printer buffer.
@@ -1034,6 +1035,15 @@ PagingSeen pagingOn128k(BuildState& state, const LearnedGame& learned, const gam
   for (int bank = 1; bank < zx::ramBanks; ++bank) {
     if (!activity.banksPaged[static_cast<std::size_t>(bank)]) continue;
     seen.why = "pages RAM bank " + std::to_string(bank) + " in at C000h as it runs on a 128K";
+    seen.report = outs + "; it " + seen.why;
+    return seen;
+  }
+  // A game that locks the paging leaves the music's frame no way to page its bank in.
+  const auto lock = std::find_if(activity.port7ffdWrites.begin(), activity.port7ffdWrites.end(),
+                                 [](std::uint8_t value) { return (value & pagingLockBit) != 0; });
+  if (lock != activity.port7ffdWrites.end()) {
+    seen.why = "locks a 128K's paging as it runs (7FFDh " + hex(*lock, 2) +
+               "), so that the music's frame could not page the music's bank in";
     seen.report = outs + "; it " + seen.why;
     return seen;
   }

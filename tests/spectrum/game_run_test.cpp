@@ -917,6 +917,18 @@ TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
        "interrupt 0.12 s after the takeover its paging there is 18h (BANKM 10h), not the 10h "
        "the music's frame gives back after it pages the music's bank in, nor BANKM's",
        25124},
+      // The same game locking the paging with screen 5 and the 48 BASIC ROM in place, which it
+      // keeps in BANKM: the music's frame could page its bank in no more.
+      {"locks-its-paging",
+       "\torg 25124\n\tjp 32768\n" + ownHandlerSetup(0x90) + "\tds 32768-$\n" +
+           "\tcall setup\n\tld a,30h\n\tld (5B5Ch),a\n\tld bc,7FFDh\n\tout (c),a\n"
+           "\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n\tldir\n"
+           "\tld hl,24200\n\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\nloop:\tei\n"
+           "\thalt\n\tjr loop\n\tds 53154-$\n",
+       25124,
+       "no spare RAM bank takes the music: the game locks a 128K's paging as it runs (7FFDh 30h), "
+       "so that the music's frame could not page the music's bank in",
+       25124},
       // The same game filling 24200-25123 as well, while it writes no paging port: the one gap
       // that would hold the stub lies where the finished tape's BASIC loader runs.
       {"stub-gap-under-the-loader",
