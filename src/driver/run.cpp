@@ -267,9 +267,8 @@ void fitPackedBlocks(BuildState& state, std::vector<musicLoad::LoadedBlock>& blo
   std::string problem;
   std::vector<ProtectedRange> kept = protectedRanges(0, songBytes, symbols, problem);
   // BASIC's own memory, the loader and its stack among it, up to the music code.
-  const auto code = symbols.find("MUSICCODE");
   kept.push_back({memoryMap::screenStart + 6912,
-                  (code == symbols.end() ? memoryMap::musicCodeStart : code->second) - 1, "BASIC"});
+                  musicBlockAddress(symbols, memoryMap::musicCodeStart) - 1, "BASIC"});
   auto raw = musicLoad::withoutRoomToUnpack(blocks, symbols, kept, slotsHoldIt && problem.empty());
   if (!raw) return;
   blocks = std::move(*raw);
@@ -329,8 +328,7 @@ void runStages(BuildState& state) {
   if (image.screen) screenTape = std::move(image.screen);
   LoaderShape shape = loaderShape(state, screenTape.has_value(), game);
   shape.gameImage = learned.has_value();
-  if (const auto symbols = readPlayerSymbols(state); symbols.contains("MUSICCODE"))
-    shape.musicCode = symbols.at("MUSICCODE");
+  shape.musicCode = musicBlockAddress(readPlayerSymbols(state), shape.musicCode);
   if (learned) {
     // With the music while loading, the music code loads the screen itself.
     std::optional<Bytes> loaderScreen = state.musicWhileLoading ? std::nullopt : screenTape;

@@ -495,6 +495,10 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
     const int loaderBytes = symbolOr(stub, "LASTLOADEND", 0) + 1 - symbolOr(stub, "LASTLOADSTART", 0);
     stubNeeds.loadingOnlyBytes = loaderBytes + imageLoaderAllowance;
     stubNeeds.varm = varm;
+    // A game that keeps its own handler, with nothing played while the image loads, may have
+    // the stub under the BASIC loader: nothing of it runs before the image's loader copies it
+    // there.
+    if (!needs.tapeLoaderRoom && !ownTable) stubNeeds.stubLowest = basicProgramStart;
     const auto trialBlock = platform::readWholeFile(state.inBase(ownFiles::code));
     const int trialBytes = trialBlock ? static_cast<int>(trialBlock->size()) : 0x10000;
     // The loader runs over a run of one value in the game where one holds it: the last step
@@ -564,13 +568,14 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
   }
   if (placement.where != musicPlace::Where::moved) return fixed;
   const auto& blockNow = stubBlock ? stubBlock : block;
-  const int blockEnd = placement.musicCode + (blockNow ? static_cast<int>(blockNow->size()) : 0x10000);
-  const int blockLimit = placement.musicCode >= 0xC000           ? 0x10000
-                         : placement.musicCode < placement.table ? placement.table
-                                                                 : 0xC000;
+  const int blockAt = placement.loadsAt != 0 ? placement.loadsAt : placement.musicCode;
+  const int blockEnd = blockAt + (blockNow ? static_cast<int>(blockNow->size()) : 0x10000);
+  const int blockLimit = blockAt >= 0xC000           ? 0x10000
+                         : blockAt < placement.table ? placement.table
+                                                     : 0xC000;
   if (blockEnd > blockLimit) {
     if (placement.stub) unplaceMusic(state);
-    fixed.why = "the music code's block would run from " + std::to_string(placement.musicCode) +
+    fixed.why = "the music code's block would run from " + std::to_string(blockAt) +
                 (blockLimit == 0x10000 ? " past 65535" : " into the vector table or 49152");
     return fixed;
   }
@@ -666,8 +671,9 @@ GameImage imageOf(const LearnedGame& learned, std::vector<AddressRange> kept, in
   return imageOf(learned, *learned.run.takeover, std::move(kept), sharedFrom);
 }
 
+// Where the music code's block loads: MUSICCODE, or MUSICLOADAT when the stub travels in it.
 int musicCodeOf(BuildState& state) {
-  return symbolOr(readPlayerSymbols(state), "MUSICCODE", memoryMap::musicCodeStart);
+  return musicBlockAddress(readPlayerSymbols(state), memoryMap::musicCodeStart);
 }
 
 // The music code's block as the last assembly made it, in bytes.

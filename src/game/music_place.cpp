@@ -281,13 +281,27 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
                  : firstRun(taken, needs.loaderTop, pagedSlotStart - after, needs.residentBytes);
   const bool high = code < 0 && needs.codeMayLieHigh && !needs.stub;
   if (high) code = firstRun(taken, pagedSlotStart, addressSpace, needs.residentBytes);
+  // The stub in a gap under the BASIC loader, the block with the image's loader from
+  // loaderTop, clear of VARM.
+  const int loaderEnd = needs.loaderTop + needs.loadingOnlyBytes;
+  if (code < 0 && needs.stub && needs.stubLowest != 0 && !inRun && !loadsInRange &&
+      loaderEnd <= pagedSlotStart && (needs.varm < needs.loaderTop || needs.varm >= loaderEnd)) {
+    MusicNeeds low = needs;
+    low.loaderTop = needs.stubLowest;
+    const Taken underLoader = takenIn48kView(game, low);
+    code = firstRun(underLoader, needs.stubLowest, needs.loaderTop, needs.residentBytes);
+    if (code >= 0) {
+      p.loadsAt = needs.loaderTop;
+      take(taken, needs.loaderTop, needs.loadingOnlyBytes);
+    }
+  }
   if (code < 0) {
     p.why = "no gap of " + std::to_string(needs.residentBytes) +
             (needs.codeMayLieHigh ? " bytes" : " bytes below 49152") + " for the music's entries";
     return p;
   }
   p.musicCode = static_cast<std::uint16_t>(code);
-  take(taken, code, needs.residentBytes + after);
+  if (p.loadsAt == 0) take(taken, code, needs.residentBytes + after);
   takeLoaderStack(taken, code);
   if (needs.ownTable && !placeTable(taken, p, needs, code, high)) {
     p.musicCode = 0;
@@ -350,7 +364,12 @@ Placement place(const GameUse& game, const MusicNeeds& needs) {
   p.where = Where::moved;
   if (needs.stub) {
     p.why = std::string("the hooks and a paging stub alone, in ") +
-            (code == fixedMusicCode ? "its fixed place" : "the first gap below 49152 the game leaves") +
+            (code == fixedMusicCode ? "its fixed place"
+             : p.loadsAt != 0
+                 ? "the gap the game leaves under the finished tape's BASIC loader, where the "
+                   "image's loader copies it from the music code's block (loaded at " +
+                       std::to_string(p.loadsAt) + ") once the image is in"
+                 : "the first gap below 49152 the game leaves") +
             "; the music itself lives in " + p.on128.why;
     return p;
   }
@@ -378,6 +397,7 @@ std::vector<std::string> placeIncludeLines(const Placement& p) {
   };
   if (p.stub) lines.push_back(equate("MUSICSTUB", 1));
   if (p.loaderRun != 0) lines.push_back(equate("IMAGERUNAT", p.loaderRun));
+  if (p.loadsAt != 0) lines.push_back(equate("MUSICLOADAT", p.loadsAt));
   return lines;
 }
 

@@ -87,6 +87,12 @@ struct MusicNeeds {
   // game bytes that wait in the music's bank meanwhile, clear of the music code's block and
   // of `varm`, the game's song byte; the bank keeps room for those bytes below its stack.
   int varm = -1;
+  // With `stub`, no run and no music while loading, and a game with its own handler: when no
+  // gap from `loaderTop` up holds the stub, one from `stubLowest` up below `loaderTop`, where
+  // the finished tape's BASIC loader lies while the tape loads. The block then loads at
+  // `loaderTop`, the image's loader at its start, and the stub travels in it, which the
+  // image's loader copies into the gap once the image is in (0: no such gap is offered).
+  std::uint16_t stubLowest = 0;
 };
 
 enum class Where { fixedLayout, moved, none };
@@ -115,6 +121,9 @@ struct Placement {
   std::string why;  // why the resident part lies where it does, or why there is no room
   bool stub = false;  // the minimal form (MusicNeeds::stub)
   std::uint16_t loaderRun = 0;  // the image's loader runs from there, in the run (0: after the stub)
+  // The stub lies under the BASIC loader: the music code's block loads there instead, the
+  // stub parked in it until the image is in (0: the block loads at musicCode).
+  std::uint16_t loadsAt = 0;
 };
 
 Placement place(const GameUse& game, const MusicNeeds& needs);

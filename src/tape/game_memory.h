@@ -29,6 +29,16 @@ std::map<std::string, int> readSymbolTable(std::string_view text);
 // checkGameMemory has reported already.
 std::map<std::string, int> readPlayerSymbols(const BuildState& state);
 
+// Where the music code's block loads and the finished tape's loader calls it: MUSICLOADAT when
+// the sources give it (a stub that travels in the block to a gap under the loader), else
+// MUSICCODE, else `otherwise`.
+inline int musicBlockAddress(const std::map<std::string, int>& symbols, int otherwise) {
+  const auto at = symbols.find("MUSICLOADAT");
+  if (at != symbols.end()) return at->second;
+  const auto code = symbols.find("MUSICCODE");
+  return code != symbols.end() ? code->second : otherwise;
+}
+
 // The KEEP1START/KEEP1END, KEEP2START/KEEP2END, ... pairs of `symbols`, up to the first n
 // that has neither. Sets `problem` (and returns what came before) for a pair with a half
 // missing or an end below its start, and for a KEEP equate after that first gap.

@@ -53,7 +53,8 @@ void packPlayer(BuildState& state, const std::string& assembler, int playerOrg) 
 // lies in pasmo's output at its own address, far above the rest: it moves to BANKCODEIMAGE,
 // where the rest ends and the start-up copies it from, so that the block carries no gap. So
 // does an image loader assembled for the run it runs from (LASTLOADSTART, or LOADERCARRY, to
-// LASTLOADEND), to LOADERIMAGE. Pasmo's output starts at the lowest address assembled.
+// LASTLOADEND), to LOADERIMAGE, and a stub assembled for MUSICCODE that travels in the block
+// at MUSICLOADAT, to stubpark. Pasmo's output starts at the lowest address assembled.
 void moveBankCode(BuildState& state, const std::string& code) {
   const std::map<std::string, int> symbols = readPlayerSymbols(state);
   const auto symbol = [&](const char* name) {
@@ -81,7 +82,15 @@ void moveBankCode(BuildState& state, const std::string& code) {
   const auto append = [&moved](const std::vector<std::uint8_t>& part) {
     moved.insert(moved.end(), part.begin(), part.end());
   };
-  if (loaderMoves) {
+  const int loadAt = symbol("MUSICLOADAT"), park = symbol("STUBPARK"),
+            residentEnd = symbol("RESIDENTEND");
+  if (loadAt > origin && park >= loadAt && residentEnd > origin && image >= park + residentEnd - origin) {
+    // A stub assembled for a gap the loader keeps while the tape loads: the block starts at
+    // MUSICLOADAT and carries the stub parked at stubpark.
+    append(from(loadAt, park));
+    append(from(origin, residentEnd));
+    append(from(park + (residentEnd - origin), image));
+  } else if (loaderMoves) {
     append(from(origin, loaderImage));
     append(from(loaderFirst, loaderLast + 1));
     append(from(loaderImage + loaderBytes, image));

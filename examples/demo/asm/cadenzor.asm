@@ -122,6 +122,19 @@ MUSICSTUB       equ     0
         endif
 BANKCODESTART   equ     PLAYERORG+PLAYERROOM
 
+; MUSICLOADAT (musicplace.asm), with MUSICSTUB: the gap that holds the stub lies
+; where the finished tape's BASIC loader keeps its program and stack while the
+; tape loads. The block then loads at MUSICLOADAT instead, its first bytes the
+; loader's entries, then the image's loader; the stub, assembled for MUSICCODE,
+; waits parked after it (stubpark) and the image's loader copies it into the gap
+; once the image is in, BASIC done with, before the last step. Until then the
+; start-up and the image's loader use the parked copy (PARKED).
+        if      defined MUSICLOADAT
+PARKED          equ     stubpark-MUSICCODE
+        else
+PARKED          equ     0
+        endif
+
 ; One frame of the song the game asks for in VARM, else of the current one.
 songframe       macro
         local   play, back
@@ -778,8 +791,23 @@ RESIDENTEND     equ     $               ; the game's area starts here
 LOADERIMAGE     equ     RESIDENTEND
         org     IMAGERUNAT
         endif
+        if      defined MUSICLOADAT
+        org     MUSICLOADAT
+        endif
 IMAGESECTION    defl    2
 LASTLOADSTART   equ     $
+        if      defined MUSICLOADAT
+        ; The loader's two USR calls, as at MUSICCODE and MUSICCODE+9.
+        jp      start
+        ds      6
+        jp      GAMEENTRY
+        if      defined IMAGERUNAT
+        .error  "MUSICLOADAT and IMAGERUNAT exclude each other"
+        endif
+        if      LOADMUSIC OR NEEDHANDLER
+        .error  "MUSICLOADAT needs a game with its own interrupt handler, and no music while loading"
+        endif
+        endif
         if      LOADMUSIC
         ; With the music playing while the image loads, the range holds the
         ; vector table (built there), the tape loader's stack, the table's jump,
@@ -806,6 +834,10 @@ LOADERCARRY     equ     LOADERORG
 LOADERCARRY     equ     LASTLOADSTART
         endif
         include "imageloader.asm"
+        if      defined MUSICLOADAT
+stubpark:
+        ds      RESIDENTEND-MUSICCODE   ; cadenzor moves the stub's bytes here
+        endif
 LASTLOADEND     equ     $-1
         if      LASTLOADSTART <= VARM AND LASTLOADEND >= VARM
         .error  "the image's loader covers VARM, the game's song byte"
@@ -902,7 +934,7 @@ start:
         out     (c),d                   ; bank 0
         or      a
         jr      nz,startpaged
-        ld      (pagebank),a            ; nop: the handler pages
+        ld      (pagebank+PARKED),a     ; nop: the handler pages
         ld      a,d
         ld      (BANKM),a
 startpaged:
@@ -911,7 +943,7 @@ startpaged:
         ; The player and the songs go to their bank. A 48K has no other bank
         ; than the game's: there MUSICFRAME plays nothing.
         if      MUSICBANK
-        ld      a,(pagebank)
+        ld      a,(pagebank+PARKED)
         or      a
         jr      z,startbank             ; it pages
         if      MUSICSTUB AND LOADMUSIC
@@ -933,13 +965,13 @@ startneeds128k:
 startneeds128kend:
         else
         ld      a,0C9h                  ; ret
-        ld      (MUSICFRAME),a
+        ld      (MUSICFRAME+PARKED),a
         endif
 startbank:
         ld      a,(BANKM)
         and     0F8h
         or      MUSICBANK
-        call    pagebank
+        call    pagebank+PARKED
         endif
 
         if      MUSICSTUB
@@ -1026,7 +1058,7 @@ startbank:
 
         if      MUSICBANK
         ld      a,(BANKM)               ; bank 0 back
-        call    pagebank
+        call    pagebank+PARKED
         endif
 
         if      LOADMUSIC

@@ -155,12 +155,12 @@ imageload:
         di
         ld      sp,imageloadstack
         xor     a
-        ld      (musicon),a             ; nothing plays while the image loads
+        ld      (musicon+PARKED),a      ; nothing plays while the image loads
         ld      a,(BANKM)
         and     0F8h                    ; the ROM that has LD-BYTES, screen 5
         ld      (imagepaging),a
         if      IMAGE128K
-        ld      a,(pagebank)
+        ld      a,(pagebank+PARKED)
         or      a
         jp      nz,imagefailed          ; a 48K: the image's banks have nowhere to go
         endif
@@ -170,9 +170,9 @@ imageload:
         loadticks                       ; the frames while a part unpacks
         endif
         ld      hl,imageparts
-        ld      (imagepointer),hl
+        ld      (imagepointer+PARKED),hl
 imagenext:
-        ld      ix,(imagepointer)
+        ld      ix,(imagepointer+PARKED)
         ld      a,(ix+0)
         cp      0FEh
         jp      z,imagedone
@@ -186,7 +186,7 @@ imagenext:
         if      LOADMUSIC
         ld      (loadpage),a
         endif
-        call    pagebank
+        call    pagebank+PARKED
 imagepart:
         ld      e,(ix+6)
         ld      d,(ix+7)                ; the destination: a part with no stream has only a tail
@@ -230,7 +230,7 @@ imagefromtape:
         call    zx7bin                  ; DE: just past the unpacked bytes, where the tail goes
         endif
 imagetail:
-        ld      ix,(imagepointer)
+        ld      ix,(imagepointer+PARKED)
         ld      l,(ix+8)
         ld      h,(ix+9)
         ld      c,(ix+10)
@@ -242,7 +242,7 @@ imagetail:
 imagepartdone:
         ld      de,12
         add     ix,de
-        ld      (imagepointer),ix
+        ld      (imagepointer+PARKED),ix
         jp      imagenext
 
 ; The shared block, below C000h: the streams of the parts after it.
@@ -255,7 +255,7 @@ imageshared:
         pop     ix
         call    imageblock
         jp      nc,imagefailed
-        ld      ix,(imagepointer)
+        ld      ix,(imagepointer+PARKED)
         jr      imagepartdone
 
 ; The one place that reads the tape: IX = address, DE = length of a block of
@@ -283,7 +283,7 @@ imagefailed:
         ; From the part at imagebasicgone on, a block loads over BASIC's memory (its
         ; variables, program and stack) and may have written some of itself there: no
         ; BASIC is left to report to, and no game to run. The machine stops, border red.
-        ld      hl,(imagepointer)
+        ld      hl,(imagepointer+PARKED)
         ld      de,imagebasicgone
         or      a
         sbc     hl,de
@@ -295,7 +295,7 @@ imagefailed:
 imagebasic:
         endif
         ld      a,(imagepaging)
-        call    pagebank
+        call    pagebank+PARKED
         ld      sp,(23613)              ; ERR_SP: the error goes back to BASIC
         ei
         rst     8
@@ -306,6 +306,13 @@ imagedone:
         im2build                        ; the table's jump to the music's handler again
         endif
         if      IMAGESECTION = 2
+        if      defined MUSICLOADAT
+        ; BASIC is done with: the stub to the gap it was assembled for.
+        ld      hl,MUSICCODE+PARKED
+        ld      de,MUSICCODE
+        ld      bc,RESIDENTEND-MUSICCODE
+        ldir
+        endif
         jp      imagefinal
         else
         imagerestore
