@@ -556,7 +556,14 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
         stubWhy += " (the game leaves " + std::to_string(gap.last + 1 - gap.first) + " bytes at " +
                    std::to_string(gap.first) + ", but below " + std::to_string(needs.loaderTop) +
                    " the finished tape's BASIC loader keeps its program and stack while the tape "
-                   "loads, so the stub cannot load there)";
+                   "loads, so the stub cannot load there" +
+                   (stubNeeds.stubLowest != 0 ? std::string()
+                    : needs.tapeLoaderRoom
+                        ? ", nor wait in the music code's block until the image is in: the music "
+                          "plays from it while the image loads"
+                        : ", nor wait in the music code's block until the image is in: the music's "
+                          "own interrupt handler serves the interrupts from it while the tape loads") +
+                   ")";
     }
   }
   if (placement.where == musicPlace::Where::none) {

@@ -893,6 +893,7 @@ TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
     int start;
     const char* says;
     int entry = 0;  // 0: just past the 257-byte table at the start
+    bool image = false;  // run with --image (an IM 1 game)
   };
   const Case cases[] = {
       {"rewritten-handler", copiedHandlerGame(true), ownHandlerStart,
@@ -929,24 +930,27 @@ TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
        "no spare RAM bank takes the music: the game locks a 128K's paging as it runs (7FFDh 30h), "
        "so that the music's frame could not page the music's bank in",
        25124},
-      // The same game filling 24200-25123 as well, while it writes no paging port: the one gap
-      // that would hold the stub lies where the finished tape's BASIC loader runs.
+      // The game of Im1StubOn128K filling 24200-25123 as well: the one gap that would hold the
+      // stub lies where the finished tape's BASIC loader runs, and the stub cannot wait in the
+      // music code's block either, as the music's own handler runs while the tape loads.
       {"stub-gap-under-the-loader",
-       "\torg 25124\n\tjp 32768\n" + ownHandlerSetup(0x90) + "\tds 32768-$\n" +
-           "\tcall setup\n\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n"
-           "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,923\n\tld (hl),0\n\tldir\n"
-           "loop:\tei\n\thalt\n\tjr loop\n\tds 53154-$\n",
+       "\torg 25124\n\tjp 32768\n\tds 32768-$\n"
+       "\tld hl,0A1A4h\n\tld de,0A1A5h\n\tld bc,0FFFFh-0A1A4h\n\tld (hl),5Ah\n\tldir\n"
+       "\tld hl,24200\n\tld de,24201\n\tld bc,923\n\tld (hl),0\n\tldir\n"
+       "loop:\tei\n\thalt\n\tjr loop\n\tds 40960-$\n",
        25124,
        "below 24200 the finished tape's BASIC loader keeps its program and stack while the "
-       "tape loads, so the stub cannot load there",
-       25124},
+       "tape loads, so the stub cannot load there, nor wait in the music code's block until the "
+       "image is in: the music's own interrupt handler serves the interrupts from it while the "
+       "tape loads",
+       25124, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f(std::string(c.name) + "-game");
     const FolderRun run =
         buildWithGame(c.name, f.assemble("game", c.source), c.start,
-                      c.entry != 0 ? c.entry : c.start + 257);
+                      c.entry != 0 ? c.entry : c.start + 257, c.image);
     ASSERT_TRUE(run.example.problem.empty()) << run.example.problem;
     EXPECT_EQ(run.cadenzor.exitCode, 1);
     EXPECT_NE(run.cadenzor.output.find(c.says), std::string::npos) << run.cadenzor.output;
@@ -998,6 +1002,7 @@ struct MovedCase {
   // has no run of one value long enough for its loader.
   bool patterned = false;
   int paging = -1;  // 7FFDh as the game keeps it on a 128K; -1: not checked
+  bool onPlus2a = false;  // loaded on a +2A too, where it plays as on the 128K
 };
 
 // A game's own IM 2 handler that counts frames at 7FF0h (among the zeros before 32768),
@@ -1118,10 +1123,20 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
       if (address >= hookAt && address < hookEnd) continue;
       ASSERT_EQ(spectrum.memory()[address], game[address - c.start]) << "the game's byte at " << address;
     }
+    // (A run below the game's block holds the zeros the game wrote there as it started.)
     for (int address = runFirst; address <= runLast; ++address) {
       ASSERT_EQ(spectrum.memory()[address], 0) << "the run's byte at " << address;
-      ASSERT_EQ(game[address - c.start], 0) << "the game's byte at " << address;
+      if (address >= c.start) ASSERT_EQ(game[address - c.start], 0) << "the game's byte at " << address;
     }
+  }
+
+  if (c.onPlus2a) {
+    Spectrum plus2a(Model::plus2a);
+    startLoading(plus2a, EntryPath::tapeLoader, tape, TapeMode::trap);
+    ASSERT_TRUE(plus2a.runUntil([&] { return plus2a.blocksLeft() == 0 && inGame(plus2a); }, 3000))
+        << "the finished tape never got to the game on the +2A";
+    expectMusicEveryFrame(plus2a);
+    EXPECT_EQ(framesForFiftyCounts(plus2a), 50) << "the game's handler on the +2A";
   }
 
   Spectrum small(Model::zx48);
@@ -1235,7 +1250,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,640\n\tld (hl),0\n\tldir\n",
                   "(the hooks and a paging stub alone, in the first gap below 49152 the game "
                   "leaves; the music itself lives in bank 6, which the game never pages in)",
-                  6, 25124, 53153, ownHandlerSetup(0x90), 0, true, true}),
+                  6, 25124, 53153, ownHandlerSetup(0x90), 0, true, true},
+        // The same game filling 24200-25123 as well: the one gap that holds the stub lies under
+        // the finished tape's BASIC loader. The music code's block loads at 24200, the image's
+        // loader first, the stub parked in it, and the image's loader copies the stub into the
+        // gap once the image is in; the game's zeros at 24200 up, where the image's loader ran,
+        // are filled in again.
+        MovedCase{"StubUnderTheLoaderOn128K",
+                  "\tcall setup\n\tld hl,49152\n\tld de,49153\n\tld bc,16383\n\tld (hl),5Ah\n"
+                  "\tldir\n\tld hl,24200\n\tld de,24201\n\tld bc,923\n\tld (hl),0\n\tldir\n",
+                  "in the gap the game leaves under the finished tape's BASIC loader, where the "
+                  "image's loader copies it from the music code's block (loaded at 24200) once the "
+                  "image is in; the music itself lives in bank 6, which the game never pages in)",
+                  6, 25124, 53153, ownHandlerSetup(0x90), 0, true, false, -1, true}),
     [](const testing::TestParamInfo<MovedCase>& info) { return info.param.name; });
 
 // A game of noise (bytes that do not pack) from 27000 to 47000, entered at a loop that waits
