@@ -1109,7 +1109,7 @@ startloaded:
 
         if      BASICMODE
         ld      a,1                     ; no later load: the music plays from now on
-        ld      (musicon),a
+        ld      (musicon+PARKED),a
         endif
 
         exx
