@@ -1126,7 +1126,9 @@ TEST_P(MovedMusic, PlaysWhereTheGameIsNot) {
     // (A run below the game's block holds the zeros the game wrote there as it started.)
     for (int address = runFirst; address <= runLast; ++address) {
       ASSERT_EQ(spectrum.memory()[address], 0) << "the run's byte at " << address;
-      if (address >= c.start) ASSERT_EQ(game[address - c.start], 0) << "the game's byte at " << address;
+      if (address >= c.start) {
+        ASSERT_EQ(game[address - c.start], 0) << "the game's byte at " << address;
+      }
     }
   }
 
