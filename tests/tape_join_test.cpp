@@ -71,6 +71,27 @@ TEST(CodeTape, MusicCodeBecomesATapeAt25500) {
   EXPECT_EQ(j.console.transcript(), "Joining tape data \t: Done\n");
 }
 
+// The header says where the block loads: MUSICCODE, or MUSICLOADAT where the stub travels
+// parked in the block to a gap under the BASIC loader.
+TEST(CodeTape, TheHeaderSaysWhereTheBlockLoads) {
+  const struct {
+    const char* symbols;
+    int address;
+  } cases[] = {
+      {"", 25500},
+      {"MUSICCODE\tEQU 07530H\n", 30000},
+      {"MUSICCODE\tEQU 05D49H\nMUSICLOADAT\tEQU 05E88H\n", 24200},
+  };
+  for (const auto& c : cases) {
+    JoinState j;
+    j.work.write("cadenzor.bin", "\x01\x02\x03");
+    if (*c.symbols) j.work.write("cadenzor.sym", c.symbols);
+    const Bytes tape = makeCodeTape(j.state);
+    ASSERT_GE(tape.size(), 18u) << c.symbols;
+    EXPECT_EQ(tape[16] | (tape[17] << 8), c.address) << c.symbols;
+  }
+}
+
 TEST(CodeTape, FailuresEndTheRun) {
   struct Case {
     const char* title;

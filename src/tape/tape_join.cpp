@@ -115,11 +115,11 @@ Bytes makeCodeTape(BuildState& state, const Bytes& after) {
   if (!code) fatalExit(state, readFailureMessage(code.failure, pathFromAsm(ownFiles::code), 0));
   Bytes data = code.bytes;
   data.insert(data.end(), after.begin(), after.end());
-  // The player says where its code lies (MUSICCODE); earlier player sources lie at 25500.
-  const auto symbols = readPlayerSymbols(state);
-  const auto at = symbols.find("MUSICCODE");
+  // The player says where its block loads (MUSICLOADAT, else MUSICCODE); earlier player
+  // sources lie at 25500.
   Bytes tape = writeCodeTape(state, ownFiles::code, data, "Test",
-                             at == symbols.end() ? musicCodeStart : at->second, ownFiles::codeTape);
+                             musicBlockAddress(readPlayerSymbols(state), musicCodeStart),
+                             ownFiles::codeTape);
   state.console->printLine("Done");
   return tape;
 }
