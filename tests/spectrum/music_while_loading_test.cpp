@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
@@ -27,8 +26,6 @@
 
 namespace spectrum {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr uint64_t second = 3'500'000;
 constexpr int framesToTheGame = 150 * 50;
@@ -196,18 +193,14 @@ void expectTheSongsInPlace(Spectrum& spectrum, const Example& e) {
   std::smatch home;
   const bool inBank = std::regex_search(
       report, home, std::regex("Music player\t\t: bank ([0-9]+), player [0-9]+, songs ([0-9]+)"));
-  const int start = inBank ? std::stoi(home[2].str()) : 51310;
+  const int start = inBank ? std::stoi(home[2].str()) : e.songAddress(1);
   const auto at = [&](size_t i) {
     const uint16_t address = static_cast<uint16_t>(start + i);
     return inBank ? spectrum.bank(std::stoi(home[1].str()))[address & 0x3FFF]
                   : spectrum.memory()[address];
   };
   std::vector<uint8_t> songs;
-  for (int n = 1; fs::exists(e.run.folder / "bin" / ("music0" + std::to_string(n) + ".pt3")); ++n) {
-    const std::vector<uint8_t> song =
-        readFileBytes(e.run.folder / "bin" / ("music0" + std::to_string(n) + ".pt3"));
-    songs.insert(songs.end(), song.begin(), song.end());
-  }
+  for (const std::vector<uint8_t>& song : e.songs) songs.insert(songs.end(), song.begin(), song.end());
   ASSERT_FALSE(songs.empty());
   for (size_t i = 0; i < songs.size(); ++i)
     ASSERT_EQ(at(i), songs[i]) << "songs " << i;
