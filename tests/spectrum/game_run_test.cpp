@@ -902,11 +902,9 @@ TEST(GameRun, AGameTheMusicCannotJoinIsRefused) {
        "the handler has served its first interrupt (0.0"},
       {"interrupts-off", "\torg 32768\n\tds 257\n\tdi\n\tim 2\nloop:\tjr loop\n", 32768,
        "ERROR!! The game keeps interrupts off: the music has no time to run"},
-      // On a 128K the game shows screen 7 for good, while BANKM says screen 5: a frame of the
-      // music in a bank would give it the wrong screen back. It fills 49152-65535 and all
-      // but a few bytes below, so that only a bank would hold the music.
       // The game of StubInA240ByteGapOn128K showing screen 7 for good on a 128K, while BANKM
-      // says screen 5: a frame of the music in a bank would give it the wrong screen back.
+      // says screen 5: a frame of the music in a bank would give it the wrong screen back. It
+      // fills 49152-65535 and all but a few bytes below, so that only a bank would hold the music.
       {"screen-7-for-good",
        "\torg 25124\n\tjp 32768\n" + ownHandlerSetup(0x90) + "\tds 32768-$\n" +
            "\tcall setup\n\tld a,18h\n\tld bc,7FFDh\n\tout (c),a\n\tld hl,49152\n"
