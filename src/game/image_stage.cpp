@@ -989,11 +989,9 @@ std::string gameToolsFolder(const BuildState& state) {
 namespace {
 std::string toolsFolder(const BuildState& state) { return gameToolsFolder(state); }
 
-constexpr std::uint16_t bankmSysvar = 23388;  // the 128K ROMs' copy of 7FFDh
 // What a 48K game's image gets on a 128K, and what MUSICFRAME gives it back after a frame
 // played in the music's bank: the 48 BASIC ROM, screen 5, bank 0.
 constexpr std::uint8_t image48kPaging = 0x10;
-constexpr std::uint8_t pagingLockBit = 0x20;  // 7FFDh's bit 5: no more paging until a reset
 // Where a 128K's ROMs keep the routines that page between them, which the 128K's ROM 0 calls
 // (from its interrupt routine, for one), and their variables (BANKM among them); a 48K's
 // printer buffer.
@@ -1040,7 +1038,7 @@ PagingSeen pagingOn128k(BuildState& state, const LearnedGame& learned, const gam
     std::copy(booted->begin() + (romRoutines.first & 0x3FFF),
               booted->begin() + (romRoutines.last & 0x3FFF) + 1,
               start.banks[5].begin() + (romRoutines.first & 0x3FFF));
-  start.banks[5][bankmSysvar & 0x3FFF] = image48kPaging;
+  start.banks[5][zx::bankmSysvar & 0x3FFF] = image48kPaging;
   seen.on128 = game::watchGame(zx::Model::zx128, *roms.images, start, watchSeconds);
   const zx::Activity& activity = seen.on128->activity;
   const std::string outs = std::to_string(activity.port7ffdWrites.size()) + " write" +
@@ -1053,7 +1051,7 @@ PagingSeen pagingOn128k(BuildState& state, const LearnedGame& learned, const gam
   }
   // A game that locks the paging leaves the music's frame no way to page its bank in.
   const auto lock = std::find_if(activity.port7ffdWrites.begin(), activity.port7ffdWrites.end(),
-                                 [](std::uint8_t value) { return (value & pagingLockBit) != 0; });
+                                 [](std::uint8_t value) { return (value & zx::pagingLockBit) != 0; });
   if (lock != activity.port7ffdWrites.end()) {
     seen.why = "locks a 128K's paging as it runs (7FFDh " + hex(*lock, 2) +
                "), so that the music's frame could not page the music's bank in";

@@ -9,7 +9,6 @@ namespace zx {
 namespace {
 
 constexpr std::uint16_t bordcr = 23624;          // the ROM's border colour, bits 3-5
-constexpr std::uint16_t bankm = 23388;           // the 128K ROMs' copy of 7FFDh
 constexpr std::uint8_t goodLoadFlags = 0x93;     // after its last CP 1: S, H, N and carry
 
 bool isUlaPort(std::uint16_t port) { return (port & 1) == 0; }
@@ -288,7 +287,7 @@ int Machine::step() {
       taken.i = static_cast<std::uint8_t>(z80ex_get_reg(c, regI));
       taken.interruptedPc = z80ex_get_reg(c, regPC);
       taken.port7ffd = port7ffd_;
-      taken.bankm = peek(bankm);
+      taken.bankm = peek(bankmSysvar);
       taken.pagingOut = pagingOutAtPc();
       const int used = z80ex_int(c);
       if (used > 0) {

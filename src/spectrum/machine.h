@@ -19,6 +19,8 @@ inline constexpr std::uint16_t romLdBytesEnd = 0x0604;  // the last byte of its 
 
 // A port the 128K and the +2 take as 7FFDh, the paging (A15 and A1 low); the +2A/+3 take fewer.
 inline constexpr bool is128kPagingPort(std::uint16_t port) { return (port & 0x8002) == 0; }
+inline constexpr std::uint8_t pagingLockBit = 0x20;  // 7FFDh's bit 5: no more paging until a reset
+inline constexpr std::uint16_t bankmSysvar = 23388;  // BANKM, the 128K ROMs' copy of 7FFDh
 
 // One block of a TAP image as the ROM's loader sees it: the flag byte, the payload and the
 // checksum byte (the 2-byte length before it is not kept).
@@ -134,7 +136,7 @@ class Machine {
   int bankAtC000() const;
   int romPaged() const;  // -1 in the +2A/+3's all-RAM modes
   bool basic48RomPaged() const { return romPaged() == modelFacts().basic48Rom; }
-  bool pagingLocked() const { return (port7ffd_ & 0x20) != 0; }
+  bool pagingLocked() const { return (port7ffd_ & pagingLockBit) != 0; }
   std::uint8_t border() const { return border_; }
   // A write to a port as the CPU would make it (paging, border).
   void out(std::uint16_t port, std::uint8_t value);
