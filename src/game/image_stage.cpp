@@ -324,7 +324,7 @@ bool isFree(const GameWrites& writes, int from, int length) {
 }
 
 // Where BASIC's program starts (PROG, with no microdrive's channels).
-constexpr int basicProgramStart = 23755;
+constexpr int basicProgramStart = memoryMap::loaderStart;
 
 // The longest run of addresses in [from, to) below C000h that are not the game's.
 AddressRange longestFreeRun(const GameWrites& writes, int from, int to) {
