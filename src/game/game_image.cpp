@@ -135,25 +135,35 @@ std::string bytesLine(const std::vector<std::uint8_t>& bytes, std::size_t from, 
   return line;
 }
 
+// Two bytes or more, all of one value: the last step fills them in.
+bool allOneValue(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() >= 2 && std::all_of(bytes.begin(), bytes.end(), [&bytes](std::uint8_t byte) {
+           return byte == bytes.front();
+         });
+}
+
+// The bytes under the image's loader load in a last block of their own (not filled in, nor
+// copied from a bank).
+bool lastInBlock(const GameImage& image) {
+  return !image.last.empty() && !image.lastFills() && image.lastBank < 0;
+}
+
 }  // namespace
 
 std::size_t GameImage::storedBytes() const {
   std::size_t total = 0;
   for (const ImagePart& part : parts) total += part.stream.size() + part.tail.size();
-  return total + (lastFills() || lastBank >= 0 ? 0 : last.size());
+  return total + (lastInBlock(*this) ? last.size() : 0);
 }
 
-bool GameImage::lastFills() const {
-  return last.size() >= 2 && std::all_of(last.begin(), last.end(),
-                                         [this](std::uint8_t byte) { return byte == last.front(); });
-}
+bool GameImage::lastFills() const { return allOneValue(last); }
 
 std::vector<std::vector<std::uint8_t>> GameImage::blocks() const {
   std::vector<std::vector<std::uint8_t>> data;
   if (!shared.empty() && !sharedAfterCode) data.push_back(shared);
   for (const ImagePart& part : parts)
     if (loadsOwnBlock(part)) data.push_back(part.stream);
-  if (!last.empty() && !lastFills() && lastBank < 0) data.push_back(last);
+  if (lastInBlock(*this)) data.push_back(last);
   return data;
 }
 
@@ -300,10 +310,7 @@ GameImage buildImage(const zx::MachineState& machine, bool is128k,
       last.push_back(byteBelowC000(machine, address));
   }
   std::vector<Piece> extra;
-  const bool oneValue =
-      last.size() >= 2 &&
-      std::all_of(last.begin(), last.end(), [&](std::uint8_t b) { return b == last.front(); });
-  const bool inBank = !last.empty() && lastBank >= 0 && !oneValue;
+  const bool inBank = !last.empty() && lastBank >= 0 && !allOneValue(last);
   if (inBank) extra.push_back(Piece{lastBank, lastBankAt, last});
   GameImage image =
       imageAround(machine, is128k, banksUsed, std::move(kept), sharedFrom, aside, std::move(extra));
