@@ -122,6 +122,10 @@ GameWatch watchGame(zx::Model model, const RomImages& roms, const zx::MachineSta
   return watch;
 }
 
+int lastInterruptFrame(const std::vector<zx::InterruptTaken>& taken, std::uint64_t from) {
+  return taken.empty() ? -1 : static_cast<int>(taken.back().frame - from);
+}
+
 TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::TapeBlock>& tape,
                   int seconds, const zx::OwnTapeLoader* ownLoader) {
   using namespace zx::keys;
@@ -161,10 +165,7 @@ TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::
   machine.stopRecording();
   machine.onOut = nullptr;
   play.frames = static_cast<int>(machine.frame() - from);
-  const std::vector<zx::InterruptTaken>& taken = machine.activity().interrupts;
-  play.interrupts = static_cast<int>(taken.size());
-  play.taken = taken;
-  if (!taken.empty()) play.lastFrameWithInterrupt = static_cast<int>(taken.back().frame - from);
+  play.taken = machine.activity().interrupts;
   for (std::uint64_t frame : withAy) {
     if (frame < from || frame >= machine.frame()) continue;
     ++play.framesWithAy;

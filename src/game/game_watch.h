@@ -56,12 +56,14 @@ struct TapePlay {
   int frames = 0;       // frames the game ran after the load
   int framesWithAy = 0;
   int lastFrameWithAy = -1;  // counted from the end of the load; -1: none
-  int interrupts = 0;          // the interrupts the game took after the load
-  int lastFrameWithInterrupt = -1;  // counted as lastFrameWithAy; -1: none
-  std::vector<zx::InterruptTaken> taken;  // those interrupts, with the paging at each
+  // The interrupts the game took after the load, with the paging at each.
+  std::vector<zx::InterruptTaken> taken;
   std::uint64_t firstFrame = 0;           // the machine's frame when the game's run began
   std::optional<GameReset> reset;  // the game reset the machine: `frames` end there
 };
+
+// The frame of the last of `taken`, counted from frame `from`; -1: none.
+int lastInterruptFrame(const std::vector<zx::InterruptTaken>& taken, std::uint64_t from);
 
 // `ownLoader`: the tape's later blocks load through a loader of its own, answered as LD-BYTES.
 TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::TapeBlock>& tape,

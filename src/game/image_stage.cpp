@@ -1465,24 +1465,26 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
             framesText(originalResets()->frames);
   // A game that takes fewer interrupts than it has frames, by a quarter, or none at the end:
   // compared with its original, run as long.
-  const bool stops = stopsTakingInterrupts(play.lastFrameWithInterrupt, play.frames);
-  if (fault.empty() && !play.reset && (stops || play.interrupts * 4 < play.frames * 3)) {
+  const int interrupts = static_cast<int>(play.taken.size());
+  const int lastWithInterrupt = game::lastInterruptFrame(play.taken, play.firstFrame);
+  const bool stops = stopsTakingInterrupts(lastWithInterrupt, play.frames);
+  if (fault.empty() && !play.reset && (stops || interrupts * 4 < play.frames * 3)) {
     const game::GameWatch& watch = originalRun();
     const std::uint64_t from = learned.run.takeover->frame;
     const int frames = static_cast<int>(watch.end.frame - from);
     const std::vector<zx::InterruptTaken>& taken = watch.activity.interrupts;
-    const int last = taken.empty() ? -1 : static_cast<int>(taken.back().frame - from);
+    const int last = game::lastInterruptFrame(taken, from);
     std::string change;
     if (stops && !stopsTakingInterrupts(last, frames)) {
-      change = (play.lastFrameWithInterrupt < 0
+      change = (lastWithInterrupt < 0
                     ? "it takes no interrupt at all"
-                    : "it takes no interrupt after " + framesText(play.lastFrameWithInterrupt + 1) +
-                          " (" + std::to_string(play.interrupts) + " taken)") +
+                    : "it takes no interrupt after " + framesText(lastWithInterrupt + 1) +
+                          " (" + std::to_string(interrupts) + " taken)") +
                ", while the original game takes them to the end (" + std::to_string(taken.size()) +
                " in " + framesText(frames) + ")";
-    } else if (!stops && static_cast<std::int64_t>(play.interrupts) * frames * 4 <
+    } else if (!stops && static_cast<std::int64_t>(interrupts) * frames * 4 <
                              static_cast<std::int64_t>(taken.size()) * play.frames * 3) {
-      change = "it takes " + std::to_string(play.interrupts) + " interrupts in " +
+      change = "it takes " + std::to_string(interrupts) + " interrupts in " +
                framesText(play.frames) + ", the original game " + std::to_string(taken.size()) +
                " in " + framesText(frames) + ": it runs slower";
     }
