@@ -127,15 +127,23 @@ bool placeTable(Taken& taken, Placement& p, const MusicNeeds& needs, int code, b
   return true;
 }
 
+// The music code's block at `code` (or its resident part, when longer) and the loader's stack
+// under it, which the tape loader's room keeps clear of.
+Taken codeBlockTaken(const MusicNeeds& needs, int code) {
+  Taken music(addressSpace, false);
+  take(music, code,
+       std::min(std::max(needs.residentBytes, needs.codeBlockBytes), addressSpace - code));
+  takeLoaderStack(music, code);
+  return music;
+}
+
 // A table for the tape loader alone, and the loader's room below it, clear of the music's own
 // parts (the game's bytes there come back after the load).
 bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
-  Taken music(addressSpace, false);
+  Taken music = codeBlockTaken(needs, code);
   const auto takeUpTo = [&](int from, int length) {
     take(music, from, std::min(length, addressSpace - from));
   };
-  takeUpTo(code, std::max(needs.residentBytes, needs.codeBlockBytes));
-  takeLoaderStack(music, code);
   if (p.on48.found && p.on48.bank == 0) {
     // The player and the songs, which may lie apart.
     takeUpTo(p.on48.player, needs.playerBytes);
@@ -162,10 +170,7 @@ bool placeLoaderTable(Placement& p, const MusicNeeds& needs, int code) {
 // loader's stack under it, the music code's block and VARM. The vector table lies at the
 // page, its jump at the next multiple of 257.
 bool placeLoaderRange(Placement& p, const MusicNeeds& needs, int code) {
-  Taken music(addressSpace, false);
-  take(music, code,
-       std::min(std::max(needs.residentBytes, needs.codeBlockBytes), addressSpace - code));
-  takeLoaderStack(music, code);
+  Taken music = codeBlockTaken(needs, code);
   if (needs.varm >= 0 && needs.varm < addressSpace) take(music, needs.varm, 1);
   for (int page = tablePagesTo; page >= tablePagesFrom; --page) {
     const int from = page * 256;
