@@ -133,12 +133,7 @@ TapePlay playTape(zx::Model model, const RomImages& roms, const std::vector<zx::
   zx::Machine machine(model, roms);
   machine.insertTape(tape);
   if (ownLoader) machine.trapOwnTapeLoader(*ownLoader);
-  const auto framesCounted = [&] {
-    return machine.peek(23672) | (machine.peek(23673) << 8) | (machine.peek(23674) << 16);
-  };
-  // BASIC (or the 128K's menu) is up once FRAMES counts.
-  if (!machine.runUntil([&] { return framesCounted() >= 25 && framesCounted() < 1000; }, 500))
-    return play;
+  if (!bootToRom(machine)) return play;
   const auto type = [&](std::initializer_list<zx::Key> keys) {
     for (zx::Key key : keys) machine.keyboard().press(key);
     machine.runFrames(3);

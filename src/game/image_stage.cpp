@@ -1000,8 +1000,7 @@ constexpr AddressRange romRoutines{0x5B00, 0x5BFF};
 // RAM as a 128K's ROMs leave it once the menu is up.
 std::optional<zx::RamBank> bootedBank5(const game::RomImages& roms) {
   zx::Machine machine(zx::Model::zx128, roms);
-  const auto frames = [&] { return machine.peek(23672) | (machine.peek(23673) << 8); };
-  if (!machine.runUntil([&] { return frames() >= 25 && frames() < 1000; }, 500)) return std::nullopt;
+  if (!game::bootToRom(machine)) return std::nullopt;
   return machine.bank(5);
 }
 

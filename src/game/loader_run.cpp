@@ -213,16 +213,19 @@ class LoaderWatch {
 
 }  // namespace
 
+bool bootToRom(zx::Machine& machine) {
+  // The RAM test fills memory with 2s before it clears it, so the counter passes through
+  // 020202h on the way; only a small count means the ROM has started counting.
+  return machine.runUntil(
+      [&] { return romFrames(machine) >= 25 && romFrames(machine) < 1000; }, bootFrames);
+}
+
 LoaderRun runLoader(zx::Model model, const RomImages& roms, const std::vector<zx::TapeBlock>& tape) {
   LoaderRun run;
   run.model = model;
   zx::Machine machine(model, roms);
   machine.insertTape(tape);
-  // The RAM test fills memory with 2s before it clears it, so the counter passes through
-  // 020202h on the way; only a small count means the ROM has started counting.
-  const bool booted = machine.runUntil(
-      [&] { return romFrames(machine) >= 25 && romFrames(machine) < 1000; }, bootFrames);
-  if (!booted) {
+  if (!bootToRom(machine)) {
     run.outcome = RunOutcome::bootFailed;
     run.problem = "the " + machine.modelFacts().name + " ROM did not start";
     return run;

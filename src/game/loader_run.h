@@ -61,6 +61,10 @@ struct LoaderRun {
 
 inline constexpr int loadSecondsLimit = 60;
 
+// Runs a machine just switched on until its ROM is up, BASIC or the 128K's menu: FRAMES has
+// started counting. False when it is not within 500 frames (a wrong ROM image).
+bool bootToRom(zx::Machine& machine);
+
 // Switches a `model` on, starts the tape from LOAD "" (the 48K) or the menu's Tape Loader
 // (the others) and serves `tape` to LD-BYTES in order until the game's own code has run for
 // a second after its last load, or a BASIC game has had its last block for three seconds. A
