@@ -870,6 +870,10 @@ zx::MachineState hooked(const LearnedGame& learned, const Joining& joining, int 
   return machine;
 }
 
+// What a 48K game's image gets on a 128K, and what MUSICFRAME gives it back after a frame
+// played in the music's bank: the 48 BASIC ROM, screen 5, bank 0.
+constexpr std::uint8_t image48kPaging = 0x10;
+
 // The values the music code puts in 1FFDh and 7FFDh on a machine that pages: a 48K game gets
 // the 48 BASIC ROM, a 128K game its own paging (on a +2A/+3 the ROM of the same kind).
 // `ownHandler`: the game's interrupts go to a handler of its own, joined to the music (or
@@ -882,7 +886,7 @@ void writeImageFiles(BuildState& state, const GameImage* image, bool ownHandler 
   std::vector<std::string> parts(table, machine.end());
   machine.erase(table, machine.end());
   if (image) {
-    const std::uint8_t port7ffd = image->is128k ? image->machine.port7ffd : 0x10;
+    const std::uint8_t port7ffd = image->is128k ? image->machine.port7ffd : image48kPaging;
     for (std::string& line : machine) {
       if (line.rfind("IMAGE7FFD\t", 0) == 0) line = "IMAGE7FFD\tequ " + std::to_string(port7ffd);
       if (line.rfind("IMAGE1FFD\t", 0) == 0)
@@ -989,9 +993,6 @@ std::string gameToolsFolder(const BuildState& state) {
 namespace {
 std::string toolsFolder(const BuildState& state) { return gameToolsFolder(state); }
 
-// What a 48K game's image gets on a 128K, and what MUSICFRAME gives it back after a frame
-// played in the music's bank: the 48 BASIC ROM, screen 5, bank 0.
-constexpr std::uint8_t image48kPaging = 0x10;
 // Where a 128K's ROMs keep the routines that page between them, which the 128K's ROM 0 calls
 // (from its interrupt routine, for one), and their variables (BANKM among them); a 48K's
 // printer buffer.
