@@ -215,7 +215,7 @@ TEST(BasicLoader, ScreenStreamStaysInTheProgramOnlyWhereItEndsBelowWhatTheStartU
   };
   ASSERT_FALSE(movesOut(shape));
   // Where the whole program and its workspace end.
-  const int whole = memoryMap::loaderStart + loaderProgramLength(shape) + memoryMap::loaderWorkspace;
+  const int whole = memoryMap::loaderEnd(loaderProgramLength(shape));
   struct Case {
     int programBelow;
     bool movesOut;
@@ -234,7 +234,7 @@ TEST(BasicLoader, ScreenStreamStaysInTheProgramOnlyWhereItEndsBelowWhatTheStartU
   LoaderShape tight = shape;
   tight.programBelow = 25000;
   const int running = loaderRunningLength(tight);
-  tight.programBelow = memoryMap::loaderStart + running + memoryMap::loaderWorkspace - 1;
+  tight.programBelow = memoryMap::loaderEnd(running) - 1;
   EXPECT_FALSE(programFits(tight, loaderRunningLength(tight)));
 }
 
