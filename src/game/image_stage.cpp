@@ -511,11 +511,16 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
       inRun.runStart = static_cast<std::uint16_t>(run.first);
       inRun.runLength = run.last + 1 - run.first;
       if (inRun.runLength < inRun.loadingOnlyBytes) return musicPlace::Placement{};
+      // Whether `range` runs into the music code's block at `at`.
+      const auto meetsBlock = [&](const AddressRange& range, const musicPlace::Placement& at) {
+        return range.first < at.musicCode + trialBytes + imageLoaderAllowance &&
+               range.last >= at.musicCode;
+      };
       musicPlace::Placement inside = musicPlace::place(use, inRun);
       if (inside.loaderRun == 0) return musicPlace::Placement{};
-      const int blockFrom = inside.musicCode,
-                blockTo = inside.musicCode + trialBytes + imageLoaderAllowance;
-      if (run.first < blockTo && run.last >= blockFrom) {
+      if (meetsBlock(run, inside)) {
+        const int blockFrom = inside.musicCode,
+                  blockTo = inside.musicCode + trialBytes + imageLoaderAllowance;
         const AddressRange above{std::max(run.first, blockTo), run.last};
         const AddressRange below{run.first, std::min(run.last, blockFrom - 1)};
         const AddressRange& rest = above.last - above.first >= below.last - below.first ? above : below;
@@ -523,10 +528,7 @@ musicPlace::Placement placeMusic(BuildState& state, const GameWrites& writes, bo
         inRun.runStart = static_cast<std::uint16_t>(rest.first);
         inRun.runLength = rest.last + 1 - rest.first;
         inside = musicPlace::place(use, inRun);
-        if (inside.loaderRun == 0 ||
-            (rest.first < inside.musicCode + trialBytes + imageLoaderAllowance &&
-             rest.last >= inside.musicCode))
-          return musicPlace::Placement{};
+        if (inside.loaderRun == 0 || meetsBlock(rest, inside)) return musicPlace::Placement{};
       }
       return inside;
     };
