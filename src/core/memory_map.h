@@ -15,6 +15,9 @@ inline constexpr int memoryTop = 65535;
 inline constexpr int screenStart = 16384;
 inline constexpr std::size_t screenBytes = 6912;
 
+// BASIC's user-defined graphics, the top of RAM above them: nothing the tool loads reaches them.
+inline constexpr int udgStart = 0xFF58;
+
 // The loader's lines start at PROG (no microdrive attached); BASIC needs this much
 // workspace above them while they run.
 inline constexpr int loaderStart = 23755;

@@ -141,7 +141,6 @@ std::vector<HeaderlessBlock> headerlessBlocks(BuildState& state, const std::opti
 // tape), none (empty) when it travels in the loader's line instead, or nothing when the
 // block goes as it stands.
 std::optional<Bytes> packedMusicCode(BuildState& state, LoaderShape& shape) {
-  constexpr int udgStart = 0xFF58;
   if (shape.headerless.size() != 1 || shape.headerless.front().moveLength > 0) return std::nullopt;
   const auto code = platform::readWholeFile(state.inBase(ownFiles::code));
   if (!code || code->empty()) return std::nullopt;
@@ -161,7 +160,7 @@ std::optional<Bytes> packedMusicCode(BuildState& state, LoaderShape& shape) {
   packed.headerless = {{address, streamBytes + rest, false, shape.musicCode, restAt, restTo,
                         restAt > restTo ? rest : 0}};
   const int longer = loaderProgramLength(packed) - loaderProgramLength(shape);
-  if (restAt + rest > udgStart || streamBytes + longer >= packedPart ||
+  if (restAt + rest > memoryMap::udgStart || streamBytes + longer >= packedPart ||
       !programFits(packed, loaderRunningLength(packed)))
     return std::nullopt;
   Bytes data = stream;
