@@ -876,6 +876,12 @@ zx::MachineState hooked(const LearnedGame& learned, const Joining& joining, int 
 // played in the music's bank: the 48 BASIC ROM, screen 5, bank 0.
 constexpr std::uint8_t image48kPaging = 0x10;
 
+// The interrupt found `paging` in 7FFDh, or came just before an OUT that sends it there (the
+// game then only gets it a moment early).
+bool pagingAt(const zx::InterruptTaken& taken, int paging) {
+  return taken.port7ffd == paging || taken.pagingOut == paging;
+}
+
 // The values the music code puts in 1FFDh and 7FFDh on a machine that pages: a 48K game gets
 // the 48 BASIC ROM, a 128K game its own paging (on a +2A/+3 the ROM of the same kind).
 // `ownHandler`: the game's interrupts go to a handler of its own, joined to the music (or
@@ -1076,9 +1082,7 @@ PagingSeen pagingOn128k(BuildState& state, const LearnedGame& learned, const gam
   };
   const auto firstOther = [&](const auto& givenBack) -> const zx::InterruptTaken* {
     for (const zx::InterruptTaken& taken : activity.interrupts)
-      if (playsMusic(taken) && taken.port7ffd != givenBack(taken) &&
-          taken.pagingOut != givenBack(taken))
-        return &taken;
+      if (playsMusic(taken) && !pagingAt(taken, givenBack(taken))) return &taken;
     return nullptr;
   };
   const zx::InterruptTaken* not10h = firstOther([](const zx::InterruptTaken&) { return image48kPaging; });
@@ -1522,10 +1526,7 @@ void checkFinishedTapePlays(BuildState& state, const game::LearnedGame& learned,
     for (const zx::InterruptTaken& taken : play.taken) {
       const std::uint8_t givenBack =
           symbolOr(symbols, "GAMEPAGES", 1) != 0 ? taken.bankm : image48kPaging;
-      // (Interrupted just before an OUT of that value, the game only gets it a moment early.)
-      if (taken.mode != 2 || taken.port7ffd == givenBack || taken.pagingOut == givenBack ||
-          inLoader(taken))
-        continue;
+      if (taken.mode != 2 || pagingAt(taken, givenBack) || inLoader(taken)) continue;
       fatalExit(state, "ERROR!! The finished tape would break the game's paging: loaded on a " +
                            zx::facts(model).name + " in the built-in Spectrum and the game run for " +
                            std::to_string(playSeconds) + " s with keys, at an interrupt " +
